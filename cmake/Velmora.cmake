@@ -1,0 +1,30 @@
+# Sources of the module (and the tests that compare its texts) hold GBK bytes in their string
+# literals: the module lives in code page 936, as its data and database do.
+function(velmora_gbk_target target)
+  target_compile_options(${target} PRIVATE -finput-charset=UTF-8 -fexec-charset=CP936)
+endfunction()
+
+# Adds each listed subdirectory that has a CMakeLists.txt, so a folder can be started empty.
+macro(velmora_add_subdirs)
+  foreach(dir ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endmacro()
+
+# A GoogleTest executable registered with CTest. Widget tests run on Qt's offscreen platform.
+# Usage: velmora_test(NAME name SOURCES ... LIBS ... [GBK] [LABELS ...])
+function(velmora_test)
+  cmake_parse_arguments(T "GBK" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(T_GBK)
+    velmora_gbk_target(${T_NAME})
+  endif()
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+  if(T_LABELS)
+    set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()

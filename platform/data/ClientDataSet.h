@@ -1,0 +1,114 @@
+#pragma once
+// Client datasets: rows in memory with a change log, local indexes and filters; the remote kind
+// sends its command text through the connection bound to it.
+#include "platform/data/Connection.h"
+#include "platform/data/DataSet.h"
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct TSortKey {
+    std::string FieldName;
+    bool Descending = false;
+};
+
+enum class TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
+
+class TClientDataSet : public TDataSet {
+    Q_OBJECT
+public:
+    explicit TClientDataSet(TComponent* owner = nullptr);
+    ~TClientDataSet() override;
+
+    // The whole data as a packet: fields and current rows. Assigning it replaces fields and rows,
+    // clears the change log and opens the dataset; a malformed packet raises an Exception.
+    std::string Data() const;
+    void SetData(const std::string& packet);
+    void SetPacket(TDataPacket packet); // the same without the byte form
+
+    // Field definitions for CreateDataSet (replaced by those of assigned data).
+    std::vector<TFieldDef> FieldDefsToCreate;
+    void CreateDataSet(); // opens empty with FieldDefsToCreate
+
+    // Local order: "A;B" ascending; SetSort for mixed directions. Both keep the current row and
+    // stay in force (new and edited rows take their place) until changed.
+    std::string IndexFieldNames() const;
+    void SetIndexFieldNames(const std::string& names);
+    const std::vector<TSortKey>& Sort() const { return sort_; }
+    void SetSort(std::vector<TSortKey> keys);
+    // Named indexes: fields "A;B", descending fields a subset of them.
+    void AddIndex(const std::string& name, const std::string& fields,
+                  const std::string& descFields = {});
+    void DeleteIndex(const std::string& name);
+    std::string IndexName() const;
+    void SetIndexName(const std::string& name); // "" for the natural order
+
+    // Filter: comparisons FIELD op literal (=, <>, <, <=, >, >=; 'text' or a number), joined with
+    // and/or, "not", parentheses, "FIELD is null". Exception on a filter that cannot be read.
+    std::string Filter() const { return filter_; }
+    void SetFilter(const std::string& filter);
+    bool Filtered() const { return filtered_; }
+    void SetFiltered(bool filtered);
+
+    // Change log
+    bool LogChanges = true;
+    int ChangeCount() const; // changed rows; an insert deleted again leaves nothing
+    void MergeChangeLog();
+    void CancelUpdates();
+    TUpdateStatus UpdateStatus() const; // of the current row
+    std::vector<TUpdateRecord> PendingUpdates() const;
+
+    int RecordCount() const override;
+    TValue RowValue(int row, int fieldIndex) const override;
+
+protected:
+    void InternalOpen() override; // TClientDataSet: opens what CreateDataSet or SetData gave
+    void InternalClose() override;
+    int InternalCurrent() const override;
+    void InternalSetCurrent(int row) override;
+    TValue InternalGetValue(int fieldIndex) const override;
+    void InternalSetValue(int fieldIndex, const TValue& v) override;
+    TValue InternalGetOldValue(int fieldIndex) const override;
+    void InternalBeginEdit(bool inserting, bool appending) override;
+    void InternalPost() override;
+    void InternalCancel() override;
+    void InternalDelete() override;
+    TBookmark InternalBookmark(int row) const override;
+    int InternalFindBookmark(TBookmark bookmark) const override;
+
+    // For subclasses that fetch their rows: replaces fields and rows, clears the log.
+    void LoadPacket(TDataPacket packet);
+
+private:
+    struct Store;
+    std::unique_ptr<Store> store_;
+    std::vector<TSortKey> sort_;
+    std::string filter_;
+    bool filtered_ = false;
+};
+
+// A client dataset whose rows come from the database: opening sends CommandText through the
+// connection registered under the value given to BindConnection.
+class TClientDataSetEx : public TClientDataSet {
+    Q_OBJECT
+public:
+    explicit TClientDataSetEx(TComponent* owner = nullptr);
+
+    std::string CommandText;
+    void BindConnection(std::int32_t value);
+    std::int32_t ConnectionValue() const { return connectionValue_; }
+    bool Bound() const { return bound_; }
+
+    // Sends the change log through the connection in one transaction and merges it on success.
+    // On failure the log stays as it was and the Exception is raised. Returns the error count (0).
+    int ApplyUpdates(int maxErrors);
+
+protected:
+    void InternalOpen() override; // Exception when unbound, when the connection is not registered
+                                  // or when CommandText is empty
+
+private:
+    std::int32_t connectionValue_ = 0;
+    bool bound_ = false;
+};

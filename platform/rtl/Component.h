@@ -1,0 +1,33 @@
+#pragma once
+// TComponent: a QObject whose QObject parent is its Owner and whose objectName is its Name.
+// It lives in the run-time library because datasets and data modules are components too, and
+// every layer above owns components.
+#include <QObject>
+#include <string>
+#include <vector>
+
+class TComponent : public QObject {
+    Q_OBJECT
+public:
+    explicit TComponent(TComponent* owner = nullptr);
+    // Frees the owned components, newest first, before the QObject part goes.
+    ~TComponent() override;
+
+    TComponent* Owner() const { return owner_; }
+    std::string Name() const;               // GBK (names are ASCII identifiers in practice)
+    void SetName(const std::string& name);  // also the objectName
+
+    int Tag = 0;
+
+    int ComponentCount() const { return static_cast<int>(components_.size()); }
+    TComponent* Components(int index) const; // creation order; Exception on a bad index
+    // The owned component of that name, ASCII letters compared without regard to case; nullptr.
+    TComponent* FindComponent(const std::string& name) const;
+
+    // Hook for the subclass that must know when an owned component goes (forms drop references).
+    virtual void Notification(TComponent* component, bool inserted) { (void)component, (void)inserted; }
+
+private:
+    TComponent* owner_ = nullptr;
+    std::vector<TComponent*> components_;
+};

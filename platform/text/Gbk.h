@@ -1,0 +1,33 @@
+#pragma once
+// Code page 936 (GBK) text. Every string the module handles is a std::string of GBK bytes; only the
+// platform converts, at the Qt boundary and when reading or writing UTF-8 files.
+#include <QString>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace gbk {
+
+// GBK to Unicode for display. An incomplete or invalid character shows as U+FFFD.
+QString toQString(std::string_view bytes);
+// Unicode to GBK for typed text. A character outside code page 936 becomes "?".
+std::string fromQString(const QString& text);
+
+std::string toUtf8(std::string_view bytes);
+std::string fromUtf8(std::string_view utf8);
+
+// True for a byte that starts a two-byte character (0x81..0xFE).
+inline bool isLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+
+// Length in bytes, the unit of every limit of the module.
+inline std::size_t byteLength(std::string_view s) { return s.size(); }
+
+// The first n bytes; the cut may split a character, which joining the pieces again restores.
+inline std::string cutBytes(std::string_view s, std::size_t n) {
+    return std::string(s.substr(0, n < s.size() ? n : s.size()));
+}
+
+// True when the byte at index i is the second byte of a two-byte character (scanning from 0).
+bool isTrailByteAt(std::string_view s, std::size_t i);
+
+} // namespace gbk
