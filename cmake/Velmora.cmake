@@ -1,7 +1,9 @@
 # Sources of the module (and the tests that compare its texts) hold GBK bytes in their string
-# literals: the module lives in code page 936, as its data and database do.
+# literals: the module lives in code page 936, as its data and database do. The compiler is told
+# GB18030, which gives every character of code page 936 the same two bytes, because the standard
+# headers that Qt includes hold a character (the micro sign) that code page 936 lacks.
 function(velmora_gbk_target target)
-  target_compile_options(${target} PRIVATE -finput-charset=UTF-8 -fexec-charset=CP936)
+  target_compile_options(${target} PRIVATE -finput-charset=UTF-8 -fexec-charset=GB18030)
 endfunction()
 
 # Adds each listed subdirectory that has a CMakeLists.txt, so a folder can be started empty.

@@ -17,10 +17,14 @@ std::string toUtf8(std::string_view bytes);
 std::string fromUtf8(std::string_view utf8);
 
 // True for a byte that starts a two-byte character (0x81..0xFE).
-inline bool isLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+inline bool isLeadByte(unsigned char c) {
+    return c >= 0x81 && c <= 0xFE;
+}
 
 // Length in bytes, the unit of every limit of the module.
-inline std::size_t byteLength(std::string_view s) { return s.size(); }
+inline std::size_t byteLength(std::string_view s) {
+    return s.size();
+}
 
 // The first n bytes; the cut may split a character, which joining the pieces again restores.
 inline std::string cutBytes(std::string_view s, std::size_t n) {
@@ -29,5 +33,9 @@ inline std::string cutBytes(std::string_view s, std::size_t n) {
 
 // True when the byte at index i is the second byte of a two-byte character (scanning from 0).
 bool isTrailByteAt(std::string_view s, std::size_t i);
+
+// Equal when ASCII letters are compared without regard to case; the second byte of a two-byte
+// character is compared exactly, so two Chinese characters never fold into one another.
+bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b);
 
 } // namespace gbk

@@ -1,0 +1,310 @@
+// Compiled with the GBK option: plain literals hold code page 936 bytes, as the files do.
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// POSIX only: Qt's file headers pull in <chrono>, whose micro sign code page 936 cannot hold.
+class IniFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/velmora-ini-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr) << std::strerror(errno);
+        dir_ = tmpl;
+    }
+    void TearDown() override { removeTree(dir_); }
+
+    std::string path(const std::string& name = "Velmora.ini") const { return dir_ + "/" + name; }
+    void put(const std::string& bytes, const std::string& name = "Velmora.ini") const {
+        std::FILE* f = std::fopen(path(name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    std::string get(const std::string& name = "Velmora.ini") const {
+        std::FILE* f = std::fopen(path(name).c_str(), "rb");
+        if (!f) {
+            return "<missing>";
+        }
+        std::string bytes;
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) {
+            bytes.append(buf, n);
+        }
+        std::fclose(f);
+        return bytes;
+    }
+    std::vector<std::string> entries(const std::string& dir) const {
+        std::vector<std::string> names;
+        if (DIR* d = ::opendir(dir.c_str())) {
+            while (const dirent* e = ::readdir(d)) {
+                const std::string name = e->d_name;
+                if (name != "." && name != "..") {
+                    names.push_back(name);
+                }
+            }
+            ::closedir(d);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    bool exists(const std::string& name) const {
+        struct stat st {};
+        return ::stat(path(name).c_str(), &st) == 0;
+    }
+
+    std::string dir_;
+
+private:
+    void removeTree(const std::string& dir) const {
+        for (const std::string& name : entries(dir)) {
+            const std::string p = dir + "/" + name;
+            struct stat st {};
+            if (::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                removeTree(p);
+            } else {
+                ::unlink(p.c_str());
+            }
+        }
+        ::rmdir(dir.c_str());
+    }
+};
+
+// A file as an editor on Windows leaves it: mixed case, comments, raw values, GBK bytes.
+const std::string kHandWritten = "; layouts of the grids\r\n"
+                                 "[Frm_GroupMgrEx.dtvw1.DataViewGrid.]\r\n"
+                                 "FieldIndex=GROUP_CODE;GROUP_NAME;\r\n"
+                                 "  Group_Code = 60 \r\n"
+                                 "group_code=99\r\n"
+                                 ";GROUP_NAME=1\r\n"
+                                 "Url=a=b;c=d\r\n"
+                                 "Quoted=\"x y\"\r\n"
+                                 "名称=扫描组;站台组;\r\n"
+                                 "Empty=\r\n"
+                                 "no equals sign\r\n"
+                                 "\r\n"
+                                 "[ Other ]\r\n"
+                                 "GROUP_NAME=120\r\n"
+                                 "[\x81\x41]\r\n"
+                                 "k=upper\r\n"
+                                 "[frm_groupmgrex.dtvw1.datavIewgrid.]\r\n"
+                                 "GROUP_NAME=77\r\n";
+
+struct ReadCase {
+    const char* section;
+    const char* key;
+    const char* expected;
+};
+
+const ReadCase kReads[] = {
+    {"frm_GroupMgrEx.dtvw1.DataViewGrid.", "FieldIndex", "GROUP_CODE;GROUP_NAME;"},
+    {"FRM_GROUPMGREX.DTVW1.DATAVIEWGRID.", "fieldindex", "GROUP_CODE;GROUP_NAME;"},
+    {"frm_GroupMgrEx.dtvw1.DataViewGrid.", "GROUP_CODE", "60"}, // trimmed; the first key wins
+    {"frm_GroupMgrEx.dtvw1.DataViewGrid.", "url", "a=b;c=d"},   // after the first "=", raw
+    {"frm_GroupMgrEx.dtvw1.DataViewGrid.", "Quoted", "\"x y\""},
+    {"frm_GroupMgrEx.dtvw1.DataViewGrid.", "名称", "扫描组;站台组;"},
+    {"frm_GroupMgrEx.dtvw1.DataViewGrid.", "Empty", ""},
+    {"frm_GroupMgrEx.dtvw1.DataViewGrid.", "GROUP_NAME", "<default>"}, // a comment, and the
+                                                                       // later duplicate section
+    {"frm_GroupMgrEx.dtvw1.DataViewGrid.", "no equals sign", "<default>"},
+    {"other", "group_name", "120"},
+    {" Other ", "GROUP_NAME", "120"},
+    {"\x81\x41", "K", "upper"},
+    {"\x81\x61", "k", "<default>"}, // another character, not another case
+    {"Missing", "FieldIndex", "<default>"},
+};
+
+TEST_F(IniFileTest, ReadsHandWrittenWindowsFiles) {
+    for (const char* eol : {"\r\n", "\n"}) {
+        std::string text = kHandWritten;
+        for (std::size_t at = text.find("\r\n"); at != std::string::npos;
+             at = text.find("\r\n", at + 1)) {
+            text.replace(at, 2, eol);
+        }
+        put(text);
+        const TIniFile ini(path());
+        for (const ReadCase& c : kReads) {
+            SCOPED_TRACE(std::string(eol == std::string("\n") ? "LF: " : "CRLF: ") + c.section +
+                         " / " + c.key);
+            EXPECT_EQ(ini.ReadString(c.section, c.key, "<default>"), c.expected);
+        }
+        EXPECT_TRUE(ini.SectionExists("OTHER"));
+        EXPECT_FALSE(ini.SectionExists("Missing"));
+        EXPECT_TRUE(ini.ValueExists("other", "Group_Name"));
+        EXPECT_FALSE(ini.ValueExists("other", "FieldIndex"));
+        EXPECT_EQ(
+            ini.ReadSections(),
+            (std::vector<std::string>{"Frm_GroupMgrEx.dtvw1.DataViewGrid.", "Other", "\x81\x41"}));
+        EXPECT_EQ(ini.ReadSection("frm_groupmgrex.dtvw1.dataviewgrid."),
+                  (std::vector<std::string>{"FieldIndex", "Group_Code", "Url", "Quoted", "名称",
+                                            "Empty"}));
+    }
+}
+
+TEST_F(IniFileTest, ReadsIntegersAndFallsBackForAnythingElse) {
+    const std::pair<const char*, int> cases[] = {
+        {"60", 60},           {" -7 ", -7},        {"+5", 5},
+        {"0x1F", 31},         {"0XFFFFFFFF", -1},  {"-2147483648", INT_MIN},
+        {"12abc", -99},       {"abc", -99},        {"", -99},
+        {"1.5", -99},         {"2147483648", -99}, {"0x", -99},
+        {"0x100000000", -99}, {"- 1", -99},        {"６０", -99},
+    };
+    std::string text = "[s]\r\n";
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        text += "k" + std::to_string(i) + "=" + cases[i].first + "\r\n";
+    }
+    put(text);
+    const TIniFile ini(path());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].first);
+        EXPECT_EQ(ini.ReadInteger("S", "k" + std::to_string(i), -99), cases[i].second);
+    }
+    EXPECT_EQ(ini.ReadInteger("s", "missing", 42), 42);
+    EXPECT_EQ(ini.ReadInteger("missing", "k0", 42), 42);
+    EXPECT_TRUE(ini.ReadBool("s", "k0", false));
+    EXPECT_TRUE(ini.ReadBool("s", "k6", true)); // not a number: the default
+    EXPECT_FALSE(ini.ReadBool("s", "k6", false));
+    EXPECT_EQ(TIniFile(path("absent.ini")).ReadString("s", "k0", "d"), "d");
+}
+
+TEST_F(IniFileTest, CreatesTheFileOnFirstWriteAndReadsItBack) {
+    TIniFile ini(path());
+    ini.WriteString("frm_ScanEmpRPT.dtvw1.DataViewGrid.", "FieldIndex", "SCAN_MAN;PIECE;");
+    EXPECT_EQ(get(), "[frm_ScanEmpRPT.dtvw1.DataViewGrid.]\r\nFieldIndex=SCAN_MAN;PIECE;\r\n");
+
+    ini.WriteInteger("frm_ScanEmpRPT.dtvw1.DataViewGrid.", "SCAN_MAN", 80);
+    ini.WriteInteger("frm_ScanEmpRPT.dtvw1.DataViewGrid.", "PIECE", -5);
+    ini.WriteBool("Flags", "On", true);
+    ini.WriteString("Flags", "名称", "值=1;");
+    ini.WriteString("Flags", "Empty", "");
+    ini.WriteString("frm_scanemprpt.dtvw1.dataviewgrid.", "fieldindex", ""); // same key
+    EXPECT_EQ(get(), "[frm_ScanEmpRPT.dtvw1.DataViewGrid.]\r\n"
+                     "FieldIndex=\r\n"
+                     "SCAN_MAN=80\r\n"
+                     "PIECE=-5\r\n"
+                     "\r\n"
+                     "[Flags]\r\n"
+                     "On=1\r\n"
+                     "名称=值=1;\r\n"
+                     "Empty=\r\n");
+
+    const TIniFile again(path());
+    EXPECT_EQ(again.ReadString("frm_ScanEmpRPT.dtvw1.DataViewGrid.", "FieldIndex", "x"), "");
+    EXPECT_EQ(again.ReadInteger("frm_ScanEmpRPT.dtvw1.DataViewGrid.", "PIECE", 0), -5);
+    EXPECT_TRUE(again.ReadBool("flags", "on", false));
+    EXPECT_EQ(again.ReadString("Flags", "名称", ""), "值=1;");
+    EXPECT_EQ(entries(dir_), std::vector<std::string>{"Velmora.ini"}); // no temporary file left
+}
+
+TEST_F(IniFileTest, KeepsEveryOtherLineByteForByte) {
+    const std::string before = "; kept comment\r\n"
+                               "orphan=before any section\n"
+                               "[Grid]\r\n"
+                               "  Width = 60 \r\n"
+                               "; note\tinside\r\n"
+                               "Other=a;b\n"
+                               "\r\n"
+                               "[Unknown Section]\r\n"
+                               "x=1\r\n"
+                               "\r\n"
+                               "[Last]\r\n"
+                               "y=2"; // no line end at the end
+    put(before);
+    TIniFile ini(path());
+    ini.WriteInteger("GRID", "width", 75); // in place, the file's spelling of the key kept
+    ini.WriteString("grid", "New", "n");   // after the section's last line, before the blank
+    ini.WriteString("last", "z", "3");     // the last line gets its line end
+    ini.WriteString("Added", "k", "v");    // a new section at the end
+    EXPECT_EQ(get(), "; kept comment\r\n"
+                     "orphan=before any section\n"
+                     "[Grid]\r\n"
+                     "Width=75\r\n"
+                     "; note\tinside\r\n"
+                     "Other=a;b\n"
+                     "New=n\r\n"
+                     "\r\n"
+                     "[Unknown Section]\r\n"
+                     "x=1\r\n"
+                     "\r\n"
+                     "[Last]\r\n"
+                     "y=2\r\n"
+                     "z=3\r\n"
+                     "\r\n"
+                     "[Added]\r\n"
+                     "k=v\r\n");
+}
+
+TEST_F(IniFileTest, ErasesSectionsAndDeletesKeys) {
+    put("[A]\r\nk=1\r\nk=2\r\nj=3\r\n[B]\r\nk=4\r\n[a]\r\nm=5\r\n");
+    TIniFile ini(path());
+    ini.DeleteKey("a", "K"); // both lines, or the second would show
+    EXPECT_EQ(get(), "[A]\r\nj=3\r\n[B]\r\nk=4\r\n[a]\r\nm=5\r\n");
+    ini.EraseSection("A");
+    EXPECT_EQ(get(), "[B]\r\nk=4\r\n");
+    ini.EraseSection("missing");
+    ini.DeleteKey("B", "missing");
+    EXPECT_EQ(get(), "[B]\r\nk=4\r\n");
+    TIniFile(path("absent.ini")).EraseSection("B"); // nothing to change: no file made
+    EXPECT_EQ(get("absent.ini"), "<missing>");
+}
+
+TEST_F(IniFileTest, AcceptsWindowsPathSeparators) {
+    ASSERT_EQ(::mkdir(path("WindowsIni").c_str(), 0777), 0);
+    TIniFile ini(dir_ + "\\WindowsIni\\Velmora.ini");
+    ini.WriteInteger("S", "k", 1);
+    EXPECT_EQ(get("WindowsIni/Velmora.ini"), "[S]\r\nk=1\r\n");
+    EXPECT_EQ(ini.ReadInteger("s", "K", 0), 1);
+}
+
+TEST_F(IniFileTest, KeepsTheFilePermissions) {
+    put("[S]\r\nk=1\r\n");
+    ASSERT_EQ(::chmod(path().c_str(), 0640), 0);
+    TIniFile(path()).WriteInteger("S", "k", 2);
+    struct stat st {};
+    ASSERT_EQ(::stat(path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(IniFileTest, AFailedWriteNamesTheFileAndCreatesNoDirectory) {
+    const std::string name = path("NoSuchDir/Velmora.ini");
+    TIniFile ini(name);
+    try {
+        ini.WriteInteger("S", "k", 1);
+        FAIL() << "the write succeeded";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message,
+                  "Cannot write the settings file " + name + ": No such file or directory");
+    }
+    EXPECT_FALSE(exists("NoSuchDir"));
+    EXPECT_EQ(ini.ReadInteger("S", "k", 7), 7); // reading the missing file is quiet
+}
+
+TEST_F(IniFileTest, RefusesEntriesThatWouldChangeTheFileStructure) {
+    put("[S]\r\nk=1\r\n");
+    TIniFile ini(path());
+    const std::pair<const char*, const char*> cases[] = {
+        {"k", "1\r\n[Injected]"}, {"a\nb", "1"}, {"", "1"}, {"a=b", "1"}, {";c", "1"}, {"[x]", "1"},
+    };
+    for (const auto& [key, value] : cases) {
+        SCOPED_TRACE(key);
+        EXPECT_THROW(ini.WriteString("S", key, value), Exception);
+    }
+    EXPECT_THROW(ini.WriteString("S\r\n[T]", "k", "1"), Exception);
+    EXPECT_EQ(get(), "[S]\r\nk=1\r\n");
+}
+
+} // namespace
