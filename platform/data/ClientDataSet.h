@@ -21,15 +21,18 @@ public:
     explicit TClientDataSet(TComponent* owner = nullptr);
     ~TClientDataSet() override;
 
-    // The whole data as a packet: fields and current rows. Assigning it replaces fields and rows,
-    // clears the change log and opens the dataset; a malformed packet raises an Exception.
+    // The whole data as a packet: fields and current rows (posted values, deleted rows left out)
+    // in their natural order, whatever the index or filter; "" while closed. Assigning it
+    // replaces fields and rows, clears the change log and opens the dataset (the order and filter
+    // in force apply); "" closes it. A malformed packet, or one the order or filter does not fit,
+    // raises an Exception and leaves the dataset as it was.
     std::string Data() const;
     void SetData(const std::string& packet);
     void SetPacket(TDataPacket packet); // the same without the byte form
 
     // Field definitions for CreateDataSet (replaced by those of assigned data).
     std::vector<TFieldDef> FieldDefsToCreate;
-    void CreateDataSet(); // opens empty with FieldDefsToCreate
+    void CreateDataSet(); // opens empty with FieldDefsToCreate (Exception when there are none)
 
     // Local order: "A;B" ascending; SetSort for mixed directions. Both keep the current row and
     // stay in force (new and edited rows take their place) until changed.
@@ -53,14 +56,17 @@ public:
 
     // Change log
     bool LogChanges = true;
-    int ChangeCount() const; // changed rows; an insert deleted again leaves nothing
+    // Changed rows: an insert edited again is one insert, a modified row deleted is one delete of
+    // the loaded row, an insert deleted again leaves nothing, and a row posted with every value
+    // back as loaded leaves the log.
+    int ChangeCount() const;
     void MergeChangeLog();
     void CancelUpdates();
-    TUpdateStatus UpdateStatus() const; // of the current row
-    std::vector<TUpdateRecord> PendingUpdates() const;
+    TUpdateStatus UpdateStatus() const;                // of the current row
+    std::vector<TUpdateRecord> PendingUpdates() const; // in the order of each row's first change
 
     int RecordCount() const override;
-    TValue RowValue(int row, int fieldIndex) const override;
+    const TValue& RowValue(int row, int fieldIndex) const override;
 
 protected:
     void InternalOpen() override; // TClientDataSet: opens what CreateDataSet or SetData gave
@@ -77,15 +83,32 @@ protected:
     TBookmark InternalBookmark(int row) const override;
     int InternalFindBookmark(TBookmark bookmark) const override;
 
-    // For subclasses that fetch their rows: replaces fields and rows, clears the log.
+    // For subclasses that fetch their rows: replaces fields and rows, clears the log. Rows must
+    // hold one value per field, of the field's kind (an integer in a float or date-time field is
+    // taken as a number); an Exception otherwise, and for an order or filter naming a field the
+    // data lacks.
     void LoadPacket(TDataPacket packet);
+    bool HasPendingData() const; // CreateDataSet or SetData gave rows for the next open
 
 private:
     struct Store;
+    // Checks the packet against the order and filter in force; Exception when it does not fit.
+    // checkRows: each row's width and value kinds as well (DecodePacket has checked those).
+    void CheckPacket(TDataPacket& packet, bool checkRows) const;
+    void Load(TDataPacket packet);   // a checked packet becomes fields and rows
+    void Assign(TDataPacket packet); // closes, then opens with the checked packet
+    // Sets the order (validated against the open fields) and rebuilds the rows shown.
+    void ChangeOrder(std::vector<TSortKey> keys, std::string indexFieldNames,
+                     std::string indexName);
+    void ChangeFilter(const std::string& filter, bool filtered);
+    void Rearrange(); // rebuilds the rows shown, keeping the current one when it stays
+
     std::unique_ptr<Store> store_;
     std::vector<TSortKey> sort_;
     std::string filter_;
     bool filtered_ = false;
+    std::string indexFieldNames_;
+    std::string indexName_;
 };
 
 // A client dataset whose rows come from the database: opening sends CommandText through the
@@ -101,7 +124,8 @@ public:
     bool Bound() const { return bound_; }
 
     // Sends the change log through the connection in one transaction and merges it on success.
-    // On failure the log stays as it was and the Exception is raised. Returns the error count (0).
+    // On failure the log stays as it was and the Exception is raised. Returns the error count (0):
+    // the transaction is all or nothing, so maxErrors has no effect.
     int ApplyUpdates(int maxErrors);
 
 protected:
@@ -109,6 +133,7 @@ protected:
                                   // or when CommandText is empty
 
 private:
+    std::shared_ptr<IConnection> RequireConnection() const; // Exception naming the dataset
     std::int32_t connectionValue_ = 0;
     bool bound_ = false;
 };

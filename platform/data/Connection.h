@@ -11,8 +11,8 @@
 struct TUpdateRecord {
     enum class Kind { Insert, Modify, Delete };
     Kind kind = Kind::Modify;
-    TRow original;           // values as loaded (empty for an insert)
-    TRow current;            // values now (empty for a delete)
+    TRow original;             // values as loaded (empty for an insert)
+    TRow current;              // values now (empty for a delete)
     std::vector<bool> changed; // per field: current differs from original (modify only)
 };
 

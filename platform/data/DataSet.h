@@ -35,6 +35,9 @@ public:
     TDataSet* DataSet() const { return dataSet_; }
 
     std::string DisplayLabel; // the field name when empty
+    const std::string& DisplayName() const {
+        return DisplayLabel.empty() ? def_.Name : DisplayLabel;
+    }
     bool Visible = true;
     bool ReadOnly = false;
     bool Required = false;
@@ -42,7 +45,7 @@ public:
     // Values of the current record (the edit buffer while editing).
     TValue Value() const;
     bool IsNull() const;
-    std::string AsString() const; // null reads as ""; numbers as the shortest exact text
+    std::string AsString() const;   // null reads as ""; numbers as the shortest exact text
     std::int64_t AsInteger() const; // EConvertError when the text is not a number
     double AsFloat() const;
     TDateTime AsDateTime() const;
@@ -50,7 +53,8 @@ public:
     TValue OldValue() const;
 
     // Assignment converts to the field's type (EConvertError when it cannot); a string longer than
-    // the field's size is cut to that size in bytes. Needs the dataset in edit or insert.
+    // the field's size is cut to that size in bytes. Needs the dataset in edit or insert (an
+    // Exception otherwise, as for a read-only field).
     void SetValue(const TValue& v);
     void SetAsString(const std::string& s); // "" sets a non-string field to null
     void SetAsInteger(std::int64_t v);
@@ -81,14 +85,15 @@ public:
     bool Edit();
 
     virtual void ActiveChanged() {}
-    virtual void DataSetChanged() {}          // rows changed wholesale: open, sort, filter, post...
-    virtual void DataSetScrolled() {}         // the current record moved
+    virtual void DataSetChanged() {}  // rows changed wholesale: open, sort, filter, post...
+    virtual void DataSetScrolled() {} // the current record moved
     virtual void RecordChanged(TField* field) { (void)field; } // a value of the current record
-    virtual void EditingChanged() {}          // entered or left edit/insert
-    virtual void UpdateData() {}              // before a post: write the control's value
-    virtual void LayoutChanged() {}           // the fields changed
+    virtual void EditingChanged() {}                           // entered or left edit/insert
+    virtual void UpdateData() {}    // before a post: write the control's value
+    virtual void LayoutChanged() {} // the fields changed
 
 private:
+    friend class TDataSource;
     TDataSource* source_ = nullptr;
 };
 
@@ -133,7 +138,8 @@ public:
     void SetActive(bool active);
     TDataSetState State() const { return state_; }
 
-    // Fields (exist while open)
+    // Fields exist while open: opening makes them anew and closing frees them (links hear
+    // ActiveChanged before they go).
     int FieldCount() const;
     TField* Fields(int index) const;
     TField* FindField(const std::string& name) const;   // ASCII case ignored; nullptr
@@ -152,34 +158,47 @@ public:
     virtual int RecordCount() const = 0;
     int RecNo() const; // 1-based; 0 when empty (or while inserting a new row)
     void SetRecNo(int recNo);
+    // 0-based position of the cursor in the current order, -1 when empty. While inserting, the
+    // position at which the new row is shown; the new row itself is read through the fields.
+    int CurrentRow() const { return Active() ? InternalCurrent() : -1; }
 
-    // Locate: keyFields "a" or "a;b"; one value per field, compared with the fields' texts.
+    // Locate: keyFields "a" or "a;b"; one value per field, compared with the fields' texts (a
+    // number field compares by value when the key reads as a number). Searches from the first row
+    // in the current order; found moves the cursor there, not found leaves it.
     bool Locate(const std::string& keyFields, const std::vector<std::string>& keyValues,
                 TLocateOptions options = {});
 
-    TBookmark GetBookmark() const;
-    void GotoBookmark(TBookmark bookmark); // Exception when the row no longer exists
+    TBookmark GetBookmark() const; // kNoBookmark when empty or inserting
+    // Exception when the row no longer exists (or is filtered out); kNoBookmark does nothing.
+    void GotoBookmark(TBookmark bookmark);
     bool BookmarkValid(TBookmark bookmark) const;
+    // The bookmark of any row in the current order without moving the cursor (grids mark
+    // selected rows by it); row must be in [0, RecordCount()).
+    TBookmark RowBookmark(int row) const { return InternalBookmark(row); }
 
     void DisableControls();
     void EnableControls();
     bool ControlsDisabled() const { return disableCount_ > 0; }
     int DisableCount() const { return disableCount_; }
 
-    // Editing
+    // Editing. Append, Insert and Edit raise an Exception on a closed or read-only dataset; Edit
+    // of an empty dataset appends. Post and Cancel outside edit/insert do nothing. Delete of the
+    // row being inserted cancels it.
     void Append();
     void Insert();
     void Edit();
-    void Post();   // BeforePost may Abort(): the row stays in its state, nothing is reported
+    void Post(); // BeforePost may Abort(): the row stays in its state, nothing is reported
     void Cancel();
     void Delete();
-    void CheckBrowseMode(); // posts a pending edit
+    void CheckBrowseMode(); // posts a pending edit (cancels one that changed nothing)
+    bool Modified() const { return modified_; } // a value was set since Edit/Insert
     bool CanModify() const { return !ReadOnly; }
     bool ReadOnly = false;
 
     // Values of any row in the current order without moving the cursor (grids read rows on
-    // demand); the current row answers with its edit buffer.
-    virtual TValue RowValue(int row, int fieldIndex) const = 0;
+    // demand); in the edit state the current row answers with its edit buffer. A row being
+    // inserted is not among them until posted (read it through the fields). Exception on a bad row.
+    virtual const TValue& RowValue(int row, int fieldIndex) const = 0;
 
     TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
     TDataSetNotifyEvent BeforeInsert, AfterInsert, BeforeEdit, AfterEdit;
@@ -188,9 +207,9 @@ public:
 
 protected:
     // What a subclass implements: the rows, the buffer, and the change log.
-    virtual void InternalOpen() = 0;  // defines the fields (SetFieldDefs) and loads rows
+    virtual void InternalOpen() = 0; // defines the fields (SetFieldDefs) and loads rows
     virtual void InternalClose() = 0;
-    virtual int InternalCurrent() const = 0;     // 0-based row of the cursor, -1 when none
+    virtual int InternalCurrent() const = 0; // 0-based row of the cursor, -1 when none
     virtual void InternalSetCurrent(int row) = 0;
     virtual TValue InternalGetValue(int fieldIndex) const = 0; // current row or edit buffer
     virtual void InternalSetValue(int fieldIndex, const TValue& v) = 0;
@@ -203,7 +222,12 @@ protected:
     virtual int InternalFindBookmark(TBookmark bookmark) const = 0; // row or -1
 
     void SetFieldDefs(std::vector<TFieldDef> defs);
-    // Tell every data source and link; suppressed while controls are disabled.
+    // For a subclass whose rows changed order or membership (sort, filter): the cursor flags are
+    // reset and the links told.
+    void RowsRearranged();
+    void CheckActive() const; // Exception naming the dataset when it is closed
+    // Tell every data source and link; suppressed while controls are disabled (state changes
+    // still reach TDataSource::OnStateChange, and closing always reaches the links).
     void NotifyDataSetChanged();
     void NotifyScrolled();
     void NotifyRecordChanged(TField* field);
@@ -213,9 +237,24 @@ protected:
 private:
     friend class TField;
     friend class TDataSource;
+    void SetState(TDataSetState state);
+    void BeginInsert(bool appending);
+    void CheckCanModify() const;
+    void UpdateRecord(); // asks every link to write its control's value
+    void Fire(const TDataSetNotifyEvent& event);
+    // Each enabled data source still attached, with its links still attached, in order.
+    template <class LinkFn, class SourceFn> void Broadcast(LinkFn onLink, SourceFn onSource);
+    void TellLinksState(); // ActiveChanged / EditingChanged for what changed since last told
+    // Moves to the row, or only sets the flags; runs the scroll events around it.
+    void Scroll(int row, bool bof, bool eof);
+    std::string Describe() const; // " NAME" or "" for messages
+
     TDataSetState state_ = TDataSetState::dsInactive;
+    TDataSetState linkState_ = TDataSetState::dsInactive; // last state the links were told of
     int disableCount_ = 0;
-    bool pendingChange_ = false;
+    bool bof_ = true;
+    bool eof_ = true;
+    bool modified_ = false;
     std::vector<TFieldDef> fieldDefs_;
     std::vector<std::unique_ptr<TField>> fields_;
     std::vector<TDataSource*> sources_;

@@ -12,7 +12,9 @@ enum class TFieldType { ftUnknown, ftString, ftInteger, ftFloat, ftDateTime };
 
 // Null, GBK text, integer, or a number (also a date-time's day count when the field is a date).
 using TValue = std::variant<std::monostate, std::string, std::int64_t, double>;
-inline bool IsNullValue(const TValue& v) { return std::holds_alternative<std::monostate>(v); }
+inline bool IsNullValue(const TValue& v) {
+    return std::holds_alternative<std::monostate>(v);
+}
 
 struct TFieldDef {
     std::string Name;
@@ -29,6 +31,21 @@ struct TDataPacket {
 };
 
 // The byte form of a packet (what a dataset's Data reads and takes). Decoding a malformed packet
-// raises an Exception.
+// (truncated, wrong magic, bad counts, a value that does not suit its field) raises an Exception.
 std::string EncodePacket(const TDataPacket& packet);
+// The same for rows held elsewhere, without copying them into a packet.
+std::string EncodePacket(const std::vector<TFieldDef>& fields,
+                         const std::vector<const TRow*>& rows);
 TDataPacket DecodePacket(std::string_view bytes);
+
+// Conversions shared by fields, locates and filters.
+// The shortest text that reads back as the same double: 12, 0.5, 3.25.
+std::string FloatToText(double v);
+// A value as the text of a field of that type: null as "", a date-time as DateTimeToStr.
+std::string ValueToText(const TValue& v, TFieldType type);
+// A value converted to what a field of that definition stores: text is parsed (an empty text is
+// null, and so is a blank one for a non-string field), numbers become text for a string field,
+// and a string is cut to the field's size in bytes. EConvertError when it cannot be converted.
+TValue ConvertValue(const TValue& v, const TFieldDef& def);
+// Order of two values: null first, numbers by value, text by bytes. <0, 0 or >0.
+int CompareValues(const TValue& a, const TValue& b);

@@ -1,0 +1,130 @@
+// Client datasets at the sizes of the reports: loading, sorting, locating and copying rows like a
+// group report's result (two short codes, a name, prices and counts).
+#include "platform/data/ClientDataSet.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+class Lcg {
+public:
+    std::uint32_t next() {
+        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::uint32_t>(state_ >> 33);
+    }
+    int below(int n) { return static_cast<int>(next() % static_cast<std::uint32_t>(n)); }
+
+private:
+    std::uint64_t state_ = 20240201;
+};
+
+// A GB2312 character: lead byte 0xB0..0xD7, trail byte 0xA1..0xFE.
+std::string hanzi(Lcg& rng, int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i) {
+        s += static_cast<char>(0xB0 + rng.below(0xD8 - 0xB0));
+        s += static_cast<char>(0xA1 + rng.below(0xFF - 0xA1));
+    }
+    return s;
+}
+
+std::vector<TFieldDef> reportFields() {
+    return {{"GROUP_CODE", TFieldType::ftString, 10}, {"GROUP_NAME", TFieldType::ftString, 40},
+            {"SCAN_MAN", TFieldType::ftString, 20},   {"send_money", TFieldType::ftFloat, 0},
+            {"send_count", TFieldType::ftInteger, 0}, {"Send_piece", TFieldType::ftInteger, 0},
+            {"send_Total", TFieldType::ftFloat, 0}};
+}
+
+TDataPacket reportPacket(int rows) {
+    Lcg rng;
+    std::vector<std::string> groups;
+    for (int g = 0; g < 1000; ++g) {
+        groups.push_back(hanzi(rng, 2) + "\xC9\xA8\xC3\xE8\xD7\xE9" +
+                         std::to_string(g)); // scan group
+    }
+    TDataPacket p{reportFields(), {}};
+    p.Rows.reserve(static_cast<std::size_t>(rows));
+    for (int i = 0; i < rows; ++i) {
+        int g = rng.below(1000);
+        double money = 0.05 * (1 + rng.below(20));
+        std::int64_t count = 1 + rng.below(5000);
+        p.Rows.push_back({TValue("G" + std::to_string(10000 + g)),
+                          TValue(groups[static_cast<std::size_t>(g)]),
+                          TValue(hanzi(rng, 2 + rng.below(2)) + std::to_string(i % 97)),
+                          TValue(money), TValue(count), TValue(count + rng.below(100)),
+                          TValue(money * static_cast<double>(count))});
+    }
+    return p;
+}
+
+const std::string& packetBytes(int rows) {
+    static std::string million = EncodePacket(reportPacket(1'000'000));
+    static std::string hundredK = EncodePacket(reportPacket(100'000));
+    static std::string tenK = EncodePacket(reportPacket(10'000));
+    return rows == 1'000'000 ? million : rows == 100'000 ? hundredK : tenK;
+}
+
+void BM_LoadMillionRowPacket(benchmark::State& state) {
+    const std::string& bytes = packetBytes(1'000'000);
+    for (auto _ : state) {
+        auto ds = std::make_unique<TClientDataSet>();
+        ds->SetData(bytes);
+        benchmark::DoNotOptimize(ds->RecordCount());
+        state.PauseTiming();
+        ds.reset();
+        state.ResumeTiming();
+    }
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_LoadMillionRowPacket)->Unit(benchmark::kMillisecond);
+
+void BM_SortMillionRowsOnTwoFields(benchmark::State& state) {
+    TClientDataSet ds;
+    ds.SetData(packetBytes(1'000'000));
+    ds.SetRecNo(500'000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ds.SetSort({});
+        state.ResumeTiming();
+        ds.SetSort({{"GROUP_NAME", false}, {"send_count", true}});
+        benchmark::DoNotOptimize(ds.RecNo());
+    }
+}
+BENCHMARK(BM_SortMillionRowsOnTwoFields)->Unit(benchmark::kMillisecond);
+
+void BM_LocateTwoFieldsIn100kRows(benchmark::State& state) {
+    TClientDataSet ds;
+    ds.SetData(packetBytes(100'000));
+    Lcg rng;
+    std::vector<std::vector<std::string>> keys;
+    for (int i = 0; i < 64; ++i) {
+        int row = rng.below(ds.RecordCount());
+        keys.push_back({std::get<std::string>(ds.RowValue(row, 2)),
+                        std::get<std::string>(ds.RowValue(row, 0))});
+    }
+    std::size_t k = 0;
+    for (auto _ : state) {
+        bool found = ds.Locate("SCAN_MAN;GROUP_CODE", keys[k++ % keys.size()]);
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_LocateTwoFieldsIn100kRows)->Unit(benchmark::kMicrosecond);
+
+void BM_CopyTenThousandRowPacket(benchmark::State& state) {
+    TClientDataSet src;
+    src.SetData(packetBytes(10'000));
+    TClientDataSet dst;
+    for (auto _ : state) {
+        dst.SetData(src.Data());
+        benchmark::DoNotOptimize(dst.RecordCount());
+    }
+}
+BENCHMARK(BM_CopyTenThousandRowPacket)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

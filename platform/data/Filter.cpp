@@ -1,0 +1,391 @@
+#include "platform/data/Filter.h"
+
+#include "platform/data/FieldNames.h"
+#include "platform/rtl/Exception.h"
+
+#include <cctype>
+
+namespace {
+
+enum class Op { Eq, Ne, Lt, Le, Gt, Ge, IsNull, NotNull, And, Or, Not };
+
+// An operand: a field (name, bound to its index) or a literal (its text as written, and the
+// value it takes for the field it is compared with).
+struct Operand {
+    bool isField = false;
+    std::string name; // field name, or the literal's text
+    bool quoted = false;
+    int field = -1;
+    TValue value;
+};
+
+struct Token {
+    enum Kind { End, Name, Text, Number, Symbol } kind = End;
+    std::string text;
+    std::size_t pos = 0;
+};
+
+} // namespace
+
+struct TRowFilter::Node {
+    Op op = Op::Eq;
+    Operand left, right;
+    std::unique_ptr<Node> a, b;
+};
+
+namespace {
+
+class Parser {
+public:
+    explicit Parser(const std::string& text) : s_(text) { advance(); }
+
+    std::unique_ptr<TRowFilter::Node> parse() {
+        auto node = parseOr();
+        if (tok_.kind != Token::End) {
+            fail("unexpected '" + tok_.text + "'");
+        }
+        return node;
+    }
+
+private:
+    using NodePtr = std::unique_ptr<TRowFilter::Node>;
+
+    [[noreturn]] void fail(const std::string& why) const {
+        throw Exception("Cannot read the filter \"" + s_ + "\": " + why + " at position " +
+                        std::to_string(tok_.pos + 1));
+    }
+
+    bool keyword(const char* word) const {
+        return tok_.kind == Token::Name && fieldnames::same(tok_.text, word);
+    }
+
+    void advance() {
+        std::size_t i = pos_;
+        while (i < s_.size() && std::isspace(static_cast<unsigned char>(s_[i]))) {
+            ++i;
+        }
+        tok_ = Token{};
+        tok_.pos = i;
+        if (i >= s_.size()) {
+            pos_ = i;
+            return;
+        }
+        unsigned char c = static_cast<unsigned char>(s_[i]);
+        if (c == '\'') {
+            std::string text;
+            ++i;
+            for (;;) {
+                if (i >= s_.size()) {
+                    pos_ = i;
+                    fail("unterminated text");
+                }
+                if (s_[i] == '\'') {
+                    if (i + 1 < s_.size() && s_[i + 1] == '\'') {
+                        text += '\'';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                text += s_[i++];
+            }
+            tok_.kind = Token::Text;
+            tok_.text = std::move(text);
+        } else if (c == '[') {
+            std::size_t close = s_.find(']', i);
+            if (close == std::string::npos) {
+                fail("unterminated field name");
+            }
+            tok_.kind = Token::Name;
+            tok_.text = s_.substr(i + 1, close - i - 1);
+            i = close + 1;
+        } else if (std::isdigit(c) || c == '.' ||
+                   (c == '-' && i + 1 < s_.size() &&
+                    (std::isdigit(static_cast<unsigned char>(s_[i + 1])) || s_[i + 1] == '.'))) {
+            std::size_t start = i++;
+            while (i < s_.size() &&
+                   (std::isdigit(static_cast<unsigned char>(s_[i])) || s_[i] == '.' ||
+                    s_[i] == 'e' || s_[i] == 'E' ||
+                    ((s_[i] == '-' || s_[i] == '+') && (s_[i - 1] == 'e' || s_[i - 1] == 'E')))) {
+                ++i;
+            }
+            tok_.kind = Token::Number;
+            tok_.text = s_.substr(start, i - start);
+        } else if (std::isalpha(c) || c == '_' || c >= 0x80) {
+            std::size_t start = i;
+            while (i < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[i])) ||
+                                     s_[i] == '_' || static_cast<unsigned char>(s_[i]) >= 0x80)) {
+                ++i;
+            }
+            tok_.kind = Token::Name;
+            tok_.text = s_.substr(start, i - start);
+        } else {
+            static const char* const symbols[] = {"<>", "!=", "<=", ">=", "=", "<", ">", "(", ")"};
+            for (const char* sym : symbols) {
+                std::size_t n = std::char_traits<char>::length(sym);
+                if (s_.compare(i, n, sym) == 0) {
+                    tok_.kind = Token::Symbol;
+                    tok_.text = sym;
+                    i += n;
+                    break;
+                }
+            }
+            if (tok_.kind != Token::Symbol) {
+                pos_ = i;
+                tok_.text = std::string(1, s_[i]);
+                fail("unexpected '" + tok_.text + "'");
+            }
+        }
+        pos_ = i;
+    }
+
+    NodePtr binary(Op op, NodePtr a, NodePtr b) {
+        auto n = std::make_unique<TRowFilter::Node>();
+        n->op = op;
+        n->a = std::move(a);
+        n->b = std::move(b);
+        return n;
+    }
+
+    NodePtr parseOr() {
+        NodePtr left = parseAnd();
+        while (keyword("or")) {
+            advance();
+            left = binary(Op::Or, std::move(left), parseAnd());
+        }
+        return left;
+    }
+
+    NodePtr parseAnd() {
+        NodePtr left = parseNot();
+        while (keyword("and")) {
+            advance();
+            left = binary(Op::And, std::move(left), parseNot());
+        }
+        return left;
+    }
+
+    NodePtr parseNot() {
+        if (keyword("not")) {
+            advance();
+            return binary(Op::Not, parseNot(), nullptr);
+        }
+        if (tok_.kind == Token::Symbol && tok_.text == "(") {
+            advance();
+            NodePtr inner = parseOr();
+            if (!(tok_.kind == Token::Symbol && tok_.text == ")")) {
+                fail("')' expected");
+            }
+            advance();
+            return inner;
+        }
+        return parseComparison();
+    }
+
+    Operand parseOperand() {
+        Operand o;
+        switch (tok_.kind) {
+        case Token::Name:
+            o.isField = true;
+            o.name = tok_.text;
+            break;
+        case Token::Text:
+            o.name = tok_.text;
+            o.quoted = true;
+            break;
+        case Token::Number:
+            o.name = tok_.text;
+            break;
+        default:
+            fail(tok_.kind == Token::End ? "a field or a value expected"
+                                         : "unexpected '" + tok_.text + "'");
+        }
+        advance();
+        return o;
+    }
+
+    NodePtr parseComparison() {
+        auto n = std::make_unique<TRowFilter::Node>();
+        n->left = parseOperand();
+        if (keyword("is")) {
+            advance();
+            n->op = Op::IsNull;
+            if (keyword("not")) {
+                advance();
+                n->op = Op::NotNull;
+            }
+            if (!keyword("null")) {
+                fail("'null' expected");
+            }
+            advance();
+        } else {
+            if (tok_.kind != Token::Symbol) {
+                fail("a comparison expected");
+            }
+            const std::string& t = tok_.text;
+            if (t == "=") {
+                n->op = Op::Eq;
+            } else if (t == "<>" || t == "!=") {
+                n->op = Op::Ne;
+            } else if (t == "<") {
+                n->op = Op::Lt;
+            } else if (t == "<=") {
+                n->op = Op::Le;
+            } else if (t == ">") {
+                n->op = Op::Gt;
+            } else if (t == ">=") {
+                n->op = Op::Ge;
+            } else {
+                fail("a comparison expected");
+            }
+            advance();
+            n->right = parseOperand();
+        }
+        if (!n->left.isField &&
+            (n->op == Op::IsNull || n->op == Op::NotNull || !n->right.isField)) {
+            fail("a comparison needs a field");
+        }
+        return n;
+    }
+
+    const std::string& s_;
+    std::size_t pos_ = 0;
+    Token tok_;
+};
+
+void bindField(Operand& o, const std::vector<TFieldDef>& fields, const std::string& text) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fieldnames::same(fields[i].Name, o.name)) {
+            o.field = static_cast<int>(i);
+            return;
+        }
+    }
+    throw Exception("Filter \"" + text + "\": field '" + o.name + "' not found");
+}
+
+// A literal takes the type of the field it is compared with.
+void bindLiteral(Operand& lit, const TFieldDef& field, const std::string& text) {
+    TFieldDef def = field;
+    def.Size = 0; // a literal is never cut
+    try {
+        if (lit.quoted) {
+            lit.value = ConvertValue(TValue(lit.name), def);
+        } else if (field.DataType == TFieldType::ftString) {
+            lit.value = lit.name; // a number compared with text compares as its text
+        } else {
+            // A number stays a number (1.5 against an integer field, a day count for a date).
+            try {
+                lit.value = ConvertValue(TValue(lit.name), TFieldDef{"", TFieldType::ftInteger, 0});
+            } catch (const EConvertError&) {
+                lit.value = ConvertValue(TValue(lit.name), TFieldDef{"", TFieldType::ftFloat, 0});
+            }
+        }
+    } catch (const EConvertError&) {
+        throw Exception("Filter \"" + text + "\": '" + lit.name + "' is not a value for field '" +
+                        field.Name + "'");
+    }
+}
+
+void bind(TRowFilter::Node& n, const std::vector<TFieldDef>& fields, const std::string& text) {
+    if (n.a) {
+        bind(*n.a, fields, text);
+        if (n.b) {
+            bind(*n.b, fields, text);
+        }
+        return;
+    }
+    if (n.left.isField) {
+        bindField(n.left, fields, text);
+    }
+    if (n.op == Op::IsNull || n.op == Op::NotNull) {
+        return;
+    }
+    if (n.right.isField) {
+        bindField(n.right, fields, text);
+    }
+    if (!n.left.isField) {
+        bindLiteral(n.left, fields[static_cast<std::size_t>(n.right.field)], text);
+    }
+    if (!n.right.isField) {
+        bindLiteral(n.right, fields[static_cast<std::size_t>(n.left.field)], text);
+    }
+}
+
+const TValue& operandValue(const Operand& o, const TRow& row) {
+    return o.isField ? row[static_cast<std::size_t>(o.field)] : o.value;
+}
+
+bool eval(const TRowFilter::Node& n, const TRow& row) {
+    switch (n.op) {
+    case Op::And:
+        return eval(*n.a, row) && eval(*n.b, row);
+    case Op::Or:
+        return eval(*n.a, row) || eval(*n.b, row);
+    case Op::Not:
+        return !eval(*n.a, row);
+    case Op::IsNull:
+        return IsNullValue(operandValue(n.left, row));
+    case Op::NotNull:
+        return !IsNullValue(operandValue(n.left, row));
+    default:
+        break;
+    }
+    const TValue& l = operandValue(n.left, row);
+    const TValue& r = operandValue(n.right, row);
+    if (IsNullValue(l) || IsNullValue(r)) {
+        return false;
+    }
+    int c = CompareValues(l, r);
+    switch (n.op) {
+    case Op::Eq:
+        return c == 0;
+    case Op::Ne:
+        return c != 0;
+    case Op::Lt:
+        return c < 0;
+    case Op::Le:
+        return c <= 0;
+    case Op::Gt:
+        return c > 0;
+    case Op::Ge:
+        return c >= 0;
+    default:
+        return false;
+    }
+}
+
+bool blank(const std::string& s) {
+    for (char c : s) {
+        if (!std::isspace(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+TRowFilter::TRowFilter(const std::string& text) : text_(text) {
+    if (!blank(text)) {
+        root_ = Parser(text_).parse();
+    }
+}
+
+TRowFilter::~TRowFilter() = default;
+TRowFilter::TRowFilter(TRowFilter&&) noexcept = default;
+TRowFilter& TRowFilter::operator=(TRowFilter&&) noexcept = default;
+
+void TRowFilter::Bind(const std::vector<TFieldDef>& fields) {
+    if (root_) {
+        bind(*root_, fields, text_);
+    }
+}
+
+bool TRowFilter::Matches(const TRow& row) const {
+    return !root_ || eval(*root_, row);
+}
+
+bool TRowFilter::Empty() const {
+    return !root_;
+}
