@@ -1,0 +1,327 @@
+#include "platform/db/DateText.h"
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace db {
+
+namespace {
+
+constexpr std::int64_t kMsPerDay = 86400000;
+
+// Days from 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
+std::int64_t DaysFromCivil(int y, int m, int d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy =
+        (153 * static_cast<unsigned>(m + (m > 2 ? -3 : 9)) + 2) / 5 + static_cast<unsigned>(d) - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2));
+}
+
+// 1899-12-30, day 0 of TDateTime, counted from 1970-01-01.
+const std::int64_t kEpochOffset = DaysFromCivil(1899, 12, 30);
+
+int DaysIn(int year, int month) {
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool StartsWithNoCase(std::string_view s, std::size_t at, std::string_view word) {
+    if (s.size() - at < word.size())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (Lower(s[at + i]) != word[i])
+            return false;
+    }
+    return true;
+}
+
+// Reads up to maxDigits digits at pos; false when there is none.
+bool ReadNumber(std::string_view s, std::size_t& pos, int maxDigits, int& value) {
+    int n = 0;
+    value = 0;
+    while (pos < s.size() && n < maxDigits && IsDigit(s[pos])) {
+        value = value * 10 + (s[pos] - '0');
+        ++pos;
+        ++n;
+    }
+    return n > 0;
+}
+
+} // namespace
+
+bool IsValidCivil(const CivilTime& t) {
+    return t.year >= 1 && t.year <= 9999 && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
+           t.day <= DaysIn(t.year, t.month) && t.hour >= 0 && t.hour <= 23 && t.minute >= 0 &&
+           t.minute <= 59 && t.second >= 0 && t.second <= 59 && t.msec >= 0 && t.msec <= 999;
+}
+
+TDateTime CivilToDateTime(const CivilTime& t) {
+    const double day = static_cast<double>(DaysFromCivil(t.year, t.month, t.day) - kEpochOffset);
+    const double time = ((t.hour * 60.0 + t.minute) * 60.0 + t.second + t.msec / 1000.0) / 86400.0;
+    // Before day 0 the time still counts forward from midnight: -1.25 is 1899-12-29 06:00.
+    return day >= 0 ? day + time : day - time;
+}
+
+CivilTime DateTimeToCivil(TDateTime dt) {
+    std::int64_t day;
+    std::int64_t ms;
+    if (dt >= 0) {
+        const std::int64_t total = std::llround(dt * kMsPerDay);
+        day = total / kMsPerDay;
+        ms = total % kMsPerDay;
+    } else {
+        day = static_cast<std::int64_t>(std::trunc(dt));
+        ms = std::llround((static_cast<double>(day) - dt) * kMsPerDay);
+        if (ms >= kMsPerDay) {
+            --day;
+            ms -= kMsPerDay;
+        }
+    }
+    CivilTime t;
+    CivilFromDays(day + kEpochOffset, t.year, t.month, t.day);
+    t.hour = static_cast<int>(ms / 3600000);
+    t.minute = static_cast<int>(ms / 60000 % 60);
+    t.second = static_cast<int>(ms / 1000 % 60);
+    t.msec = static_cast<int>(ms % 1000);
+    return t;
+}
+
+std::string FormatCivil(const CivilTime& t) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second);
+    return buf;
+}
+
+std::string FormatDateText(TDateTime dt) {
+    CivilTime t = DateTimeToCivil(dt);
+    if (t.msec >= 500) {
+        t.msec = 0;
+        t = DateTimeToCivil(CivilToDateTime(t) + (dt >= 0 ? 1.0 : -1.0) / 86400.0);
+    }
+    return FormatCivil(t);
+}
+
+std::optional<CivilTime> ParseDateText(std::string_view s) {
+    CivilTime t;
+    // The stored form itself, as every row of a scan table has it: read without any search.
+    if (s.size() == 19 && s[4] == '-' && s[7] == '-' && s[10] == ' ' && s[13] == ':' &&
+        s[16] == ':') {
+        auto two = [&](std::size_t at) {
+            return IsDigit(s[at]) && IsDigit(s[at + 1]) ? (s[at] - '0') * 10 + (s[at + 1] - '0')
+                                                        : -1;
+        };
+        const int hi = two(0), lo = two(2);
+        t.year = hi < 0 || lo < 0 ? -1 : hi * 100 + lo;
+        t.month = two(5);
+        t.day = two(8);
+        t.hour = two(11);
+        t.minute = two(14);
+        t.second = two(17);
+        if (IsValidCivil(t))
+            return t;
+        return std::nullopt;
+    }
+    std::size_t pos = 0;
+    auto expect = [&](char c) {
+        if (pos < s.size() && s[pos] == c) {
+            ++pos;
+            return true;
+        }
+        return false;
+    };
+    if (!ReadNumber(s, pos, 4, t.year) || !expect('-') || !ReadNumber(s, pos, 2, t.month) ||
+        !expect('-') || !ReadNumber(s, pos, 2, t.day))
+        return std::nullopt;
+    if (pos < s.size()) {
+        if (!expect(' ') && !expect('T'))
+            return std::nullopt;
+        if (!ReadNumber(s, pos, 2, t.hour) || !expect(':') || !ReadNumber(s, pos, 2, t.minute))
+            return std::nullopt;
+        if (expect(':')) {
+            if (!ReadNumber(s, pos, 2, t.second))
+                return std::nullopt;
+            if (expect('.')) {
+                int digits = 0, frac = 0;
+                while (pos < s.size() && IsDigit(s[pos])) {
+                    if (digits < 3) {
+                        frac = frac * 10 + (s[pos] - '0');
+                        ++digits;
+                    }
+                    ++pos;
+                }
+                while (digits++ < 3)
+                    frac *= 10;
+                t.msec = frac;
+            }
+        }
+        if (pos != s.size())
+            return std::nullopt;
+    }
+    if (!IsValidCivil(t))
+        return std::nullopt;
+    return t;
+}
+
+std::optional<CivilTime> OracleToDate(std::string_view text, std::string_view format,
+                                      std::string& error) {
+    enum Element { Year, Month, Day, Hour, Minute, Second };
+    struct Item {
+        Element element;
+        int digits;
+    };
+    std::vector<Item> items;
+    for (std::size_t i = 0; i < format.size();) {
+        if (StartsWithNoCase(format, i, "yyyy")) {
+            items.push_back({Year, 4});
+            i += 4;
+        } else if (StartsWithNoCase(format, i, "mm")) {
+            items.push_back({Month, 2});
+            i += 2;
+        } else if (StartsWithNoCase(format, i, "dd")) {
+            items.push_back({Day, 2});
+            i += 2;
+        } else if (StartsWithNoCase(format, i, "hh24")) {
+            items.push_back({Hour, 2});
+            i += 4;
+        } else if (StartsWithNoCase(format, i, "hh")) {
+            items.push_back({Hour, 2});
+            i += 2;
+        } else if (StartsWithNoCase(format, i, "mi")) {
+            items.push_back({Minute, 2});
+            i += 2;
+        } else if (StartsWithNoCase(format, i, "ss")) {
+            items.push_back({Second, 2});
+            i += 2;
+        } else if (IsLetter(format[i]) || IsDigit(format[i])) {
+            error = "to_date: the format model '" + std::string(format) +
+                    "' has elements other than yyyy, mm, dd, hh24, mi and ss";
+            return std::nullopt;
+        } else {
+            ++i; // separators in the model match any separators in the text
+        }
+    }
+    auto fail = [&]() -> std::optional<CivilTime> {
+        error = "to_date: '" + std::string(text) + "' is not a date of the form '" +
+                std::string(format) + "'";
+        return std::nullopt;
+    };
+    auto isSeparator = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u > 0 && u < 0x80 && !IsDigit(c) && !IsLetter(c);
+    };
+
+    CivilTime t;
+    t.year = t.month = t.day = 0;
+    std::size_t pos = 0;
+    for (const Item& item : items) {
+        while (pos < text.size() && isSeparator(text[pos]))
+            ++pos;
+        if (pos == text.size() && item.element >= Hour)
+            break; // the time may be left out
+        int v = 0;
+        if (!ReadNumber(text, pos, item.digits, v))
+            return fail();
+        switch (item.element) {
+        case Year:
+            t.year = v;
+            break;
+        case Month:
+            t.month = v;
+            break;
+        case Day:
+            t.day = v;
+            break;
+        case Hour:
+            t.hour = v;
+            break;
+        case Minute:
+            t.minute = v;
+            break;
+        case Second:
+            t.second = v;
+            break;
+        }
+    }
+    while (pos < text.size() && IsBlank(text[pos]))
+        ++pos;
+    if (pos != text.size() || !IsValidCivil(t))
+        return fail();
+    return t;
+}
+
+std::string OracleToChar(const CivilTime& t, std::string_view format) {
+    std::string out;
+    char buf[8];
+    auto put = [&](const char* fmt, int v) {
+        std::snprintf(buf, sizeof buf, fmt, v);
+        out += buf;
+    };
+    for (std::size_t i = 0; i < format.size();) {
+        if (StartsWithNoCase(format, i, "yyyy")) {
+            put("%04d", t.year);
+            i += 4;
+        } else if (StartsWithNoCase(format, i, "yy")) {
+            put("%02d", t.year % 100);
+            i += 2;
+        } else if (StartsWithNoCase(format, i, "mm")) {
+            put("%02d", t.month);
+            i += 2;
+        } else if (StartsWithNoCase(format, i, "dd")) {
+            put("%02d", t.day);
+            i += 2;
+        } else if (StartsWithNoCase(format, i, "hh24")) {
+            put("%02d", t.hour);
+            i += 4;
+        } else if (StartsWithNoCase(format, i, "hh")) {
+            put("%02d", t.hour % 12 == 0 ? 12 : t.hour % 12);
+            i += 2;
+        } else if (StartsWithNoCase(format, i, "mi")) {
+            put("%02d", t.minute);
+            i += 2;
+        } else if (StartsWithNoCase(format, i, "ss")) {
+            put("%02d", t.second);
+            i += 2;
+        } else if (format[i] == '"') {
+            const std::size_t end = format.find('"', i + 1);
+            const std::size_t stop = end == std::string_view::npos ? format.size() : end;
+            out.append(format.substr(i + 1, stop - i - 1));
+            i = stop == format.size() ? stop : stop + 1;
+        } else {
+            out += format[i++];
+        }
+    }
+    return out;
+}
+
+} // namespace db

@@ -1,0 +1,1001 @@
+#include "platform/db/Sqlite.h"
+#include "platform/db/DateText.h"
+#include "platform/db/SelectList.h"
+#include "platform/db/SqlText.h"
+#include "platform/db/UpdateSql.h"
+#include "platform/rtl/Exception.h"
+#include "platform/text/Gbk.h"
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <list>
+#include <sqlite3.h>
+#include <unordered_map>
+
+namespace db {
+
+namespace {
+
+// An error of the database, with SQLite's extended result code for those who tell kinds apart.
+class SqliteError : public Exception {
+public:
+    SqliteError(std::string message, int code) : Exception(std::move(message)), Code(code) {}
+    int Code;
+};
+
+// ---------------------------------------------------------------------------------------------
+// GBK text. A lead byte followed by a valid trail byte is one character; anything else, a lone
+// lead byte at the end included (a list cut at 4000 bytes), is a character of one byte.
+
+std::size_t CharLen(const unsigned char* s, std::size_t i, std::size_t n) {
+    if (gbk::isLeadByte(s[i]) && i + 1 < n) {
+        const unsigned char t = s[i + 1];
+        if (t >= 0x40 && t <= 0xFE && t != 0x7F)
+            return 2;
+    }
+    return 1;
+}
+
+std::size_t CharCount(const unsigned char* s, std::size_t n) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < n; i += CharLen(s, i, n))
+        ++count;
+    return count;
+}
+
+struct Text {
+    const unsigned char* p;
+    std::size_t n;
+};
+
+Text ArgText(sqlite3_value* v) {
+    const unsigned char* p = sqlite3_value_text(v); // first: it may convert the value
+    const int n = sqlite3_value_bytes(v);
+    return {p ? p : reinterpret_cast<const unsigned char*>(""), static_cast<std::size_t>(n)};
+}
+
+std::string_view ArgView(sqlite3_value* v) {
+    const Text t = ArgText(v);
+    return {reinterpret_cast<const char*>(t.p), t.n};
+}
+
+bool AnyNull(int argc, sqlite3_value** argv) {
+    for (int i = 0; i < argc; ++i) {
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
+            return true;
+    }
+    return false;
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+void ResultText(sqlite3_context* ctx, std::string_view s) {
+    sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+void ResultError(sqlite3_context* ctx, const std::string& message) {
+    sqlite3_result_error(ctx, message.data(), static_cast<int>(message.size()));
+}
+
+std::string NumberText(double v) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The Oracle functions.
+
+// nvl(a, b): a unless it is NULL.
+void FnNvl(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    sqlite3_result_value(ctx, sqlite3_value_type(argv[0]) != SQLITE_NULL ? argv[0] : argv[1]);
+}
+
+// to_date(text[, format]) -> the stored form 'YYYY-MM-DD HH:MM:SS'. An empty text is NULL, as
+// Oracle has it.
+void FnToDate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (AnyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const std::string_view text = TrimBlanks(ArgView(argv[0]));
+    if (text.empty()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const std::string format(argc > 1 ? ArgView(argv[1]) : kOracleDateFormat);
+    std::string error;
+    const std::optional<CivilTime> t = OracleToDate(text, format, error);
+    if (!t) {
+        ResultError(ctx, error);
+        return;
+    }
+    ResultText(ctx, FormatCivil(*t));
+}
+
+// to_char(date, format), to_char(number), to_char(text).
+void FnToChar(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (AnyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        if (type == SQLITE_INTEGER)
+            ResultText(ctx, std::to_string(sqlite3_value_int64(argv[0])));
+        else
+            ResultText(ctx, NumberText(sqlite3_value_double(argv[0])));
+        return;
+    }
+    const std::string_view text = ArgView(argv[0]);
+    if (argc == 1) {
+        ResultText(ctx, text);
+        return;
+    }
+    const std::optional<CivilTime> t = ParseDateText(text);
+    if (!t) {
+        ResultError(ctx, "to_char: '" + std::string(text) + "' is not a date");
+        return;
+    }
+    const std::string format(ArgView(argv[1]));
+    ResultText(ctx, OracleToChar(*t, format));
+}
+
+// trunc(date[, 'dd'|'mm'|'yyyy']) -> the date at midnight (or the month's, the year's first
+// day); trunc(number[, digits]) -> the number cut towards zero.
+void FnTrunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (AnyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        if (std::optional<CivilTime> t = ParseDateText(ArgView(argv[0]))) {
+            const std::string unit = argc > 1 ? UpperAscii(ArgView(argv[1])) : "DD";
+            t->hour = t->minute = t->second = t->msec = 0;
+            if (unit == "MM" || unit == "MON" || unit == "MONTH") {
+                t->day = 1;
+            } else if (unit == "YYYY" || unit == "YY" || unit == "YEAR") {
+                t->day = 1;
+                t->month = 1;
+            } else if (unit != "DD" && unit != "DDD" && unit != "J") {
+                ResultError(ctx, "trunc: the unit '" + unit + "' is not dd, mm or yyyy");
+                return;
+            }
+            ResultText(ctx, FormatCivil(*t));
+            return;
+        }
+    }
+    const int type = sqlite3_value_numeric_type(argv[0]);
+    if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) {
+        ResultError(ctx, "trunc: '" + std::string(ArgView(argv[0])) +
+                             "' is neither a date nor a number");
+        return;
+    }
+    const int digits = argc > 1 ? sqlite3_value_int(argv[1]) : 0;
+    if (type == SQLITE_INTEGER && digits >= 0) {
+        sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+        return;
+    }
+    const double scale = std::pow(10.0, digits);
+    sqlite3_result_double(ctx, std::trunc(sqlite3_value_double(argv[0]) * scale) / scale);
+}
+
+// True when sub matches s at the character boundary i and ends on one.
+bool MatchesAt(const unsigned char* s, std::size_t n, std::size_t i, const unsigned char* sub,
+               std::size_t m) {
+    if (n - i < m || std::memcmp(s + i, sub, m) != 0)
+        return false;
+    std::size_t j = i;
+    while (j < i + m)
+        j += CharLen(s, j, n);
+    return j == i + m;
+}
+
+// instr(s, sub[, position[, occurrence]]): the character position of the occurrence-th match,
+// searching forwards from position, or backwards from the end when it is negative; 0 when none.
+void FnInstr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (AnyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const Text s = ArgText(argv[0]);
+    const Text sub = ArgText(argv[1]);
+    const sqlite3_int64 position = argc > 2 ? sqlite3_value_int64(argv[2]) : 1;
+    const sqlite3_int64 occurrence = argc > 3 ? sqlite3_value_int64(argv[3]) : 1;
+    if (occurrence < 1) {
+        ResultError(ctx, "instr: the occurrence must be 1 or more");
+        return;
+    }
+    if (position == 0 || sub.n == 0) {
+        sqlite3_result_int64(ctx, 0);
+        return;
+    }
+    if (position > 0) {
+        sqlite3_int64 index = 1, found = 0;
+        for (std::size_t i = 0; i < s.n; i += CharLen(s.p, i, s.n), ++index) {
+            if (index >= position && MatchesAt(s.p, s.n, i, sub.p, sub.n) &&
+                ++found == occurrence) {
+                sqlite3_result_int64(ctx, index);
+                return;
+            }
+        }
+        sqlite3_result_int64(ctx, 0);
+        return;
+    }
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < s.n; i += CharLen(s.p, i, s.n))
+        starts.push_back(i);
+    const sqlite3_int64 from = static_cast<sqlite3_int64>(starts.size()) + position; // 0-based
+    sqlite3_int64 found = 0;
+    for (sqlite3_int64 k =
+             std::min<sqlite3_int64>(from, static_cast<sqlite3_int64>(starts.size()) - 1);
+         k >= 0; --k) {
+        if (MatchesAt(s.p, s.n, starts[static_cast<std::size_t>(k)], sub.p, sub.n) &&
+            ++found == occurrence) {
+            sqlite3_result_int64(ctx, k + 1);
+            return;
+        }
+    }
+    sqlite3_result_int64(ctx, 0);
+}
+
+// substr(s, position[, length]) in characters; position 0 counts as 1, a negative one from the
+// end. A BLOB keeps SQLite's byte semantics.
+void FnSubstr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (AnyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const bool blob = sqlite3_value_type(argv[0]) == SQLITE_BLOB;
+    const Text s = ArgText(argv[0]);
+    const sqlite3_int64 chars =
+        blob ? static_cast<sqlite3_int64>(s.n) : static_cast<sqlite3_int64>(CharCount(s.p, s.n));
+    sqlite3_int64 position = sqlite3_value_int64(argv[1]);
+    if (position == 0)
+        position = 1;
+    if (position < 0)
+        position = chars + position + 1;
+    sqlite3_int64 length = argc > 2 ? sqlite3_value_int64(argv[2]) : chars;
+    if (position < 1 || position > chars || length < 1) {
+        ResultText(ctx, "");
+        return;
+    }
+    length = std::min(length, chars - position + 1);
+    std::size_t begin = 0, i = 0;
+    sqlite3_int64 index = 1;
+    for (; i < s.n && index < position; ++index)
+        i += blob ? 1 : CharLen(s.p, i, s.n);
+    begin = i;
+    for (sqlite3_int64 k = 0; i < s.n && k < length; ++k)
+        i += blob ? 1 : CharLen(s.p, i, s.n);
+    if (blob)
+        sqlite3_result_blob(ctx, s.p + begin, static_cast<int>(i - begin), SQLITE_TRANSIENT);
+    else
+        sqlite3_result_text(ctx, reinterpret_cast<const char*>(s.p + begin),
+                            static_cast<int>(i - begin), SQLITE_TRANSIENT);
+}
+
+// length(s) in characters.
+void FnLength(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL:
+        sqlite3_result_null(ctx);
+        return;
+    case SQLITE_BLOB:
+        sqlite3_result_int64(ctx, sqlite3_value_bytes(argv[0]));
+        return;
+    default: {
+        const Text s = ArgText(argv[0]);
+        sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(CharCount(s.p, s.n)));
+    }
+    }
+}
+
+// s LIKE pattern [ESCAPE e], case-sensitive, over whole GBK characters: "_" is one character,
+// "%" any run of characters, and a match never begins or ends inside a character.
+bool GbkLike(const unsigned char* p, std::size_t pn, const unsigned char* s, std::size_t sn,
+             const unsigned char* esc, std::size_t escn) {
+    std::size_t pi = 0, si = 0;
+    std::size_t starP = std::string_view::npos, starS = 0;
+    while (si < sn) {
+        if (pi < pn) {
+            std::size_t litAt = pi;
+            bool literal = true;
+            if (escn && pn - pi >= escn && std::memcmp(p + pi, esc, escn) == 0 && pi + escn < pn) {
+                litAt = pi + escn;
+            } else if (p[pi] == '%') {
+                starP = ++pi;
+                starS = si;
+                continue;
+            } else if (p[pi] == '_') {
+                literal = false;
+            }
+            const std::size_t pl = CharLen(p, litAt, pn);
+            const std::size_t sl = CharLen(s, si, sn);
+            if (!literal) {
+                ++pi;
+                si += sl;
+                continue;
+            }
+            if (pl == sl && std::memcmp(p + litAt, s + si, pl) == 0) {
+                pi = litAt + pl;
+                si += sl;
+                continue;
+            }
+        }
+        if (starP == std::string_view::npos)
+            return false;
+        starS += CharLen(s, starS, sn);
+        si = starS;
+        pi = starP;
+    }
+    while (pi < pn && p[pi] == '%')
+        ++pi;
+    return pi == pn;
+}
+
+void FnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (AnyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    // SQLite calls like(pattern, text[, escape]) for "text LIKE pattern".
+    const Text pattern = ArgText(argv[0]);
+    const Text text = ArgText(argv[1]);
+    Text esc{nullptr, 0};
+    if (argc > 2) {
+        esc = ArgText(argv[2]);
+        if (esc.n == 0 || CharLen(esc.p, 0, esc.n) != esc.n) {
+            ResultError(ctx, "The ESCAPE of a LIKE must be a single character");
+            return;
+        }
+    }
+    sqlite3_result_int(ctx, GbkLike(pattern.p, pattern.n, text.p, text.n, esc.p, esc.n) ? 1 : 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values of a result.
+
+// A text number ("12", " 3.5 ") as a double; nullopt when it is none.
+std::optional<double> TextNumber(std::string_view s) {
+    s = TrimBlanks(s);
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    double v = 0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size())
+        return std::nullopt;
+    return v;
+}
+
+[[noreturn]] void BadValue(const std::string& column, std::string_view text, const char* what) {
+    throw Exception("The column " + column + " holds '" + std::string(text) + "', which is not " +
+                    what + ".");
+}
+
+// Appends the value of column i to row, converted to the field's type. The values are read
+// through sqlite3_column_value: one lookup per value, where the column_* calls make several (the
+// connection is used by one thread only, as that requires).
+void ReadValue(sqlite3_stmt* st, int i, TFieldType type, const std::string& column, TRow& row) {
+    sqlite3_value* v = sqlite3_column_value(st, i);
+    const int storage = sqlite3_value_type(v);
+    if (storage == SQLITE_NULL) {
+        row.emplace_back();
+        return;
+    }
+    if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
+        switch (type) {
+        case TFieldType::ftInteger:
+            if (storage == SQLITE_INTEGER)
+                row.emplace_back(static_cast<std::int64_t>(sqlite3_value_int64(v)));
+            else
+                row.emplace_back(static_cast<std::int64_t>(std::llround(sqlite3_value_double(v))));
+            return;
+        case TFieldType::ftFloat:
+        case TFieldType::ftDateTime:
+            row.emplace_back(sqlite3_value_double(v));
+            return;
+        case TFieldType::ftUnknown: // typed after all rows are read
+            if (storage == SQLITE_INTEGER)
+                row.emplace_back(static_cast<std::int64_t>(sqlite3_value_int64(v)));
+            else
+                row.emplace_back(sqlite3_value_double(v));
+            return;
+        case TFieldType::ftString:
+            break;
+        }
+    }
+    const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    const std::string_view text(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(v)));
+    switch (type) {
+    case TFieldType::ftInteger:
+    case TFieldType::ftFloat:
+        if (TrimBlanks(text).empty()) {
+            row.emplace_back();
+        } else if (const auto n = TextNumber(text)) {
+            if (type == TFieldType::ftInteger)
+                row.emplace_back(static_cast<std::int64_t>(std::llround(*n)));
+            else
+                row.emplace_back(*n);
+        } else {
+            BadValue(column, text, "a number");
+        }
+        return;
+    case TFieldType::ftDateTime:
+        if (text.empty()) {
+            row.emplace_back();
+        } else if (const auto t = ParseDateText(text)) {
+            row.emplace_back(CivilToDateTime(*t));
+        } else {
+            BadValue(column, text, "a date of the form YYYY-MM-DD HH:MM:SS");
+        }
+        return;
+    case TFieldType::ftString:
+    case TFieldType::ftUnknown:
+        row.emplace_back(std::in_place_type<std::string>, text);
+        return;
+    }
+}
+
+// The type of a column that neither its declaration nor the statement's text tells, from the
+// values read: whole numbers, numbers, else text.
+void SettleUnknownColumn(TDataPacket& packet, std::size_t c) {
+    bool ints = false, floats = false, texts = false;
+    for (const TRow& row : packet.Rows) {
+        ints = ints || std::holds_alternative<std::int64_t>(row[c]);
+        floats = floats || std::holds_alternative<double>(row[c]);
+        texts = texts || std::holds_alternative<std::string>(row[c]);
+    }
+    TFieldDef& def = packet.Fields[c];
+    if (texts || (!ints && !floats)) {
+        def.DataType = TFieldType::ftString;
+        def.Size = kDefaultStringSize;
+        for (TRow& row : packet.Rows) {
+            if (const auto* i = std::get_if<std::int64_t>(&row[c]))
+                row[c] = std::to_string(*i);
+            else if (const auto* d = std::get_if<double>(&row[c]))
+                row[c] = NumberText(*d);
+        }
+    } else if (floats) {
+        def.DataType = TFieldType::ftFloat;
+        for (TRow& row : packet.Rows) {
+            if (const auto* i = std::get_if<std::int64_t>(&row[c]))
+                row[c] = static_cast<double>(*i);
+        }
+    } else {
+        def.DataType = TFieldType::ftInteger;
+    }
+}
+
+constexpr std::size_t kStatementCacheSize = 32;
+// Longer texts (multi-row inserts of a load) are seldom sent twice and make large programs.
+constexpr std::size_t kCachedStatementBytes = 4096;
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+struct SqliteDatabase::Impl {
+    sqlite3* db = nullptr;
+    std::string path;
+
+    // Prepared statements by text, most recently used first. A statement in use is taken out
+    // of the cache, so a nested use of the same text prepares its own.
+    std::list<std::pair<std::string, sqlite3_stmt*>> cache;
+    std::unordered_map<std::string, std::list<std::pair<std::string, sqlite3_stmt*>>::iterator>
+        cacheIndex;
+
+    // Tables by upper-cased name; nullptr for a name the database does not have.
+    std::unordered_map<std::string, std::unique_ptr<TableInfo>> tables;
+
+    ~Impl() {
+        for (auto& [sql, st] : cache)
+            sqlite3_finalize(st);
+        if (db)
+            sqlite3_close_v2(db);
+    }
+
+    [[noreturn]] void Fail(std::string_view sql) const {
+        std::string message = sqlite3_errmsg(db);
+        if (!sql.empty())
+            message += "\nStatement: " + ShortenSql(sql);
+        throw SqliteError(message, sqlite3_extended_errcode(db));
+    }
+
+    sqlite3_stmt* Acquire(const std::string& sql) {
+        if (auto it = cacheIndex.find(sql); it != cacheIndex.end()) {
+            sqlite3_stmt* st = it->second->second;
+            cache.erase(it->second);
+            cacheIndex.erase(it);
+            return st;
+        }
+        sqlite3_stmt* st = nullptr;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()),
+                               SQLITE_PREPARE_PERSISTENT, &st, &tail) != SQLITE_OK)
+            Fail(sql);
+        if (!st)
+            throw Exception("The statement is empty.");
+        const std::string_view rest(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail));
+        for (const SqlToken& t : TokenizeSql(rest)) {
+            if (!t.IsSymbol(";")) {
+                sqlite3_finalize(st);
+                throw Exception("Only one statement can be sent at a time; this text holds "
+                                "more: " +
+                                ShortenSql(sql));
+            }
+        }
+        return st;
+    }
+
+    void Release(const std::string& sql, sqlite3_stmt* st) {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        if (sql.size() > kCachedStatementBytes || cacheIndex.count(sql)) {
+            sqlite3_finalize(st);
+            return;
+        }
+        cache.emplace_front(sql, st);
+        cacheIndex[sql] = cache.begin();
+        if (cache.size() > kStatementCacheSize) {
+            cacheIndex.erase(cache.back().first);
+            sqlite3_finalize(cache.back().second);
+            cache.pop_back();
+        }
+    }
+
+    void Bind(sqlite3_stmt* st, const std::vector<TValue>& params, const std::string& sql) {
+        if (static_cast<int>(params.size()) != sqlite3_bind_parameter_count(st))
+            throw Exception("The statement has " +
+                            std::to_string(sqlite3_bind_parameter_count(st)) + " parameters, " +
+                            std::to_string(params.size()) +
+                            " values were given: " + ShortenSql(sql));
+        for (std::size_t k = 0; k < params.size(); ++k) {
+            const int i = static_cast<int>(k) + 1;
+            const TValue& v = params[k];
+            int rc;
+            if (const auto* s = std::get_if<std::string>(&v))
+                rc =
+                    sqlite3_bind_text(st, i, s->data(), static_cast<int>(s->size()), SQLITE_STATIC);
+            else if (const auto* n = std::get_if<std::int64_t>(&v))
+                rc = sqlite3_bind_int64(st, i, *n);
+            else if (const auto* d = std::get_if<double>(&v))
+                rc = sqlite3_bind_double(st, i, *d);
+            else
+                rc = sqlite3_bind_null(st, i);
+            if (rc != SQLITE_OK)
+                Fail(sql);
+        }
+    }
+
+    // Steps to the end; the rows changed by this statement itself (0 for DDL and queries).
+    std::int64_t Run(sqlite3_stmt* st, const std::string& sql) {
+        const sqlite3_int64 before = sqlite3_total_changes64(db);
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            Fail(sql);
+        return sqlite3_total_changes64(db) == before ? 0 : sqlite3_changes64(db);
+    }
+
+    // Internal statements: neither logged nor cached.
+    void Exec(const char* sql) {
+        char* error = nullptr;
+        if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+            std::string message = error ? error : sqlite3_errmsg(db);
+            sqlite3_free(error);
+            throw SqliteError(message + "\nStatement: " + sql, sqlite3_extended_errcode(db));
+        }
+    }
+
+    const TableInfo* Table(const std::string& name) {
+        const std::string key = UpperAscii(name);
+        if (auto it = tables.find(key); it != tables.end())
+            return it->second.get();
+        std::unique_ptr<TableInfo> info = LoadTable(name);
+        const TableInfo* result = info.get();
+        tables.emplace(key, std::move(info));
+        return result;
+    }
+
+    std::unique_ptr<TableInfo> LoadTable(const std::string& name) {
+        std::string schema, table = name;
+        if (const std::size_t dot = name.find('.'); dot != std::string::npos) {
+            schema = name.substr(0, dot);
+            table = name.substr(dot + 1);
+        }
+        auto info = std::make_unique<TableInfo>();
+        info->Name = name;
+        std::vector<std::pair<int, std::string>> pk;
+        Select(schema.empty() ? "SELECT name, type, pk FROM pragma_table_info(?1)"
+                              : "SELECT name, type, pk FROM pragma_table_info(?1, ?2)",
+               table, schema, [&](sqlite3_stmt* st) {
+                   TFieldDef def;
+                   def.Name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                   const char* declared = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+                   const auto t = FieldFromDeclaredType(declared ? declared : "");
+                   def.DataType = t ? t->DataType : TFieldType::ftUnknown;
+                   def.Size = t ? t->Size : 0;
+                   if (const int k = sqlite3_column_int(st, 2))
+                       pk.emplace_back(k, def.Name);
+                   info->Columns.push_back(def);
+               });
+        if (info->Columns.empty())
+            return nullptr;
+        std::sort(pk.begin(), pk.end());
+        for (auto& [k, column] : pk)
+            info->KeyColumns.push_back(column);
+        if (info->KeyColumns.empty()) {
+            std::string index;
+            Select(schema.empty()
+                       ? "SELECT name FROM pragma_index_list(?1) WHERE \"unique\" = 1 ORDER BY "
+                         "CASE origin WHEN 'pk' THEN 0 WHEN 'u' THEN 1 ELSE 2 END, seq DESC"
+                       : "SELECT name FROM pragma_index_list(?1, ?2) WHERE \"unique\" = 1 ORDER "
+                         "BY CASE origin WHEN 'pk' THEN 0 WHEN 'u' THEN 1 ELSE 2 END, seq DESC",
+                   table, schema, [&](sqlite3_stmt* st) {
+                       if (index.empty())
+                           index = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                   });
+            if (!index.empty()) {
+                bool expression = false;
+                Select(schema.empty() ? "SELECT name FROM pragma_index_info(?1) ORDER BY seqno"
+                                      : "SELECT name FROM pragma_index_info(?1, ?2) ORDER BY seqno",
+                       index, schema, [&](sqlite3_stmt* st) {
+                           const unsigned char* column = sqlite3_column_text(st, 0);
+                           if (column)
+                               info->KeyColumns.emplace_back(reinterpret_cast<const char*>(column));
+                           else
+                               expression = true;
+                       });
+                if (expression)
+                    info->KeyColumns.clear();
+            }
+        }
+        return info;
+    }
+
+    template <class Row>
+    void Select(const char* sql, const std::string& a, const std::string& schema, Row row) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+            Fail(sql);
+        sqlite3_bind_text(st, 1, a.data(), static_cast<int>(a.size()), SQLITE_STATIC);
+        if (!schema.empty())
+            sqlite3_bind_text(st, 2, schema.data(), static_cast<int>(schema.size()), SQLITE_STATIC);
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            row(st);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE)
+            Fail(sql);
+    }
+
+    // A statement taken from the cache for one use and given back afterwards.
+    class Statement {
+    public:
+        Statement(Impl& impl, const std::string& sql)
+            : impl_(impl), sql_(sql), st_(impl.Acquire(sql)) {}
+        ~Statement() { impl_.Release(sql_, st_); }
+        Statement(const Statement&) = delete;
+        Statement& operator=(const Statement&) = delete;
+        sqlite3_stmt* get() const { return st_; }
+
+    private:
+        Impl& impl_;
+        const std::string& sql_;
+        sqlite3_stmt* st_;
+    };
+
+    void SchemaChanged() { tables.clear(); }
+};
+
+namespace {
+
+bool ChangesSchema(const std::string& sql) {
+    const std::string word = FirstKeyword(sql);
+    return word == "CREATE" || word == "DROP" || word == "ALTER";
+}
+
+} // namespace
+
+SqliteDatabase::SqliteDatabase(const std::string& path)
+    : Database("sqlite", "sqlite:" + path), impl_(std::make_unique<Impl>()) {
+    // Nobody reads SQLite's memory statistics; keeping them takes a global lock per allocation.
+    // Only possible before the library is initialised, so a later call changes nothing.
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
+    impl_->path = path;
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &impl_->db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = impl_->db ? sqlite3_errmsg(impl_->db) : sqlite3_errstr(rc);
+        throw Exception("The SQLite database " + path + " cannot be opened: " + message);
+    }
+    sqlite3_extended_result_codes(impl_->db, 1);
+    sqlite3_busy_timeout(impl_->db, 5000);
+    // Reading the schema tells at once whether the file is a database at all.
+    if (sqlite3_exec(impl_->db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
+        SQLITE_OK)
+        throw Exception("The SQLite database " + path +
+                        " cannot be opened: " + sqlite3_errmsg(impl_->db));
+
+    struct Function {
+        const char* name;
+        int args;
+        void (*fn)(sqlite3_context*, int, sqlite3_value**);
+    };
+    static constexpr Function functions[] = {
+        {"nvl", 2, FnNvl},        {"to_date", 1, FnToDate}, {"to_date", 2, FnToDate},
+        {"to_char", 1, FnToChar}, {"to_char", 2, FnToChar}, {"trunc", 1, FnTrunc},
+        {"trunc", 2, FnTrunc},    {"instr", 2, FnInstr},    {"instr", 3, FnInstr},
+        {"instr", 4, FnInstr},    {"substr", 2, FnSubstr},  {"substr", 3, FnSubstr},
+        {"length", 1, FnLength},  {"like", 2, FnLike},      {"like", 3, FnLike},
+    };
+    for (const Function& f : functions) {
+        if (sqlite3_create_function_v2(impl_->db, f.name, f.args,
+                                       SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                       nullptr, f.fn, nullptr, nullptr, nullptr) != SQLITE_OK)
+            impl_->Fail({});
+    }
+    // Oracle's one-row table, per connection; a table (not a view) so DUMMY has a declared type.
+    // (Temporary data stays in files: grouping a month of scans in memory is twice as slow.)
+    impl_->Exec("CREATE TEMP TABLE dual (DUMMY VARCHAR2(1));"
+                "INSERT INTO temp.dual VALUES ('X');");
+    Log().Connected(Url());
+}
+
+SqliteDatabase::~SqliteDatabase() = default;
+
+sqlite3* SqliteDatabase::Handle() const {
+    return impl_->db;
+}
+
+TDataPacket SqliteDatabase::Query(const std::string& sql) {
+    StatementLog::Entry entry(Log(), sql);
+    try {
+        Impl::Statement statement(*impl_, sql);
+        sqlite3_stmt* st = statement.get();
+        const int n = sqlite3_column_count(st);
+        TDataPacket packet;
+        packet.Fields.resize(static_cast<std::size_t>(n));
+
+        // Types: the declared type of a table column (through subqueries too), else what the
+        // statement's text says, else the values read.
+        std::vector<ResultColumn> analysis;
+        bool analysed = false;
+        std::vector<std::size_t> unknown;
+        for (int i = 0; i < n; ++i) {
+            TFieldDef& def = packet.Fields[static_cast<std::size_t>(i)];
+            const char* name = sqlite3_column_name(st, i);
+            def.Name = UpperAscii(name ? name : "");
+            const char* declared = sqlite3_column_decltype(st, i);
+            std::optional<DeclaredType> type;
+            if (declared)
+                type = FieldFromDeclaredType(declared);
+            if (!type) {
+                if (!analysed) {
+                    analysis = AnalyzeSelectList(
+                        sql, [this](const std::string& table) -> const std::vector<TFieldDef>* {
+                            try {
+                                const TableInfo* info = impl_->Table(table);
+                                return info ? &info->Columns : nullptr;
+                            } catch (const Exception&) {
+                                return nullptr; // e.g. a schema the database lacks
+                            }
+                        });
+                    analysed = true;
+                }
+                if (analysis.size() == static_cast<std::size_t>(n) &&
+                    analysis[static_cast<std::size_t>(i)].DataType != TFieldType::ftUnknown)
+                    type = DeclaredType{analysis[static_cast<std::size_t>(i)].DataType,
+                                        analysis[static_cast<std::size_t>(i)].Size};
+            }
+            if (type) {
+                def.DataType = type->DataType;
+                def.Size = type->DataType == TFieldType::ftString ? type->Size : 0;
+            } else {
+                def.DataType = TFieldType::ftUnknown;
+                unknown.push_back(static_cast<std::size_t>(i));
+            }
+        }
+
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            TRow& row = packet.Rows.emplace_back();
+            row.reserve(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i) {
+                const TFieldDef& def = packet.Fields[static_cast<std::size_t>(i)];
+                ReadValue(st, i, def.DataType, def.Name, row);
+            }
+        }
+        if (rc != SQLITE_DONE)
+            impl_->Fail(sql);
+        for (std::size_t c : unknown)
+            SettleUnknownColumn(packet, c);
+        entry.Done(static_cast<std::int64_t>(packet.Rows.size()));
+        return packet;
+    } catch (const Exception& e) {
+        entry.Failed(e.Message);
+        throw;
+    }
+}
+
+std::int64_t SqliteDatabase::Execute(const std::string& sql) {
+    StatementLog::Entry entry(Log(), sql);
+    try {
+        std::int64_t rows;
+        {
+            Impl::Statement statement(*impl_, sql);
+            rows = impl_->Run(statement.get(), sql);
+        }
+        if (ChangesSchema(sql))
+            impl_->SchemaChanged();
+        entry.Done(rows);
+        return rows;
+    } catch (const Exception& e) {
+        entry.Failed(e.Message);
+        throw;
+    }
+}
+
+void SqliteDatabase::ExecuteScript(const std::string& sql) {
+    // SQLite finds where each statement ends, triggers' BEGIN ... END included.
+    const char* next = sql.data();
+    const char* const end = sql.data() + sql.size();
+    impl_->SchemaChanged();
+    while (next < end) {
+        while (next < end && (*next == ' ' || (*next >= '\t' && *next <= '\r')))
+            ++next;
+        sqlite3_stmt* st = nullptr;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(impl_->db, next, static_cast<int>(end - next), &st, &tail) !=
+            SQLITE_OK) {
+            const std::string failed = ShortenSql(std::string_view(next, end - next));
+            StatementLog::Entry entry(Log(), failed);
+            const std::string message =
+                std::string(sqlite3_errmsg(impl_->db)) + "\nStatement: " + failed;
+            entry.Failed(message);
+            throw SqliteError(message, sqlite3_extended_errcode(impl_->db));
+        }
+        if (!st)
+            break; // only blanks and comments are left
+        const std::string text(next, tail);
+        next = tail;
+        StatementLog::Entry entry(Log(), text);
+        try {
+            const std::int64_t rows = impl_->Run(st, text);
+            sqlite3_finalize(st);
+            entry.Done(rows);
+        } catch (const Exception& e) {
+            sqlite3_finalize(st);
+            entry.Failed(e.Message);
+            impl_->SchemaChanged();
+            throw;
+        }
+    }
+    impl_->SchemaChanged();
+}
+
+void SqliteDatabase::ExecuteBatch(const std::string& sql, const std::vector<TRow>& rows) {
+    StatementLog::Entry entry(Log(), sql, rows.empty() ? nullptr : &rows.front());
+    entry.SetBatch(rows.size());
+    try {
+        std::int64_t total = 0;
+        {
+            Impl::Statement statement(*impl_, sql);
+            for (const TRow& row : rows) {
+                impl_->Bind(statement.get(), row, sql);
+                total += impl_->Run(statement.get(), sql);
+                sqlite3_reset(statement.get());
+            }
+        }
+        entry.Done(total);
+    } catch (const Exception& e) {
+        entry.Failed(e.Message);
+        throw;
+    }
+}
+
+void SqliteDatabase::Begin() {
+    Execute("BEGIN IMMEDIATE");
+}
+void SqliteDatabase::Commit() {
+    Execute("COMMIT");
+}
+void SqliteDatabase::Rollback() {
+    if (InTransaction())
+        Execute("ROLLBACK");
+}
+bool SqliteDatabase::InTransaction() const {
+    return sqlite3_get_autocommit(impl_->db) == 0;
+}
+
+void SqliteDatabase::SetBulkLoad(bool on) {
+    // The journal is kept in memory and nothing waits for the disk: a crash during the load
+    // can lose it, which a load started again from scratch does not mind. The journal mode
+    // cannot change inside a transaction; the rest can.
+    impl_->Exec(on ? "PRAGMA synchronous = OFF; PRAGMA cache_size = -262144;"
+                   : "PRAGMA synchronous = FULL; PRAGMA cache_size = -2000;");
+    if (!InTransaction())
+        impl_->Exec(on ? "PRAGMA journal_mode = MEMORY;" : "PRAGMA journal_mode = DELETE;");
+}
+
+void SqliteDatabase::ApplyUpdates(const std::string& commandText,
+                                  const std::vector<TFieldDef>& fields,
+                                  const std::vector<TUpdateRecord>& updates) {
+    if (updates.empty())
+        return;
+    const std::string table = FirstTableAfterFrom(commandText);
+    const TableInfo* info = impl_->Table(table);
+    if (!info)
+        throw Exception("The changes cannot be saved: the database has no table " + table + ".");
+    TableInfo named = *info;
+    named.Name = table;
+    const UpdateSqlBuilder builder(std::move(named), fields, PlaceholderStyle::Question);
+
+    // Inside a transaction of the caller a savepoint undoes only these changes.
+    const bool nested = InTransaction();
+    Execute(nested ? "SAVEPOINT velmora_apply" : "BEGIN IMMEDIATE");
+    try {
+        for (const TUpdateRecord& record : updates) {
+            const std::optional<BoundSql> sql = builder.Build(record);
+            if (!sql)
+                continue;
+            StatementLog::Entry entry(Log(), sql->Text, &sql->Params);
+            std::int64_t rows = 0;
+            try {
+                Impl::Statement statement(*impl_, sql->Text);
+                impl_->Bind(statement.get(), sql->Params, sql->Text);
+                rows = impl_->Run(statement.get(), sql->Text);
+                entry.Done(rows);
+            } catch (const SqliteError& e) {
+                entry.Failed(e.Message);
+                if (e.Code == SQLITE_CONSTRAINT_UNIQUE || e.Code == SQLITE_CONSTRAINT_PRIMARYKEY)
+                    throw Exception(builder.DuplicateKeyMessage(record, e.Message));
+                throw Exception(builder.FailedMessage(record, e.Message));
+            }
+            if (UpdateSqlBuilder::NeedsOneRow(record) && rows != 1)
+                throw Exception(builder.ConflictMessage(record, rows));
+        }
+        Execute(nested ? "RELEASE velmora_apply" : "COMMIT");
+    } catch (...) {
+        try {
+            if (nested) {
+                Execute("ROLLBACK TO velmora_apply");
+                Execute("RELEASE velmora_apply");
+            } else if (InTransaction()) {
+                Execute("ROLLBACK");
+            }
+        } catch (const Exception&) {
+            // The error that stopped the save is the one to report.
+        }
+        throw;
+    }
+}
+
+TDateTime SqliteDatabase::ServerDateTime() {
+    const TDataPacket p = Query("SELECT strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime')");
+    const auto* text = p.Rows.empty() ? nullptr : std::get_if<std::string>(&p.Rows[0][0]);
+    const std::optional<CivilTime> t = text ? ParseDateText(*text) : std::nullopt;
+    if (!t)
+        throw Exception("SQLite gave no current date and time.");
+    return CivilToDateTime(*t);
+}
+
+std::shared_ptr<Database> OpenSqlite(const std::string& path) {
+    return std::make_shared<SqliteDatabase>(path);
+}
+
+} // namespace db
