@@ -1,0 +1,197 @@
+#include "platform/ui/DBCtrls.h"
+
+#include <QLineEdit>
+
+// ---- TFieldDataLink --------------------------------------------------------------------------
+
+void TFieldDataLink::SetFieldName(const std::string& name) {
+    if (name == fieldName_) {
+        return;
+    }
+    fieldName_ = name;
+    modified_ = false;
+    Load();
+    if (OnEditingChange) {
+        OnEditingChange();
+    }
+}
+
+TField* TFieldDataLink::Field() const {
+    if (!Active() || fieldName_.empty()) {
+        return nullptr;
+    }
+    return DataSet()->FindField(fieldName_);
+}
+
+bool TFieldDataLink::CanModify() const {
+    TField* f = Field();
+    return f && !f->ReadOnly && DataSet()->CanModify();
+}
+
+bool TFieldDataLink::BeginUserEdit(bool allowUnbound) {
+    if (!DataSource()) {
+        return allowUnbound;
+    }
+    if (!CanModify()) {
+        return false;
+    }
+    quiet_ = true;
+    bool editing = false;
+    try {
+        editing = Edit();
+    } catch (...) {
+        quiet_ = false;
+        throw;
+    }
+    quiet_ = false;
+    if (editing) {
+        modified_ = true;
+    }
+    return editing;
+}
+
+void TFieldDataLink::UpdateRecord() {
+    if (!modified_ || !Field() || !Editing()) {
+        return;
+    }
+    quiet_ = true;
+    try {
+        if (OnUpdateData) {
+            OnUpdateData();
+        }
+    } catch (...) {
+        quiet_ = false;
+        throw;
+    }
+    quiet_ = false;
+    modified_ = false;
+}
+
+void TFieldDataLink::Reset() {
+    modified_ = false;
+    Load();
+}
+
+void TFieldDataLink::Load() {
+    if (!quiet_ && OnDataChange) {
+        OnDataChange();
+    }
+}
+
+void TFieldDataLink::ActiveChanged() {
+    modified_ = false;
+    Load();
+    if (OnEditingChange) {
+        OnEditingChange();
+    }
+}
+
+void TFieldDataLink::DataSetChanged() {
+    if (!Editing()) {
+        modified_ = false;
+    }
+    if (!modified_) {
+        Load();
+    }
+}
+
+void TFieldDataLink::DataSetScrolled() {
+    modified_ = false;
+    Load();
+}
+
+void TFieldDataLink::RecordChanged(TField* field) {
+    if (field == nullptr || field == Field()) {
+        if (field != nullptr) {
+            modified_ = false; // the program set the value: it wins over a pending change
+        }
+        Load();
+    }
+}
+
+void TFieldDataLink::EditingChanged() {
+    if (!Editing()) {
+        modified_ = false;
+    }
+    if (OnEditingChange) {
+        OnEditingChange();
+    }
+}
+
+void TFieldDataLink::UpdateData() {
+    UpdateRecord();
+}
+
+void TFieldDataLink::LayoutChanged() {
+    Load();
+}
+
+// ---- TCustomDBEdit ---------------------------------------------------------------------------
+
+TCustomDBEdit::TCustomDBEdit(TComponent* owner, bool editsUnbound, QLineEdit* edit)
+    : TEdit(owner, edit ? edit : new QLineEdit), editsUnbound_(editsUnbound) {
+    link_.OnDataChange = [this] { LoadField(); };
+    link_.OnUpdateData = [this] {
+        if (TField* f = link_.Field()) {
+            StoreField(f);
+        }
+    };
+    link_.OnEditingChange = [this] { UpdateReadOnly(); };
+}
+
+void TCustomDBEdit::SetDataSource(TDataSource* source) {
+    link_.SetDataSource(source);
+    link_.Reset();
+    UpdateReadOnly();
+}
+
+void TCustomDBEdit::SetReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+    UpdateReadOnly();
+}
+
+void TCustomDBEdit::UpdateReadOnly() {
+    const bool fieldLocked = link_.DataSource() && link_.Field() && !link_.CanModify();
+    TEdit::SetReadOnly(readOnly_ || fieldLocked);
+}
+
+std::string TCustomDBEdit::FieldText(TField* field) const {
+    return field->AsString();
+}
+
+void TCustomDBEdit::StoreField(TField* field) {
+    field->SetAsString(Text());
+}
+
+void TCustomDBEdit::LoadField() {
+    if (!link_.DataSource()) {
+        return; // unbound: the text is the control's own
+    }
+    TField* f = link_.Field();
+    ShowText(f ? FieldText(f) : std::string());
+}
+
+void TCustomDBEdit::UserEdited() {
+    if (!link_.BeginUserEdit(editsUnbound_)) {
+        LoadField();
+        if (!link_.DataSource()) {
+            ShowText(""); // an unbound edit that takes no typing stays empty
+        }
+        return;
+    }
+    TEdit::UserEdited();
+}
+
+void TCustomDBEdit::DoExit() {
+    try {
+        link_.UpdateRecord();
+    } catch (...) {
+        // The value does not suit the field: the user stays in the control to correct it.
+        SelectAll();
+        if (CanFocus()) {
+            LineEdit()->setFocus(Qt::OtherFocusReason);
+        }
+        throw;
+    }
+    TEdit::DoExit();
+}

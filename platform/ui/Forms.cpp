@@ -1,0 +1,1023 @@
+#include "platform/ui/Forms.h"
+
+#include "platform/rtl/Exception.h"
+#include "platform/text/Gbk.h"
+#include "platform/ui/PropStorageEh.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+
+TApplication* Application = nullptr;
+TScreen* Screen = nullptr;
+
+namespace {
+std::vector<TForm*>& allForms() {
+    static std::vector<TForm*> forms;
+    return forms;
+}
+
+// While a form's own Show activates its sub-window, the activation is reported by Show itself
+// (outside Qt's signal), so that errors of OnActivate reach Show's caller.
+int deferActivation = 0;
+
+struct DeferActivation {
+    DeferActivation() { ++deferActivation; }
+    ~DeferActivation() { --deferActivation; }
+    DeferActivation(const DeferActivation&) = delete;
+    DeferActivation& operator=(const DeferActivation&) = delete;
+};
+
+void reportError(const std::exception& e) noexcept;
+
+// The property storages a form owns restore after its creation and save before it goes.
+template <class Fn> void eachPropStorage(TComponent* owner, Fn fn) {
+    for (int i = 0; i < owner->ComponentCount(); ++i) {
+        if (auto* storage = dynamic_cast<TPropStorageEh*>(owner->Components(i))) {
+            try {
+                fn(storage);
+            } catch (const EAbort&) {
+            } catch (const std::exception& e) {
+                reportError(e);
+            }
+        }
+    }
+}
+
+void reportError(const std::exception& e) noexcept {
+    try {
+        if (Application) {
+            Application->HandleException(e);
+        } else {
+            std::fprintf(stderr, "%s\n", gbk::toUtf8(e.what()).c_str());
+        }
+    } catch (...) {
+        std::fprintf(stderr, "error while reporting an error\n");
+    }
+}
+
+// The form's window: Tab and Shift+Tab follow the controls' tab order.
+class FormWidget : public QWidget {
+public:
+    TForm* form = nullptr;
+
+protected:
+    bool focusNextPrevChild(bool next) override {
+        if (!form) {
+            return QWidget::focusNextPrevChild(next);
+        }
+        bool moved = false;
+        RunGuarded([&] {
+            TControl* current = TControl::FromWidget(QApplication::focusWidget());
+            if (!current || current->ParentForm() != form) {
+                current = form->ActiveControl();
+            }
+            if (TControl* target = form->FindNextControl(current, next, true)) {
+                target->SetFocus();
+                moved = true;
+            }
+        });
+        return moved;
+    }
+};
+
+std::string exceptionMessage(const std::exception& e) {
+    if (auto* ex = dynamic_cast<const Exception*>(&e)) {
+        return ex->Message;
+    }
+    return e.what();
+}
+} // namespace
+
+void RunGuarded(const std::function<void()>& fn) noexcept {
+    try {
+        fn();
+    } catch (const EAbort&) {
+        // the silent error: the action stops, nothing is shown
+    } catch (const std::exception& e) {
+        reportError(e);
+    } catch (...) {
+        reportError(Exception("Unknown error"));
+    }
+}
+
+// ---- TForm -----------------------------------------------------------------------------------
+
+TForm::TForm(TComponent* owner) : TWinControl(owner, new FormWidget) {
+    static_cast<FormWidget*>(Widget())->form = this;
+    TControl::SetVisible(false);
+    Widget()->resize(696, 480);
+    Widget()->setAutoFillBackground(true);
+    allForms().push_back(this);
+}
+
+TForm::~TForm() {
+    if (!destroyed_) {
+        try {
+            BeforeDestruction();
+        } catch (const std::exception& e) {
+            reportError(e);
+        }
+    }
+    auto& forms = allForms();
+    forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+    for (TForm* f : forms) {
+        if (f->activeChild_ == this) {
+            f->activeChild_ = nullptr;
+        }
+        // Children of an MDI frame that goes keep their windows until they go themselves.
+        if (mdiArea_ && f->subWindow_ && f->subWindow_->mdiArea() == mdiArea_) {
+            f->Widget()->hide();
+            f->Widget()->setParent(nullptr);
+            delete f->subWindow_.data();
+        }
+    }
+    if (subWindow_) {
+        Widget()->hide();
+        Widget()->setParent(nullptr);
+        delete subWindow_.data();
+    }
+}
+
+void TForm::AfterConstruction() {
+    if (created_) {
+        return;
+    }
+    created_ = true;
+    try {
+        if (OnCreate) {
+            OnCreate(this);
+        }
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        Application ? Application->HandleException(e) : reportError(e);
+    }
+    eachPropStorage(this, [](TPropStorageEh* s) { s->LoadProperties(); });
+    if (Visible() || formStyle_ == fsMDIChild) {
+        Show();
+    }
+}
+
+void TForm::BeforeDestruction() {
+    if (destroyed_) {
+        return;
+    }
+    destroyed_ = true;
+    for (TForm* f : allForms()) {
+        if (f->activeChild_ == this) {
+            f->activeChild_ = nullptr;
+        }
+    }
+    if (modalLoop_) {
+        modalLoop_->quit();
+    }
+    eachPropStorage(this, [](TPropStorageEh* s) { s->SaveProperties(); });
+    if (OnDestroy) {
+        OnDestroy(this);
+    }
+    DestroyHandle();
+}
+
+void TForm::Free() {
+    std::exception_ptr error;
+    try {
+        BeforeDestruction();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    delete this;
+    if (error) {
+        std::rethrow_exception(error);
+    }
+}
+
+void TForm::Release() {
+    QMetaObject::invokeMethod(
+        this, [this] { RunGuarded([this] { Free(); }); }, Qt::QueuedConnection);
+}
+
+void TForm::SetFormStyle(TFormStyle style) {
+    if (style == formStyle_) {
+        return;
+    }
+    if (shown_) {
+        throw Exception("Cannot change the style of a form that is shown");
+    }
+    formStyle_ = style;
+    if (style == fsMDIForm && !mdiArea_) {
+        mdiArea_ = new QMdiArea(Widget());
+        mdiArea_->show();
+        QObject::connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+            if (deferActivation > 0 || !sub) {
+                return;
+            }
+            RunGuarded([&] {
+                for (TForm* f : allForms()) {
+                    if (f->subWindow_ == sub) {
+                        ChildActivated(f);
+                        return;
+                    }
+                }
+            });
+        });
+        AlignControls();
+    }
+}
+
+void TForm::AlignRemainder(const QRect& rect) {
+    if (mdiArea_) {
+        mdiArea_->setGeometry(rect);
+    }
+}
+
+void TForm::SetWindowState(TWindowState state) {
+    windowState_ = state;
+    if (!shown_) {
+        return;
+    }
+    QWidget* frame = Frame();
+    switch (state) {
+    case wsMaximized:
+        frame->showMaximized();
+        break;
+    case wsMinimized:
+        frame->showMinimized();
+        break;
+    case wsNormal:
+        frame->showNormal();
+        break;
+    }
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle style) {
+    borderStyle_ = style;
+    if (shown_) {
+        ApplyWindowFlags();
+    }
+}
+
+void TForm::SetBorderIcons(unsigned icons) {
+    borderIcons_ = icons;
+    if (shown_) {
+        ApplyWindowFlags();
+    }
+}
+
+void TForm::SetClientSize(int width, int height) {
+    Widget()->resize(width, height);
+    if (subWindow_) {
+        subWindow_->adjustSize();
+    }
+}
+
+void TForm::SetCaption(const std::string& caption) {
+    TControl::SetCaption(caption);
+    if (subWindow_) {
+        subWindow_->setWindowTitle(gbk::toQString(caption));
+    }
+}
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+    if (subWindow_) {
+        subWindow_->setGeometry(left, top, width, height);
+    } else {
+        Widget()->setGeometry(left, top, width, height);
+    }
+}
+
+QWidget* TForm::Frame() const {
+    return subWindow_ ? static_cast<QWidget*>(subWindow_.data()) : Widget();
+}
+
+void TForm::EnsureSubWindow() {
+    if (subWindow_) {
+        return;
+    }
+    TForm* main = Application ? Application->MainForm() : nullptr;
+    if (!main || !main->MdiArea()) {
+        throw Exception("Cannot create form. No MDI forms are currently active");
+    }
+    const QSize size = Widget()->size();
+    subWindow_ = main->MdiArea()->addSubWindow(Widget());
+    subWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
+    subWindow_->setWindowTitle(gbk::toQString(Caption()));
+    subWindow_->resize(size);
+}
+
+void TForm::ApplyWindowFlags() {
+    Qt::WindowFlags flags =
+        subWindow_ ? Qt::WindowFlags(Qt::SubWindow) : Qt::WindowFlags(Qt::Window);
+    if (borderStyle_ == bsNone) {
+        flags |= Qt::FramelessWindowHint;
+    } else {
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (borderIcons_ & biSystemMenu) {
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        }
+        if ((borderIcons_ & biMinimize) && borderStyle_ != bsDialog) {
+            flags |= Qt::WindowMinimizeButtonHint;
+        }
+        if ((borderIcons_ & biMaximize) && borderStyle_ != bsDialog) {
+            flags |= Qt::WindowMaximizeButtonHint;
+        }
+    }
+    if (formStyle_ == fsStayOnTop) {
+        flags |= Qt::WindowStaysOnTopHint;
+    }
+    QWidget* frame = Frame();
+    const bool wasVisible = frame->isVisible();
+    frame->setWindowFlags(flags);
+    if (!subWindow_ && borderStyle_ != bsSizeable && borderStyle_ != bsNone) {
+        frame->setFixedSize(frame->size());
+    }
+    if (wasVisible) {
+        frame->show();
+    }
+}
+
+void TForm::ShowWidget() {
+    if (formStyle_ == fsMDIChild) {
+        EnsureSubWindow();
+        ApplyWindowFlags();
+        Widget()->show();
+    } else {
+        ApplyWindowFlags();
+        if (Position == poScreenCenter || Position == poDesktopCenter) {
+            if (QScreen* screen = QGuiApplication::primaryScreen()) {
+                QRect r = Widget()->frameGeometry();
+                r.moveCenter(screen->availableGeometry().center());
+                Widget()->move(r.topLeft());
+            }
+        }
+    }
+    QWidget* frame = Frame();
+    switch (windowState_) {
+    case wsMaximized:
+        frame->showMaximized();
+        break;
+    case wsMinimized:
+        frame->showMinimized();
+        break;
+    case wsNormal:
+        frame->show();
+        break;
+    }
+}
+
+void TForm::SetVisible(bool visible) {
+    if (visible == shown_) {
+        TControl::SetVisible(visible);
+        return;
+    }
+    if (visible) {
+        if (formStyle_ == fsMDIChild) {
+            EnsureSubWindow();
+        }
+        HandleNeeded();
+        TControl::SetVisible(true);
+        shown_ = true;
+        DoShow();
+        {
+            DeferActivation defer; // BringToFront reports the activation
+            ShowWidget();
+        }
+        AlignControls();
+        BringToFront();
+    } else {
+        TControl::SetVisible(false);
+        shown_ = false;
+        for (TForm* f : allForms()) {
+            if (f->activeChild_ == this) {
+                f->activeChild_ = nullptr;
+                if (active_) {
+                    DoDeactivate();
+                }
+            }
+        }
+        Frame()->hide();
+        if (modal_ && modalResult_ == mrNone) {
+            SetModalResult(mrCancel);
+        }
+        DoHide();
+    }
+}
+
+void TForm::Show() {
+    SetVisible(true);
+    BringToFront();
+}
+
+void TForm::Hide() {
+    SetVisible(false);
+}
+
+void TForm::BringToFront() {
+    if (!shown_) {
+        return;
+    }
+    if (subWindow_) {
+        TForm* main = Application ? Application->MainForm() : nullptr;
+        {
+            DeferActivation defer;
+            if (subWindow_->mdiArea()) {
+                subWindow_->mdiArea()->setActiveSubWindow(subWindow_);
+            }
+            subWindow_->raise();
+        }
+        if (main && main->MdiArea() == subWindow_->mdiArea()) {
+            main->ChildActivated(this);
+        }
+    } else {
+        Widget()->raise();
+        Widget()->activateWindow();
+    }
+}
+
+void TForm::SetFocus() {
+    if (!shown_) {
+        throw Exception("Cannot focus a disabled or invisible window");
+    }
+    BringToFront();
+}
+
+void TForm::ChildActivated(TForm* child) {
+    if (child == activeChild_) {
+        return;
+    }
+    QPointer<TForm> old = activeChild_;
+    activeChild_ = child;
+    if (old) {
+        TForm* f = old;
+        f->DoDeactivate();
+    }
+    if (child) {
+        child->DoActivate();
+    }
+}
+
+void TForm::Close() {
+    if (modal_) {
+        SetModalResult(mrCancel);
+        return;
+    }
+    if (closing_ || destroyed_) {
+        return;
+    }
+    closing_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{closing_};
+    if (!CloseQuery()) {
+        return;
+    }
+    TCloseAction action = formStyle_ == fsMDIChild ? caMinimize : caHide;
+    DoClose(action);
+    switch (action) {
+    case caNone:
+        break;
+    case caHide:
+        Hide();
+        break;
+    case caMinimize:
+        SetWindowState(wsMinimized);
+        break;
+    case caFree:
+        Release();
+        break;
+    }
+}
+
+bool TForm::CloseQuery() {
+    if (mdiArea_) {
+        for (int i = 0; i < MDIChildCount(); ++i) {
+            if (!MDIChildren(i)->CloseQuery()) {
+                return false;
+            }
+        }
+    }
+    bool canClose = true;
+    if (OnCloseQuery) {
+        OnCloseQuery(this, canClose);
+    }
+    return canClose;
+}
+
+bool TForm::CloseModal() {
+    if (!CloseQuery()) {
+        modalResult_ = mrNone;
+        return false;
+    }
+    TCloseAction action = caHide;
+    DoClose(action);
+    if (action == caNone) {
+        modalResult_ = mrNone;
+        return false;
+    }
+    return true;
+}
+
+TModalResult TForm::ShowModal() {
+    if (shown_ || modal_) {
+        throw Exception("Cannot make a visible window modal");
+    }
+    if (formStyle_ == fsMDIChild) {
+        throw Exception("Cannot make an MDI child window modal");
+    }
+    if (!Application) {
+        throw Exception("No application object to run the modal loop");
+    }
+    modal_ = true;
+    modalResult_ = mrNone;
+    Widget()->setWindowModality(Qt::ApplicationModal);
+    struct EndModal {
+        TForm* form;
+        ~EndModal() {
+            form->modal_ = false;
+            form->modalLoop_ = nullptr;
+        }
+    };
+    QPointer<TForm> guard(this);
+    {
+        EndModal end{this};
+        Show();
+        Application->RunModal(this);
+    }
+    if (!guard) {
+        return mrCancel;
+    }
+    const TModalResult result = modalResult_;
+    Hide();
+    Widget()->setWindowModality(Qt::NonModal);
+    return result;
+}
+
+void TForm::SetModalResult(TModalResult result) {
+    modalResult_ = result;
+    if (result != mrNone && modalLoop_) {
+        modalLoop_->quit();
+    }
+}
+
+void TForm::SetActiveControl(TControl* control) {
+    if (control && shown_ && control->CanFocus()) {
+        control->SetFocus();
+    } else {
+        activeControl_ = control;
+    }
+}
+
+void TForm::FocusEntered(TControl* control) {
+    if (control == this || control == activeControl_) {
+        return;
+    }
+    QPointer<TControl> old = activeControl_;
+    if (old && !old->Destroying()) {
+        TControl* o = old;
+        o->DoExit();
+        // The exit handler may have sent the focus elsewhere (back into the control, say).
+        if (TControl::FromWidget(QApplication::focusWidget()) != control) {
+            return;
+        }
+    }
+    activeControl_ = control;
+    control->DoEnter();
+}
+
+int TForm::MDIChildCount() const {
+    if (!mdiArea_) {
+        return 0;
+    }
+    int n = 0;
+    for (TForm* f : allForms()) {
+        if (f->subWindow_ && f->subWindow_->mdiArea() == mdiArea_ && f->shown_) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+TForm* TForm::MDIChildren(int index) const {
+    if (mdiArea_) {
+        const auto subs = mdiArea_->subWindowList(QMdiArea::StackingOrder);
+        int i = 0;
+        for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
+            for (TForm* f : allForms()) {
+                if (f->subWindow_ == *it && f->shown_) {
+                    if (i++ == index) {
+                        return f;
+                    }
+                }
+            }
+        }
+    }
+    throw Exception("MDI child index out of bounds (" + std::to_string(index) + ")");
+}
+
+TForm* TForm::ActiveMDIChild() const {
+    return activeChild_ && activeChild_->shown_ ? activeChild_.data() : nullptr;
+}
+
+void TForm::Dispatch(TMessage& message) {
+    switch (message.Msg) {
+    case WM_NEXTDLGCTL:
+        if (message.LParam != 0) {
+            if (auto* c = reinterpret_cast<TControl*>(message.WParam)) {
+                c->SetFocus();
+            }
+        } else {
+            TControl* current = TControl::FromWidget(QApplication::focusWidget());
+            if (!current || current->ParentForm() != this) {
+                current = ActiveControl();
+            }
+            SelectNext(current, message.WParam == 0, true);
+        }
+        return;
+    case WM_CLOSE:
+        Close();
+        return;
+    default:
+        TWinControl::Dispatch(message);
+    }
+}
+
+bool TForm::WidgetEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Close:
+        // The user closed the window: the form decides (OnCloseQuery, OnClose and its action).
+        event->ignore();
+        Close();
+        return true;
+    case QEvent::WindowActivate:
+        if (!subWindow_ && !active_) {
+            DoActivate();
+        }
+        break;
+    case QEvent::WindowDeactivate:
+        if (!subWindow_ && active_) {
+            DoDeactivate();
+        }
+        break;
+    default:
+        break;
+    }
+    return TWinControl::WidgetEvent(event);
+}
+
+void TForm::DoShow() {
+    if (OnShow) {
+        OnShow(this);
+    }
+}
+
+void TForm::DoHide() {
+    if (OnHide) {
+        OnHide(this);
+    }
+}
+
+void TForm::DoActivate() {
+    active_ = true;
+    if (OnActivate) {
+        OnActivate(this);
+    }
+}
+
+void TForm::DoDeactivate() {
+    active_ = false;
+    if (OnDeactivate) {
+        OnDeactivate(this);
+    }
+}
+
+void TForm::DoClose(TCloseAction& action) {
+    if (OnClose) {
+        OnClose(this, action);
+    }
+}
+
+// ---- TFrame ----------------------------------------------------------------------------------
+
+TFrame::TFrame(TComponent* owner) : TWinControl(owner) {
+    Widget()->resize(320, 240);
+}
+
+void TFrame::CreateWnd() {
+    TMessage m{0x0001 /* WM_CREATE */, 0, 0, 0};
+    WMCreate(m);
+}
+
+void TFrame::DestroyWnd() {
+    TMessage m{0x0002 /* WM_DESTROY */, 0, 0, 0};
+    WMDestroy(m);
+}
+
+// ---- TDataModule -----------------------------------------------------------------------------
+
+TDataModule::TDataModule(TComponent* owner) : TComponent(owner) {}
+
+TDataModule::~TDataModule() {
+    if (!destroyed_) {
+        try {
+            BeforeDestruction();
+        } catch (const std::exception& e) {
+            reportError(e);
+        }
+    }
+}
+
+void TDataModule::AfterConstruction() {
+    try {
+        if (OnCreate) {
+            OnCreate(this);
+        }
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        Application ? Application->HandleException(e) : reportError(e);
+    }
+}
+
+void TDataModule::BeforeDestruction() {
+    if (destroyed_) {
+        return;
+    }
+    destroyed_ = true;
+    if (OnDestroy) {
+        OnDestroy(this);
+    }
+}
+
+void TDataModule::Free() {
+    std::exception_ptr error;
+    try {
+        BeforeDestruction();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    delete this;
+    if (error) {
+        std::rethrow_exception(error);
+    }
+}
+
+// ---- Messages --------------------------------------------------------------------------------
+
+std::intptr_t SendMessage(QObject* target, unsigned msg, std::intptr_t wParam,
+                          std::intptr_t lParam) {
+    if (!target) {
+        throw Exception("SendMessage: no target window");
+    }
+    TMessage m{msg, wParam, lParam, 0};
+    if (auto* control = dynamic_cast<TControl*>(target)) {
+        control->Dispatch(m);
+        return m.Result;
+    }
+    if (msg >= static_cast<unsigned>(QEvent::User) &&
+        msg <= static_cast<unsigned>(QEvent::MaxUser)) {
+        TMessageEvent event(m);
+        QCoreApplication::sendEvent(target, &event);
+    }
+    return m.Result;
+}
+
+// ---- Message boxes ---------------------------------------------------------------------------
+
+std::vector<int> MessageBoxButtons(int flags) {
+    switch (flags & 0xF) {
+    case MB_OKCANCEL:
+        return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE:
+        return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL:
+        return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO:
+        return {IDYES, IDNO};
+    case MB_RETRYCANCEL:
+        return {IDRETRY, IDCANCEL};
+    default:
+        return {IDOK};
+    }
+}
+
+int MessageBoxDefaultButton(int flags) {
+    const auto buttons = MessageBoxButtons(flags);
+    const std::size_t index = static_cast<std::size_t>((flags >> 8) & 0xF);
+    return buttons[std::min(index, buttons.size() - 1)];
+}
+
+// ---- TApplication ----------------------------------------------------------------------------
+
+TApplication::TApplication(TComponent* owner) : TComponent(owner) {
+    if (!Application) {
+        Application = this;
+    }
+}
+
+TApplication::~TApplication() {
+    if (Application == this) {
+        Application = nullptr;
+    }
+}
+
+std::string TApplication::ExeName() const {
+    return gbk::fromQString(QCoreApplication::applicationFilePath());
+}
+
+int TApplication::MessageBox(const std::string& text, const std::string& caption, int flags) {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (flags & 0xF0) {
+    case MB_ICONERROR:
+        icon = QMessageBox::Critical;
+        break;
+    case MB_ICONQUESTION:
+        icon = QMessageBox::Question;
+        break;
+    case MB_ICONWARNING:
+        icon = QMessageBox::Warning;
+        break;
+    case MB_ICONINFORMATION:
+        icon = QMessageBox::Information;
+        break;
+    default:
+        break;
+    }
+    auto toQt = [](int id) {
+        switch (id) {
+        case IDOK:
+            return QMessageBox::Ok;
+        case IDCANCEL:
+            return QMessageBox::Cancel;
+        case IDABORT:
+            return QMessageBox::Abort;
+        case IDRETRY:
+            return QMessageBox::Retry;
+        case IDIGNORE:
+            return QMessageBox::Ignore;
+        case IDYES:
+            return QMessageBox::Yes;
+        default:
+            return QMessageBox::No;
+        }
+    };
+    const auto ids = MessageBoxButtons(flags);
+    QMessageBox box(icon, gbk::toQString(caption), gbk::toQString(text), QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    for (int id : ids) {
+        box.addButton(toQt(id));
+    }
+    box.setDefaultButton(toQt(MessageBoxDefaultButton(flags)));
+    const int pressed = box.exec();
+    for (int id : ids) {
+        if (pressed == toQt(id)) {
+            return id;
+        }
+    }
+    // Closed without a button: the answer of Esc.
+    return std::find(ids.begin(), ids.end(), IDCANCEL) != ids.end() ? IDCANCEL : ids.back();
+}
+
+void TApplication::HandleException(const std::exception& error) {
+    if (dynamic_cast<const EAbort*>(&error)) {
+        return;
+    }
+    if (OnException) {
+        OnException(this, error);
+    } else {
+        ShowException(error);
+    }
+}
+
+void TApplication::ShowException(const std::exception& error) {
+    MessageBox(exceptionMessage(error), Title, MB_OK | MB_ICONERROR);
+}
+
+void TApplication::RunModal(TForm* form) {
+    QPointer<TForm> guard(form);
+    QEventLoop loop;
+    form->modalLoop_ = &loop;
+    for (;;) {
+        if (form->ModalResult() == mrNone) {
+            loop.exec(QEventLoop::DialogExec);
+        }
+        if (!guard) {
+            return;
+        }
+        if (form->ModalResult() == mrNone) {
+            form->modalResult_ = mrCancel; // the loop ended from outside
+        }
+        if (form->CloseModal()) {
+            break;
+        }
+    }
+    form->modalLoop_ = nullptr;
+}
+
+void TApplication::ProcessMessages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// ---- TScreen ---------------------------------------------------------------------------------
+
+TScreen::TScreen(TComponent* owner) : TComponent(owner) {
+    if (!Screen) {
+        Screen = this;
+    }
+}
+
+TScreen::~TScreen() {
+    if (overridden_ && QGuiApplication::instance()) {
+        QGuiApplication::restoreOverrideCursor();
+    }
+    if (Screen == this) {
+        Screen = nullptr;
+    }
+}
+
+void TScreen::RegisterCursor(int id, const QCursor& shape) {
+    cursors_.insert(id, shape);
+}
+
+bool TScreen::HasCursor(int id) const {
+    return cursors_.contains(id);
+}
+
+void TScreen::SetCursor(int cursor) {
+    cursor_ = cursor;
+    if (!QGuiApplication::instance()) {
+        return;
+    }
+    if (cursor == crDefault) {
+        if (overridden_) {
+            QGuiApplication::restoreOverrideCursor();
+            overridden_ = false;
+        }
+        return;
+    }
+    QCursor shape(Qt::ArrowCursor);
+    if (cursors_.contains(cursor)) {
+        shape = cursors_.value(cursor);
+    } else {
+        switch (cursor) {
+        case crHourGlass:
+        case crSQLWait:
+            shape = QCursor(Qt::WaitCursor);
+            break;
+        case crCross:
+            shape = QCursor(Qt::CrossCursor);
+            break;
+        case crIBeam:
+            shape = QCursor(Qt::IBeamCursor);
+            break;
+        case crHandPoint:
+            shape = QCursor(Qt::PointingHandCursor);
+            break;
+        default:
+            break;
+        }
+    }
+    if (overridden_) {
+        QGuiApplication::changeOverrideCursor(shape);
+    } else {
+        QGuiApplication::setOverrideCursor(shape);
+        overridden_ = true;
+    }
+}
+
+TForm* TScreen::ActiveForm() const {
+    if (auto* form = dynamic_cast<TForm*>(TControl::FromWidget(QApplication::activeWindow()))) {
+        if (form->MdiArea()) {
+            if (TForm* child = form->ActiveMDIChild()) {
+                return child;
+            }
+        }
+        return form;
+    }
+    if (Application && Application->MainForm()) {
+        return Application->MainForm()->ActiveMDIChild();
+    }
+    return nullptr;
+}
+
+TControl* TScreen::ActiveControl() const {
+    return TControl::FromWidget(QApplication::focusWidget());
+}
+
+int TScreen::FormCount() const {
+    return static_cast<int>(allForms().size());
+}
+
+TForm* TScreen::Forms(int index) const {
+    if (index < 0 || index >= FormCount()) {
+        throw Exception("Form index out of bounds (" + std::to_string(index) + ")");
+    }
+    return allForms()[static_cast<std::size_t>(index)];
+}

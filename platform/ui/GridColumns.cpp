@@ -1,0 +1,252 @@
+#include "platform/ui/GridColumns.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/FieldNames.h"
+#include "platform/rtl/Exception.h"
+
+#include <algorithm>
+
+namespace {
+[[noreturn]] void BadIndex(const char* what, int index) {
+    throw Exception(std::string(what) + " index out of bounds (" + std::to_string(index) + ")");
+}
+} // namespace
+
+Qt::Alignment GridAlignment(TAlignment alignment) {
+    switch (alignment) {
+    case taRightJustify:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case taCenter:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    case taLeftJustify:
+        break;
+    }
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+// --- TColumnTitleEh ---
+
+void TColumnTitleEh::SetCaption(const std::string& caption) {
+    if (caption_ != caption) {
+        caption_ = caption;
+        column_->Changed(TGridColumnChange::Title);
+    }
+}
+
+void TColumnTitleEh::SetTitleButton(bool on) {
+    if (titleButton_ != on) {
+        titleButton_ = on;
+        column_->Changed(TGridColumnChange::Title);
+    }
+}
+
+void TColumnTitleEh::SetSortMarker(TSortMarkerEh marker) {
+    if (sortMarker_ != marker) {
+        sortMarker_ = marker;
+        column_->Changed(TGridColumnChange::Title);
+    }
+}
+
+void TColumnTitleEh::SetSortIndex(int index) {
+    if (sortIndex_ != index) {
+        sortIndex_ = index;
+        column_->Changed(TGridColumnChange::Title);
+    }
+}
+
+// --- TColumnFooterEh ---
+
+void TColumnFooterEh::Changed() {
+    column_->Changed(TGridColumnChange::Footer);
+}
+
+void TColumnFooterEh::SetValueType(TFooterValueType type) {
+    valueType_ = type;
+    Changed();
+}
+
+void TColumnFooterEh::SetValue(const std::string& value) {
+    value_ = value;
+    Changed();
+}
+
+TAlignment TColumnFooterEh::Alignment() const {
+    return alignmentSet_ ? alignment_ : column_->Alignment();
+}
+
+void TColumnFooterEh::SetAlignment(TAlignment alignment) {
+    alignment_ = alignment;
+    alignmentSet_ = true;
+    Changed();
+}
+
+void TColumnFooterEh::SetFieldName(const std::string& name) {
+    fieldName_ = name;
+    Changed();
+}
+
+// --- TColumnFootersEh ---
+
+TColumnFooterEh* TColumnFootersEh::Add() {
+    items_.push_back(std::make_unique<TColumnFooterEh>(column_));
+    column_->Changed(TGridColumnChange::Footer);
+    return items_.back().get();
+}
+
+void TColumnFootersEh::Clear() {
+    items_.clear();
+    column_->Changed(TGridColumnChange::Footer);
+}
+
+TColumnFooterEh* TColumnFootersEh::Items(int index) const {
+    if (index < 0 || index >= Count()) {
+        BadIndex("Footer", index);
+    }
+    return items_[static_cast<std::size_t>(index)].get();
+}
+
+// --- TColumnEh ---
+
+TColumnEh::TColumnEh(TDBGridColumnsEh* collection)
+    : collection_(collection), title_(this), footers_(this), footer_(this) {}
+
+void TColumnEh::Changed(TGridColumnChange change) {
+    if (collection_) {
+        collection_->Changed(change, this);
+    }
+}
+
+void TColumnEh::SetFieldName(const std::string& name) {
+    if (fieldName_ != name) {
+        fieldName_ = name;
+        Changed(TGridColumnChange::Structure);
+    }
+}
+
+TField* TColumnEh::Field() const {
+    if (!collection_ || !collection_->Owner() || fieldName_.empty()) {
+        return nullptr;
+    }
+    return collection_->Owner()->FindColumnField(fieldName_);
+}
+
+void TColumnEh::SetWidth(int width) {
+    width = std::max(width, 0);
+    if (width_ != width) {
+        width_ = width;
+        Changed(TGridColumnChange::Width);
+    }
+}
+
+void TColumnEh::SetVisible(bool visible) {
+    if (visible_ != visible) {
+        visible_ = visible;
+        Changed(TGridColumnChange::Structure);
+    }
+}
+
+int TColumnEh::Index() const {
+    return collection_ ? collection_->IndexOf(this) : 0;
+}
+
+void TColumnEh::SetIndex(int index) {
+    if (collection_) {
+        collection_->Move(Index(), index);
+    }
+}
+
+TAlignment TColumnEh::Alignment() const {
+    if (alignmentSet_) {
+        return alignment_;
+    }
+    const TField* field = Field();
+    if (field &&
+        (field->DataType() == TFieldType::ftInteger || field->DataType() == TFieldType::ftFloat)) {
+        return taRightJustify;
+    }
+    return taLeftJustify;
+}
+
+void TColumnEh::SetAlignment(TAlignment alignment) {
+    alignment_ = alignment;
+    alignmentSet_ = true;
+    Changed(TGridColumnChange::Alignment);
+}
+
+const TColumnFooterEh* TColumnEh::FooterForRow(int row) const {
+    if (footers_.Count() > 0) {
+        return row >= 0 && row < footers_.Count() ? footers_.Items(row) : nullptr;
+    }
+    return row == 0 ? &footer_ : nullptr;
+}
+
+// --- TDBGridColumnsEh ---
+
+TColumnEh* TDBGridColumnsEh::Add() {
+    items_.push_back(std::make_unique<TColumnEh>(this));
+    Changed(TGridColumnChange::Structure, items_.back().get());
+    return items_.back().get();
+}
+
+void TDBGridColumnsEh::Clear() {
+    items_.clear();
+    Changed(TGridColumnChange::Structure, nullptr);
+}
+
+TColumnEh* TDBGridColumnsEh::Items(int index) const {
+    if (index < 0 || index >= Count()) {
+        BadIndex("Column", index);
+    }
+    return items_[static_cast<std::size_t>(index)].get();
+}
+
+int TDBGridColumnsEh::IndexOf(const TColumnEh* column) const {
+    for (int i = 0; i < Count(); ++i) {
+        if (items_[static_cast<std::size_t>(i)].get() == column) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void TDBGridColumnsEh::Move(int from, int to) {
+    if (from < 0 || from >= Count()) {
+        BadIndex("Column", from);
+    }
+    if (to < 0 || to >= Count()) {
+        BadIndex("Column", to);
+    }
+    if (from == to) {
+        return;
+    }
+    auto item = std::move(items_[static_cast<std::size_t>(from)]);
+    items_.erase(items_.begin() + from);
+    items_.insert(items_.begin() + to, std::move(item));
+    Changed(TGridColumnChange::Structure, items_[static_cast<std::size_t>(to)].get());
+}
+
+TColumnEh* TDBGridColumnsEh::FindColumnByFieldName(const std::string& name) const {
+    for (const auto& c : items_) {
+        if (fieldnames::same(c->FieldName(), name)) {
+            return c.get();
+        }
+    }
+    return nullptr;
+}
+
+void TDBGridColumnsEh::EndUpdate() {
+    if (updateCount_ > 0 && --updateCount_ == 0 && changedWhileUpdating_) {
+        changedWhileUpdating_ = false;
+        Changed(TGridColumnChange::Structure, nullptr);
+    }
+}
+
+void TDBGridColumnsEh::Changed(TGridColumnChange change, TColumnEh* column) {
+    if (updateCount_ > 0) {
+        changedWhileUpdating_ = true;
+        return;
+    }
+    if (owner_) {
+        owner_->ColumnsChanged(change, column);
+    }
+}

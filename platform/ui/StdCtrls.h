@@ -1,0 +1,345 @@
+#pragma once
+// The standard controls: panels, group boxes, labels, bevels, buttons, speed buttons, edits, memos,
+// check boxes, radio buttons and combo boxes. Texts are GBK.
+#include "platform/rtl/Classes.h"
+#include "platform/text/Gbk.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/ImgList.h"
+
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+class QLabel;
+class QCheckBox;
+class QRadioButton;
+class QGroupBox;
+
+// A GBK text as the program set it, kept so that reading it back gives the same bytes as long as
+// the user has not changed what the widget shows (a cut character shows as U+FFFD).
+class TGbkText {
+public:
+    QString Set(const std::string& bytes) {
+        bytes_ = bytes;
+        shown_ = gbk::toQString(bytes);
+        return shown_;
+    }
+    std::string Get(const QString& current) const {
+        return current == shown_ ? bytes_ : gbk::fromQString(current);
+    }
+
+private:
+    std::string bytes_;
+    QString shown_;
+};
+
+// A list of strings; the lists of memos and combo boxes show their items at once.
+class TStrings {
+public:
+    virtual ~TStrings() = default;
+    virtual int Count() const = 0;
+    virtual std::string Strings(int index) const = 0; // Exception on a bad index
+    virtual void SetString(int index, const std::string& s) = 0;
+    virtual void Insert(int index, const std::string& s) = 0;
+    virtual void Delete(int index) = 0;
+    virtual void Clear() = 0;
+    // Every item followed by CR LF; setting splits at CR LF, CR or LF.
+    virtual std::string Text() const;
+    virtual void SetText(const std::string& text);
+
+    int Add(const std::string& s);
+    int IndexOf(const std::string& s) const; // exact bytes; -1
+    std::string operator[](int index) const { return Strings(index); }
+    void Assign(const TStringList& list);
+    void Assign(const TStrings& list);
+    void BeginUpdate() { ++updateCount_; }
+    void EndUpdate();
+    TStringList ToStringList() const;
+
+    // After every change (once at the end of an update).
+    std::function<void()> OnChange;
+
+protected:
+    void CheckIndex(int index, bool forInsert = false) const;
+    void Changed();
+    int updateCount_ = 0;
+};
+
+// A TStrings that only keeps its items (key lists, lists not shown).
+class TStringsList : public TStrings {
+public:
+    int Count() const override { return static_cast<int>(items_.size()); }
+    std::string Strings(int index) const override;
+    void SetString(int index, const std::string& s) override;
+    void Insert(int index, const std::string& s) override;
+    void Delete(int index) override;
+    void Clear() override {
+        items_.clear();
+        Changed();
+    }
+
+private:
+    std::vector<std::string> items_;
+};
+
+enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
+
+class TPanel : public TWinControl {
+    Q_OBJECT
+public:
+    explicit TPanel(TComponent* owner);
+
+    TBevelCut BevelInner() const { return bevelInner_; }
+    void SetBevelInner(TBevelCut b);
+    TBevelCut BevelOuter() const { return bevelOuter_; }
+    void SetBevelOuter(TBevelCut b);
+    int BevelWidth() const { return bevelWidth_; }
+    void SetBevelWidth(int w);
+    int BorderWidth() const { return borderWidth_; }
+    void SetBorderWidth(int w);
+    TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TAlignment a);
+    void SetCaption(const std::string& caption) override;
+
+    // The client area lies inside the border and the bevels.
+    QRect AlignRect() const override;
+
+private:
+    friend class PanelWidget;
+    TBevelCut bevelInner_ = bvNone;
+    TBevelCut bevelOuter_ = bvRaised;
+    int bevelWidth_ = 1;
+    int borderWidth_ = 0;
+    TAlignment alignment_ = taCenter;
+};
+
+class TGroupBox : public TWinControl {
+    Q_OBJECT
+public:
+    explicit TGroupBox(TComponent* owner);
+    void SetCaption(const std::string& caption) override;
+    QRect AlignRect() const override;
+
+private:
+    QGroupBox* box_;
+};
+
+class TLabel : public TControl {
+    Q_OBJECT
+public:
+    explicit TLabel(TComponent* owner);
+    void SetCaption(const std::string& caption) override;
+    TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TAlignment a);
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool autoSize);
+    void SetWordWrap(bool wrap);
+    void SetTransparent(bool transparent);
+    // Clicking the label (or its accelerator) focuses this control.
+    TWinControl* FocusControl = nullptr;
+
+private:
+    QLabel* label_;
+    TAlignment alignment_ = taLeftJustify;
+    bool autoSize_ = true;
+};
+
+enum TBevelShape { bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine, bsSpacer };
+enum TBevelStyle { bsLowered, bsRaised };
+
+class TBevel : public TControl {
+    Q_OBJECT
+public:
+    explicit TBevel(TComponent* owner);
+    TBevelShape Shape() const { return shape_; }
+    void SetShape(TBevelShape s);
+    TBevelStyle Style() const { return style_; }
+    void SetStyle(TBevelStyle s);
+
+private:
+    friend class BevelWidget;
+    TBevelShape shape_ = bsBox;
+    TBevelStyle style_ = bsLowered;
+};
+
+class TButton : public TWinControl {
+    Q_OBJECT
+public:
+    explicit TButton(TComponent* owner);
+    void SetCaption(const std::string& caption) override;
+    // A button of a modal form ends the form's modal loop with this result when clicked.
+    int ModalResult = 0;
+    bool Default() const { return default_; }
+    void SetDefault(bool d);
+    bool Cancel = false;
+    void Click() override;
+
+private:
+    QPushButton* button_;
+    bool default_ = false;
+};
+
+class TSpeedButton : public TControl {
+    Q_OBJECT
+public:
+    explicit TSpeedButton(TComponent* owner);
+    void SetCaption(const std::string& caption) override;
+    bool Flat() const { return flat_; }
+    void SetFlat(bool flat);
+    // The picture; changing it shows at once.
+    TBitmap* Glyph() { return &glyph_; }
+
+private:
+    void ShowGlyph();
+    QToolButton* button_;
+    TBitmap glyph_;
+    bool flat_ = false;
+};
+
+enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+
+class TEdit : public TWinControl {
+    Q_OBJECT
+public:
+    explicit TEdit(TComponent* owner);
+    std::string Text() const override;
+    void SetText(const std::string& text) override;
+    std::string Caption() const override { return Text(); }
+    void SetCaption(const std::string& caption) override { SetText(caption); }
+    bool ReadOnly() const;
+    virtual void SetReadOnly(bool readOnly);
+    // Limit in bytes of GBK text; 0 for none.
+    int MaxLength() const { return maxLength_; }
+    void SetMaxLength(int bytes) { maxLength_ = bytes; }
+    void SelectAll();
+    int SelStart() const;
+    int SelLength() const;
+    void SetSelStart(int pos);
+    void SetSelLength(int len);
+    bool Modified = false;
+
+    TNotifyEvent OnChange;
+
+    QLineEdit* LineEdit() const { return edit_; }
+
+protected:
+    TEdit(TComponent* owner, QLineEdit* edit);
+    // The user changed the text: the limit is held, then Change runs.
+    virtual void UserEdited();
+    virtual void Change();
+    void ShowText(const std::string& text); // sets the widget without counting as a user change
+    TGbkText text_;
+
+private:
+    void Init();
+    QLineEdit* edit_;
+    int maxLength_ = 0;
+    QString lastAccepted_;
+    bool loading_ = false;
+};
+
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+class TMemo : public TWinControl {
+    Q_OBJECT
+public:
+    explicit TMemo(TComponent* owner);
+    ~TMemo() override;
+
+    // Lines end with CR LF, as the text of a multi-line edit reads.
+    std::string Text() const override;
+    void SetText(const std::string& text) override;
+    std::string Caption() const override { return Text(); }
+    void SetCaption(const std::string& caption) override { SetText(caption); }
+    TStrings* Lines() { return lines_; }
+    bool ReadOnly() const;
+    void SetReadOnly(bool readOnly);
+    void SetWordWrap(bool wrap);
+    void SetScrollBars(TScrollStyle style);
+    bool WantReturns = true;
+    void SetWantTabs(bool wantTabs);
+    void SelectAll();
+    bool Modified = false;
+
+    TNotifyEvent OnChange;
+
+    QPlainTextEdit* TextEdit() const { return edit_; }
+
+private:
+    QPlainTextEdit* edit_;
+    TStrings* lines_;
+    QString cachedPlain_; // what the program set, as the widget shows it
+    std::string cachedBytes_;
+    bool loading_ = false;
+};
+
+class TCheckBox : public TWinControl {
+    Q_OBJECT
+public:
+    explicit TCheckBox(TComponent* owner);
+    void SetCaption(const std::string& caption) override;
+    bool Checked() const;
+    // A change fires OnClick, also when the program makes it.
+    void SetChecked(bool checked);
+
+private:
+    QCheckBox* box_;
+};
+
+class TRadioButton : public TWinControl {
+    Q_OBJECT
+public:
+    explicit TRadioButton(TComponent* owner);
+    void SetCaption(const std::string& caption) override;
+    bool Checked() const;
+    // Checking one unchecks the others of the same parent, and fires OnClick.
+    void SetChecked(bool checked);
+
+private:
+    QRadioButton* button_;
+};
+
+enum TComboBoxStyle { csDropDown, csDropDownList };
+
+class TComboBox : public TWinControl {
+    Q_OBJECT
+public:
+    explicit TComboBox(TComponent* owner);
+    ~TComboBox() override;
+
+    TComboBoxStyle Style() const { return style_; }
+    void SetStyle(TComboBoxStyle style);
+    TStrings* Items() { return items_; }
+    int ItemIndex() const;
+    void SetItemIndex(int index); // -1 clears the selection (and the text)
+    // The shown text; free text in the drop-down style. In the list style setting a text selects
+    // the item of that text (or none).
+    std::string Text() const override;
+    void SetText(const std::string& text) override;
+    std::string Caption() const override { return Text(); }
+    void SetCaption(const std::string& caption) override { SetText(caption); }
+    bool DroppedDown() const;
+    void SetDroppedDown(bool down);
+
+    TNotifyEvent OnChange; // the user typed or picked
+    TNotifyEvent OnSelect; // the user picked an item
+
+    QComboBox* Combo() const { return combo_; }
+
+protected:
+    TComboBox(TComponent* owner, QComboBox* combo);
+
+private:
+    void Init();
+    QComboBox* combo_;
+    TStrings* items_;
+    TComboBoxStyle style_ = csDropDown;
+    TGbkText text_;
+    bool loading_ = false;
+};

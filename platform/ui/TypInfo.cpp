@@ -1,0 +1,221 @@
+#include "platform/ui/TypInfo.h"
+
+#include "platform/text/Gbk.h"
+
+#include <QByteArray>
+#include <QMetaMethod>
+#include <QMetaProperty>
+#include <QVariant>
+
+namespace {
+bool sameName(const char* a, const std::string& b) {
+    const std::size_t n = std::char_traits<char>::length(a);
+    if (n != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        auto fold = [](char c) {
+            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        };
+        if (fold(a[i]) != fold(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string className(const QObject* object) {
+    return object->metaObject()->className();
+}
+
+QMetaProperty findProperty(const QObject* object, const std::string& name) {
+    if (!object) {
+        throw EPropertyError("Property \"" + name + "\" read from no object");
+    }
+    const QMetaObject* meta = object->metaObject();
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty p = meta->property(i);
+        if (sameName(p.name(), name)) {
+            return p;
+        }
+    }
+    throw EPropertyError("Property \"" + name + "\" does not exist in " + className(object));
+}
+
+void write(QObject* object, const QMetaProperty& p, const QVariant& value) {
+    if (!p.isWritable()) {
+        throw EPropertyError(std::string("Property \"") + p.name() + "\" of " + className(object) +
+                             " is read-only");
+    }
+    if (!p.write(object, value)) {
+        throw EPropertyError(std::string("Property \"") + p.name() + "\" of " + className(object) +
+                             " does not take a value of that kind");
+    }
+}
+
+[[noreturn]] void wrongKind(const QObject* object, const QMetaProperty& p, const char* kind) {
+    throw EPropertyError(std::string("Property \"") + p.name() + "\" of " + className(object) +
+                         " is not " + kind + " property");
+}
+} // namespace
+
+bool IsPublishedProp(const QObject* object, const std::string& name) {
+    try {
+        findProperty(object, name);
+        return true;
+    } catch (const EPropertyError&) {
+        return false;
+    }
+}
+
+std::int64_t GetOrdProp(const QObject* object, const std::string& name) {
+    const QMetaProperty p = findProperty(object, name);
+    const QVariant v = p.read(object);
+    switch (v.metaType().id()) {
+    case QMetaType::Bool:
+        return v.toBool() ? 1 : 0;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::UChar:
+        return v.toLongLong();
+    default:
+        if (p.isEnumType()) {
+            return v.toLongLong();
+        }
+        wrongKind(object, p, "an ordinal");
+    }
+}
+
+void SetOrdProp(QObject* object, const std::string& name, std::int64_t value) {
+    const QMetaProperty p = findProperty(object, name);
+    QVariant v = QVariant::fromValue(static_cast<qlonglong>(value));
+    if (p.metaType().id() == QMetaType::Bool) {
+        v = QVariant(value != 0);
+    } else if (!v.convert(p.metaType())) {
+        wrongKind(object, p, "an ordinal");
+    }
+    write(object, p, v);
+}
+
+std::string GetStrProp(const QObject* object, const std::string& name) {
+    const QMetaProperty p = findProperty(object, name);
+    const QVariant v = p.read(object);
+    if (v.metaType() == QMetaType::fromType<std::string>()) {
+        return v.value<std::string>();
+    }
+    if (v.metaType().id() == QMetaType::QByteArray) {
+        return v.toByteArray().toStdString();
+    }
+    if (v.metaType().id() == QMetaType::QString) {
+        return gbk::fromQString(v.toString());
+    }
+    wrongKind(object, p, "a string");
+}
+
+void SetStrProp(QObject* object, const std::string& name, const std::string& value) {
+    const QMetaProperty p = findProperty(object, name);
+    if (p.metaType() == QMetaType::fromType<std::string>()) {
+        write(object, p, QVariant::fromValue(value));
+    } else if (p.metaType().id() == QMetaType::QByteArray) {
+        write(object, p, QVariant(QByteArray::fromStdString(value)));
+    } else if (p.metaType().id() == QMetaType::QString) {
+        write(object, p, QVariant(gbk::toQString(value)));
+    } else {
+        wrongKind(object, p, "a string");
+    }
+}
+
+double GetFloatProp(const QObject* object, const std::string& name) {
+    const QMetaProperty p = findProperty(object, name);
+    const QVariant v = p.read(object);
+    switch (v.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return v.toDouble();
+    default:
+        wrongKind(object, p, "a floating-point");
+    }
+}
+
+void SetFloatProp(QObject* object, const std::string& name, double value) {
+    const QMetaProperty p = findProperty(object, name);
+    QVariant v(value);
+    if (!v.convert(p.metaType())) {
+        wrongKind(object, p, "a floating-point");
+    }
+    write(object, p, v);
+}
+
+QObject* GetObjectProp(const QObject* object, const std::string& name) {
+    const QMetaProperty p = findProperty(object, name);
+    const QVariant v = p.read(object);
+    if (!(v.metaType().flags() & QMetaType::PointerToQObject)) {
+        wrongKind(object, p, "an object");
+    }
+    return v.value<QObject*>();
+}
+
+TMethod MethodAddress(QObject* object, const std::string& name) {
+    if (!object) {
+        return {};
+    }
+    const QMetaObject* meta = object->metaObject();
+    for (int i = meta->methodCount() - 1; i >= 0; --i) {
+        const QMetaMethod m = meta->method(i);
+        if ((m.methodType() == QMetaMethod::Method || m.methodType() == QMetaMethod::Slot) &&
+            sameName(m.name().constData(), name)) {
+            return TMethod(object, i);
+        }
+    }
+    return {};
+}
+
+namespace {
+QMetaMethod checkedMethod(QObject* data, int index, int parameters) {
+    if (!data || index < 0) {
+        throw Exception("Call of a method that is not assigned");
+    }
+    const QMetaMethod m = data->metaObject()->method(index);
+    if (m.parameterCount() != parameters) {
+        throw Exception(std::string("Method ") + m.name().toStdString() + " of " +
+                        data->metaObject()->className() + " takes " +
+                        std::to_string(m.parameterCount()) + " parameter(s)");
+    }
+    return m;
+}
+} // namespace
+
+// The call goes through the object's own meta-call (code generated for its class), so an error
+// thrown by the method travels to the caller through our code only.
+void TMethod::operator()() const {
+    checkedMethod(data_, index_, 0);
+    void* args[] = {nullptr};
+    data_->qt_metacall(QMetaObject::InvokeMetaMethod, index_, args);
+}
+
+void TMethod::operator()(QObject* argument) const {
+    const QMetaMethod m = checkedMethod(data_, index_, 1);
+    const QMetaType type = m.parameterMetaType(0);
+    if (!(type.flags() & QMetaType::PointerToQObject)) {
+        throw Exception(std::string("Method ") + m.name().toStdString() +
+                        " does not take an object");
+    }
+    if (argument && type.metaObject() && !argument->metaObject()->inherits(type.metaObject())) {
+        throw Exception(std::string("Method ") + m.name().toStdString() + " takes a " +
+                        type.metaObject()->className() + ", not a " +
+                        argument->metaObject()->className());
+    }
+    // The parameter's pointer type: the object pointer cast down along the single inheritance.
+    void* pointer = argument;
+    void* args[] = {nullptr, &pointer};
+    data_->qt_metacall(QMetaObject::InvokeMetaMethod, index_, args);
+}

@@ -1,0 +1,445 @@
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/ui/DBGridEh.h"
+#include "platform/ui/GridFooter.h"
+#include "platform/ui/GridHeader.h"
+#include "platform/ui/GridModel.h"
+#include "platform/ui/GridView.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+TValue S(const char* s) {
+    return TValue(std::string(s));
+}
+TValue I(std::int64_t v) {
+    return TValue(v);
+}
+TValue F(double v) {
+    return TValue(v);
+}
+
+std::vector<TFieldDef> Fields() {
+    return {{"CODE", TFieldType::ftString, 10},
+            {"QTY", TFieldType::ftInteger, 0},
+            {"WEIGHT", TFieldType::ftFloat, 0}};
+}
+
+// Counts the rows the grid reads, to show it reads on demand.
+class CountingDataSet : public TClientDataSet {
+public:
+    const TValue& RowValue(int row, int fieldIndex) const override {
+        ++reads;
+        return TClientDataSet::RowValue(row, fieldIndex);
+    }
+    mutable long reads = 0;
+};
+
+class GridTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ds_ = std::make_unique<TClientDataSet>();
+        ds_->SetPacket({Fields(),
+                        {{S("A"), I(2), F(1.5)},
+                         {S("B"), I(1), F(2.25)},
+                         {S("C"), I(2), F(0)},
+                         {S("D"), I(1), TValue()}}});
+        source_ = std::make_unique<TDataSource>();
+        source_->SetDataSet(ds_.get());
+        grid_ = std::make_unique<TDBGridEh>();
+        grid_->SetUseMultiTitle(true);
+        grid_->SetFooterRowCount(2);
+        grid_->SumList()->SetActive(true);
+        grid_->SetSortLocal(true);
+        grid_->SetOptions(grid_->Options() | dgMultiSelect);
+        grid_->SetOptionsEh(grid_->OptionsEh() | dghAutoSortMarking | dghMultiSortMarking);
+        AddColumn("CODE", "Goods|Code");
+        AddColumn("QTY", "Goods|Qty");
+        AddColumn("WEIGHT", "Weight");
+        grid_->SetDataSource(source_.get());
+        grid_->Widget()->resize(500, 300);
+        grid_->Widget()->show();
+        QApplication::processEvents();
+    }
+
+    TColumnEh* AddColumn(const char* field, const char* caption) {
+        TColumnEh* c = grid_->Columns()->Add();
+        c->SetFieldName(field);
+        c->Title()->SetCaption(caption);
+        c->Title()->SetTitleButton(true);
+        return c;
+    }
+
+    std::vector<std::string> Values(const char* field) const {
+        std::vector<std::string> out;
+        const int f = ds_->FieldByName(field)->Index();
+        for (int r = 0; r < ds_->RecordCount(); ++r) {
+            out.push_back(ValueToText(ds_->RowValue(r, f), ds_->Fields(f)->DataType()));
+        }
+        return out;
+    }
+
+    std::vector<std::string> Captions() const {
+        std::vector<std::string> out;
+        for (int i = 0; i < grid_->Columns()->Count(); ++i) {
+            out.push_back(grid_->Columns()->Items(i)->FieldName());
+        }
+        return out;
+    }
+
+    // A click on a column's own title cell (the bottom line), as the user makes it.
+    void ClickTitle(int column, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        TGridHeaderView* h = grid_->HeaderView();
+        const QPoint p(h->sectionViewportPosition(column) + h->sectionSize(column) / 2,
+                       h->height() - 4);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, modifiers, p);
+    }
+
+    void ClickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        TGridView* v = grid_->View();
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, modifiers,
+                          v->visualRect(v->model()->index(row, 0)).center());
+    }
+
+    std::vector<std::string> SelectedCodes() {
+        std::vector<std::string> out;
+        const TBookmark here = ds_->GetBookmark();
+        for (int i = 0; i < grid_->SelectedRows()->Count(); ++i) {
+            ds_->GotoBookmark(grid_->SelectedRows()->Items(i));
+            out.push_back(ds_->FieldByName("CODE")->AsString());
+        }
+        ds_->GotoBookmark(here);
+        return out;
+    }
+
+    std::unique_ptr<TClientDataSet> ds_;
+    std::unique_ptr<TDataSource> source_;
+    std::unique_ptr<TDBGridEh> grid_;
+};
+
+TEST_F(GridTest, NeighboursShareTheirHeadingAmongShownColumns) {
+    const auto heading = [this](int pos) {
+        return grid_->HeaderView()->Layout().CellAt(pos, 0)->Text.toStdString();
+    };
+    const TGridTitleLayout& layout = grid_->HeaderView()->Layout();
+    ASSERT_EQ(layout.Levels, 2);
+    EXPECT_EQ(layout.CellAt(0, 0), layout.CellAt(1, 0));
+    EXPECT_EQ(heading(0), "Goods");
+    EXPECT_EQ(heading(2), "Weight");
+
+    // A hidden column between them does not part them.
+    TColumnEh* hidden = AddColumn("WEIGHT", "Other|X");
+    hidden->SetVisible(false);
+    hidden->SetIndex(1);
+    EXPECT_TRUE(grid_->HeaderView()->isSectionHidden(1));
+    EXPECT_EQ(grid_->HeaderView()->Layout().CellAt(0, 0),
+              grid_->HeaderView()->Layout().CellAt(1, 0));
+
+    // Moving Weight between them gives Goods twice.
+    grid_->Columns()->Items(3)->SetIndex(1);
+    EXPECT_EQ(heading(0), "Goods");
+    EXPECT_EQ(heading(1), "Weight");
+    EXPECT_EQ(heading(2), "Goods");
+    EXPECT_NE(grid_->HeaderView()->Layout().CellAt(0, 0),
+              grid_->HeaderView()->Layout().CellAt(2, 0));
+
+    // Captions are GBK and show as Chinese.
+    grid_->Columns()->Items(0)->Title()->SetCaption("发件确认|件数");
+    EXPECT_EQ(grid_->HeaderView()->Layout().CellAt(0, 0)->Text, QString::fromUtf8(u8"发件确认"));
+    EXPECT_EQ(grid_->HeaderView()->Layout().LeafOf(0)->Text, QString::fromUtf8(u8"件数"));
+}
+
+TEST_F(GridTest, FootersFollowEditsAppendsAndDeletes) {
+    TColumnEh* code = grid_->Columns()->Items(0);
+    TColumnEh* qty = grid_->Columns()->Items(1);
+    TColumnEh* weight = grid_->Columns()->Items(2);
+    TColumnFooterEh* f = code->Footers()->Add();
+    f->SetValueType(fvtStaticText);
+    f->SetValue("记录数");
+    f->SetAlignment(taCenter);
+    code->Footers()->Add()->SetValueType(fvtCount);
+    qty->Footers()->Add(); // an empty first row
+    qty->Footers()->Add()->SetValueType(fvtSum);
+    weight->Footer()->SetValueType(fvtSum); // the single footer shows in the first row
+
+    const auto footers = [this] {
+        return std::vector<std::string>{grid_->FooterText(0, 0), grid_->FooterText(0, 1),
+                                        grid_->FooterText(1, 0), grid_->FooterText(1, 1),
+                                        grid_->FooterText(2, 0), grid_->FooterText(2, 1)};
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(footers(), (V{"记录数", "4", "", "6", "3.75", ""}));
+
+    ds_->First();
+    ds_->Edit();
+    ds_->FieldByName("QTY")->SetAsInteger(10);
+    ds_->Post();
+    EXPECT_EQ(grid_->FooterText(1, 1), "14");
+
+    ds_->Append();
+    ds_->FieldByName("CODE")->SetAsString("E");
+    ds_->FieldByName("QTY")->SetAsInteger(5);
+    ds_->FieldByName("WEIGHT")->SetAsFloat(0.5);
+    ds_->Post();
+    EXPECT_EQ(footers(), (V{"记录数", "5", "", "19", "4.25", ""}));
+
+    ds_->First();
+    ds_->Delete();
+    EXPECT_EQ(footers(), (V{"记录数", "4", "", "9", "2.75", ""}));
+
+    // Without the sum list the figures go, the texts stay.
+    grid_->SumList()->SetActive(false);
+    EXPECT_EQ(footers(), (V{"记录数", "", "", "", "", ""}));
+}
+
+TEST_F(GridTest, FooterRowsShowInTheFooterColour) {
+    grid_->SetFooterColor(0xFFDDDD); // red 221, green 221, blue 255
+    TGridFooterView* footer = grid_->FooterView();
+    QApplication::processEvents();
+    ASSERT_TRUE(footer->isVisible());
+    EXPECT_EQ(footer->height(), 2 * footer->RowHeight() + 1);
+    const int x = grid_->View()->viewport()->geometry().x() + 2;
+    EXPECT_EQ(footer->grab().toImage().pixelColor(x, 2), QColor(221, 221, 255));
+
+    grid_->SetFooterRowCount(0);
+    QApplication::processEvents();
+    EXPECT_FALSE(footer->isVisible());
+}
+
+TEST_F(GridTest, SumsAreComputedOncePerChangeNotPerPaint) {
+    auto counting = std::make_unique<CountingDataSet>();
+    std::vector<TRow> rows;
+    for (int i = 0; i < 1000; ++i) {
+        rows.push_back({S("X"), I(i), F(1)});
+    }
+    counting->SetPacket({Fields(), std::move(rows)});
+    source_->SetDataSet(counting.get());
+    grid_->Columns()->Items(1)->Footer()->SetValueType(fvtSum);
+    grid_->FooterView()->repaint();
+    EXPECT_EQ(grid_->FooterText(1, 0), "499500");
+    const long afterFirst = counting->reads;
+    grid_->FooterView()->repaint();
+    grid_->FooterView()->repaint();
+    EXPECT_LT(counting->reads - afterFirst, 100); // only what the data area repaints, if anything
+
+    counting->Edit();
+    counting->FieldByName("QTY")->SetAsInteger(1000); // was 0
+    counting->Post();
+    EXPECT_EQ(grid_->FooterText(1, 0), "500500");
+    source_->SetDataSet(ds_.get());
+}
+
+TEST(GridOnDemand, OpeningAMillionRowsReadsOnlyWhatShows) {
+    auto ds = std::make_unique<CountingDataSet>();
+    std::vector<TRow> rows(1000000, TRow{S("X"), I(1), F(2)});
+    ds->SetPacket({Fields(), std::move(rows)});
+    TDataSource source;
+    source.SetDataSet(ds.get());
+    TDBGridEh grid;
+    grid.SetDataSource(&source);
+    grid.Widget()->resize(600, 400);
+    grid.Widget()->show();
+    QApplication::processEvents();
+    grid.View()->repaint();
+    EXPECT_EQ(grid.View()->model()->rowCount(), 1000000);
+    EXPECT_GT(ds->reads, 0);
+    EXPECT_LT(ds->reads, 3000);
+
+    // The dataset's cursor and the view's current row follow each other.
+    ds->SetRecNo(500000);
+    EXPECT_EQ(grid.View()->currentIndex().row(), 499999);
+}
+
+TEST_F(GridTest, TitleClicksSortInMemory) {
+    std::vector<int> clicked;
+    grid_->OnTitleBtnClick = [&](TObject* sender, int col, TColumnEh* column) {
+        EXPECT_EQ(sender, grid_.get());
+        EXPECT_EQ(column, grid_->Columns()->Items(col));
+        // The rows are sorted before the handler runs.
+        const std::vector<TSortKey>& keys = ds_->Sort();
+        const int rank = column->Title()->SortIndex();
+        ASSERT_GE(rank, 1);
+        ASSERT_LE(rank, static_cast<int>(keys.size()));
+        EXPECT_EQ(keys[static_cast<std::size_t>(rank - 1)].FieldName, column->FieldName());
+        EXPECT_EQ(keys[static_cast<std::size_t>(rank - 1)].Descending,
+                  column->Title()->SortMarker() == smUpEh);
+        clicked.push_back(col);
+        grid_->SelectedRows()->Clear(); // as the data view does
+    };
+    TColumnTitleEh* code = grid_->Columns()->Items(0)->Title();
+    TColumnTitleEh* qty = grid_->Columns()->Items(1)->Title();
+    using V = std::vector<std::string>;
+
+    ds_->Last();
+    ClickTitle(1);
+    EXPECT_EQ(Values("QTY"), (V{"1", "1", "2", "2"}));
+    EXPECT_EQ(Values("CODE"), (V{"B", "D", "A", "C"})); // ties keep their order
+    EXPECT_EQ(qty->SortMarker(), smDownEh);
+    EXPECT_EQ(ds_->RecNo(), 1); // the sort moves to the first row
+
+    ClickTitle(1);
+    EXPECT_EQ(Values("QTY"), (V{"2", "2", "1", "1"}));
+    EXPECT_EQ(qty->SortMarker(), smUpEh);
+
+    // Ctrl adds a key; a second Ctrl-click turns it round.
+    ClickTitle(0, Qt::ControlModifier);
+    EXPECT_EQ(Values("CODE"), (V{"A", "C", "B", "D"}));
+    EXPECT_EQ(code->SortIndex(), 2);
+    ClickTitle(0, Qt::ControlModifier);
+    EXPECT_EQ(Values("CODE"), (V{"C", "A", "D", "B"}));
+    EXPECT_EQ(qty->SortMarker(), smUpEh);
+
+    // A plain click leaves that column the only key.
+    ClickTitle(0);
+    EXPECT_EQ(ds_->Sort().size(), 1u);
+    EXPECT_EQ(qty->SortMarker(), smNoneEh);
+    EXPECT_EQ(Values("CODE"), (V{"A", "B", "C", "D"})); // was descending: now ascending
+    EXPECT_EQ(clicked, (std::vector<int>{1, 1, 0, 0, 0}));
+
+    // No title button, no sort and no event; the heading shared by two columns is no button.
+    grid_->Columns()->Items(1)->Title()->SetTitleButton(false);
+    ClickTitle(1);
+    TGridHeaderView* h = grid_->HeaderView();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(h->sectionViewportPosition(1) + 5, 3));
+    EXPECT_EQ(clicked.size(), 5u);
+    EXPECT_EQ(ds_->Sort().size(), 1u);
+}
+
+TEST_F(GridTest, SelectedRowsAreBookmarksThatATitleClickClears) {
+    grid_->OnTitleBtnClick = [this](TObject*, int, TColumnEh*) { grid_->SelectedRows()->Clear(); };
+    ClickRow(0, Qt::ControlModifier);
+    ClickRow(2, Qt::ControlModifier);
+    EXPECT_EQ(SelectedCodes(), (std::vector<std::string>{"A", "C"}));
+    EXPECT_EQ(ds_->RecNo(), 3);
+    ClickRow(2, Qt::ControlModifier); // toggles off
+    ClickRow(3, Qt::ShiftModifier);   // from the last Ctrl-click on
+    EXPECT_EQ(SelectedCodes(), (std::vector<std::string>{"A", "C", "D"}));
+    ClickRow(1);
+    EXPECT_EQ(grid_->SelectedRows()->Count(), 0); // a plain click clears
+    QTest::keyClick(grid_->View(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(SelectedCodes(), (std::vector<std::string>{"B", "C"}));
+    QTest::keyClick(grid_->View(), Qt::Key_Down);
+    EXPECT_EQ(grid_->SelectedRows()->Count(), 0);
+
+    ClickRow(0, Qt::ControlModifier);
+    ClickRow(3, Qt::ControlModifier);
+    // Sorting by code keeps the marks on their rows, shown where the rows now stand.
+    grid_->SetOptionsEh(grid_->OptionsEh() & ~TGridOptionsEh(dghAutoSortMarking));
+    ds_->SetSort({{"CODE", true}});
+    EXPECT_EQ(SelectedCodes(), (std::vector<std::string>{"A", "D"}));
+    EXPECT_TRUE(grid_->View()->IsRowSelected(0)); // D
+    EXPECT_TRUE(grid_->View()->IsRowSelected(3)); // A
+    EXPECT_FALSE(grid_->View()->IsRowSelected(1));
+
+    grid_->SetOptionsEh(grid_->OptionsEh() | dghAutoSortMarking);
+    ClickTitle(1);
+    EXPECT_EQ(grid_->SelectedRows()->Count(), 0);
+}
+
+TEST_F(GridTest, ColumnsReadBackTheUsersMovesAndWidths) {
+    TGridHeaderView* h = grid_->HeaderView();
+    using V = std::vector<std::string>;
+
+    // The user drags the first column's title past the last.
+    const QPoint from(h->sectionViewportPosition(0) + 10, h->height() - 4);
+    const QPoint to(h->sectionViewportPosition(2) + h->sectionSize(2) - 5, h->height() - 4);
+    QTest::mousePress(h->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(h->viewport(), from + QPoint(20, 0));
+    QTest::mouseMove(h->viewport(), to);
+    QTest::mouseRelease(h->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+    EXPECT_EQ(Captions(), (V{"QTY", "WEIGHT", "CODE"}));
+    EXPECT_EQ(h->visualIndex(2), 2); // the header stays in the columns' order
+    EXPECT_EQ(grid_->Model()->CellText(0, 2), "A");
+    EXPECT_TRUE(ds_->Sort().empty()); // a drag is no click
+
+    // The user drags the right edge of the first column.
+    const int edge = h->sectionViewportPosition(0) + h->sectionSize(0) - 1;
+    QTest::mousePress(h->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(edge, 5));
+    QTest::mouseMove(h->viewport(), QPoint(edge + 20, 5));
+    QTest::mouseMove(h->viewport(), QPoint(edge + 40, 5));
+    QTest::mouseRelease(h->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(edge + 40, 5));
+    EXPECT_EQ(grid_->Columns()->Items(0)->Width(), kDefaultColumnWidth + 40);
+
+    // And code sets them the other way.
+    grid_->Columns()->Items(2)->SetWidth(90);
+    EXPECT_EQ(h->sectionSize(2), 90);
+    grid_->Columns()->Items(2)->SetIndex(0);
+    EXPECT_EQ(Captions(), (V{"CODE", "QTY", "WEIGHT"}));
+    EXPECT_EQ(h->sectionSize(0), 90);
+    EXPECT_EQ(h->sectionSize(1), kDefaultColumnWidth + 40);
+    grid_->Columns()->Items(1)->SetVisible(false);
+    EXPECT_TRUE(h->isSectionHidden(1));
+    EXPECT_EQ(grid_->Columns()->Items(1)->Width(), kDefaultColumnWidth + 40);
+}
+
+TEST_F(GridTest, ColumnsRebuiltAtRunTime) {
+    grid_->Columns()->Clear();
+    EXPECT_EQ(grid_->Columns()->Count(), 0);
+    TColumnEh* c = grid_->Columns()->Add();
+    c->SetFieldName("code"); // field names match without regard to case
+    c->Title()->SetCaption("Centre");
+    c->SetWidth(80);
+    c->Footers()->Add()->SetValueType(fvtStaticText);
+    c->Footers()->Items(0)->SetValue("Total");
+    c->Footers()->Add()->SetValueType(fvtCount);
+    AddColumn("WEIGHT", "North|Weight")->SetWidth(40);
+    AddColumn("QTY", "North|Pieces")->SetWidth(40);
+    EXPECT_EQ(grid_->Model()->columnCount(), 3);
+    EXPECT_EQ(grid_->Model()->CellText(1, 0), "B");
+    EXPECT_EQ(grid_->HeaderView()->sectionSize(0), 80);
+    EXPECT_EQ(grid_->FooterText(0, 0), "Total");
+    EXPECT_EQ(grid_->FooterText(0, 1), "4");
+    EXPECT_EQ(grid_->HeaderView()->Layout().CellAt(2, 0)->First, 1);
+    EXPECT_THROW(grid_->Columns()->Items(3), Exception);
+    EXPECT_THROW(c->Footers()->Items(2), Exception);
+}
+
+TEST_F(GridTest, CursorFollowsClicksOnlyWhileEnabled) {
+    ds_->SetRecNo(2);
+    EXPECT_EQ(grid_->View()->currentIndex().row(), 1);
+    ClickRow(3);
+    EXPECT_EQ(ds_->RecNo(), 4);
+
+    grid_->SetEnabled(false);
+    EXPECT_FALSE(grid_->View()->isEnabled());
+    ClickRow(0);
+    EXPECT_EQ(ds_->RecNo(), 4);
+
+    grid_->SetEnabled(true);
+    ClickRow(0);
+    EXPECT_EQ(ds_->RecNo(), 1);
+    QTest::keyClick(grid_->View(), Qt::Key_Down);
+    EXPECT_EQ(ds_->RecNo(), 2);
+}
+
+TEST_F(GridTest, TypingFindsTheRowByTheCurrentColumn) {
+    grid_->SetOptionsEh(grid_->OptionsEh() | dghIncSearch);
+    ds_->SetPacket(
+        {Fields(), {{S("AB"), I(1), F(0)}, {S("BA"), I(2), F(0)}, {S("BC"), I(3), F(0)}}});
+    ClickRow(0);
+    QTest::keyClicks(grid_->View(), "bc");
+    EXPECT_EQ(ds_->FieldByName("CODE")->AsString(), "BC");
+    QTest::keyClicks(grid_->View(), "x"); // no row starts so: the cursor stays
+    EXPECT_EQ(ds_->RecNo(), 3);
+    ClickRow(0); // a move starts a new search
+    QTest::keyClicks(grid_->View(), "b");
+    EXPECT_EQ(ds_->FieldByName("CODE")->AsString(), "BA");
+}
+
+TEST_F(GridTest, AGridWithoutColumnsShowsEveryField) {
+    TDBGridEh plain;
+    plain.SetDataSource(source_.get());
+    ASSERT_EQ(plain.Model()->columnCount(), 3);
+    EXPECT_EQ(plain.Model()->Caption(1), "QTY");
+    EXPECT_EQ(plain.Model()->CellText(1, 2), "2.25");
+    EXPECT_EQ(plain.Columns()->Count(), 0);
+    ds_->Close();
+    EXPECT_EQ(plain.Model()->columnCount(), 0);
+    EXPECT_EQ(grid_->Model()->rowCount(), 0);
+}
+} // namespace
