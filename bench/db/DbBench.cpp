@@ -1,0 +1,238 @@
+// Database benchmarks on a scaled demo network (two million send scans in February 2024): opening
+// a 100,000-row result through TClientDataSetEx against a bare sqlite3 step loop, and the report
+// statements over that month, on SQLite and, when VELMORA_PG_URL is set, on PostgreSQL.
+// The SQLite database is built once into the build tree's cache folder; the PostgreSQL one into
+// the schema velmora_bench of that server. Compiled with GBK literals.
+#include "platform/data/ClientDataSet.h"
+#include "platform/db/Sqlite.h"
+#include "platform/rtl/Exception.h"
+#include "platform/text/Gbk.h"
+#include "schema/demo/DemoNetwork.h"
+#include "tests/schema/ReportShapes.h"
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr std::int64_t kScansPerMonth = 2000000;
+const demo::DemoDate kReference{2024, 3, 5};
+constexpr std::int32_t kConnectionValue = 8866;
+const char* const kHundredThousandRows = "select * from TAB_SCAN_SEND where rowid <= 100000";
+const char* const kBenchSchema = "velmora_bench";
+
+demo::DemoOptions BenchOptions() {
+    demo::DemoOptions o;
+    o.Seed = 1;
+    o.ReferenceDate = kReference;
+    o.ScansPerMonth = kScansPerMonth;
+    o.OnProgress = [](int percent, const std::string& note) {
+        static std::string last;
+        if (note != last || percent % 10 == 0) {
+            last = note;
+            std::fprintf(stderr, "  %d%% %s\n", percent, gbk::toUtf8(note).c_str());
+        }
+    };
+    return o;
+}
+
+// Built into a side file and renamed, so an interrupted build never passes for a cache.
+std::shared_ptr<db::Database> OpenSqliteCache() {
+    namespace fs = std::filesystem;
+    const fs::path dir = VELMORA_BENCH_CACHE_DIR;
+    const fs::path file = dir / "demo-2m.sqlite";
+    if (!fs::exists(file)) {
+        fs::create_directories(dir);
+        const fs::path part = dir / "demo-2m.sqlite.part";
+        fs::remove(part);
+        std::fprintf(stderr, "building %s (once)\n", file.c_str());
+        {
+            auto database = db::OpenDatabase("sqlite:" + part.string());
+            demo::BuildDemoNetwork(*database, BenchOptions());
+        }
+        fs::rename(part, file);
+    }
+    return db::OpenDatabase("sqlite:" + file.string());
+}
+
+std::shared_ptr<db::Database> OpenPostgresCache(const std::string& url) {
+    auto database = db::OpenDatabase(url);
+    database->Execute(std::string("create schema if not exists ") + kBenchSchema);
+    const TDataPacket path = database->Query("select current_setting('search_path')");
+    database->Execute(std::string("set search_path to ") + kBenchSchema + ", " +
+                      std::get<std::string>(path.Rows.at(0).at(0)));
+    if (!demo::HasDemoTables(*database)) {
+        std::fprintf(stderr, "building the schema %s on %s (once)\n", kBenchSchema,
+                     database->Url().c_str());
+        demo::BuildDemoNetwork(*database, BenchOptions());
+    }
+    return database;
+}
+
+void OpenThroughClientDataSet(benchmark::State& state) {
+    TClientDataSetEx ds;
+    ds.BindConnection(kConnectionValue);
+    ds.CommandText = kHundredThousandRows;
+    for (auto _ : state) {
+        ds.Open();
+        if (ds.RecordCount() != 100000)
+            state.SkipWithError("the statement did not give 100,000 rows");
+        ds.Close();
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+
+// The floor: step through the same statement on the same connection and touch every value.
+void BareSqliteStepLoop(benchmark::State& state, sqlite3* handle) {
+    for (auto _ : state) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(handle, kHundredThousandRows, -1, &stmt, nullptr) != SQLITE_OK) {
+            state.SkipWithError(sqlite3_errmsg(handle));
+            return;
+        }
+        const int columns = sqlite3_column_count(stmt);
+        std::int64_t rows = 0, touched = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            ++rows;
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(stmt, c)) {
+                case SQLITE_INTEGER:
+                    touched += sqlite3_column_int64(stmt, c);
+                    break;
+                case SQLITE_FLOAT:
+                    touched += static_cast<std::int64_t>(sqlite3_column_double(stmt, c));
+                    break;
+                case SQLITE_TEXT:
+                    benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+                    touched += sqlite3_column_bytes(stmt, c);
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        sqlite3_finalize(stmt);
+        benchmark::DoNotOptimize(touched);
+        if (rows != 100000)
+            state.SkipWithError("the statement did not give 100,000 rows");
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+
+// The floor of any dataset that keeps its rows: the same loop copying every value into rows.
+void BareSqliteStepToRows(benchmark::State& state, sqlite3* handle) {
+    for (auto _ : state) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(handle, kHundredThousandRows, -1, &stmt, nullptr) != SQLITE_OK) {
+            state.SkipWithError(sqlite3_errmsg(handle));
+            return;
+        }
+        const int columns = sqlite3_column_count(stmt);
+        std::vector<TRow> rows;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            TRow& row = rows.emplace_back(static_cast<std::size_t>(columns));
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(stmt, c)) {
+                case SQLITE_INTEGER:
+                    row[static_cast<std::size_t>(c)] = std::int64_t{sqlite3_column_int64(stmt, c)};
+                    break;
+                case SQLITE_FLOAT:
+                    row[static_cast<std::size_t>(c)] = sqlite3_column_double(stmt, c);
+                    break;
+                case SQLITE_TEXT:
+                    row[static_cast<std::size_t>(c)] =
+                        std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                                    static_cast<std::size_t>(sqlite3_column_bytes(stmt, c)));
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        sqlite3_finalize(stmt);
+        if (rows.size() != 100000)
+            state.SkipWithError("the statement did not give 100,000 rows");
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+
+void RunStatement(benchmark::State& state, db::Database* database, const std::string& sql) {
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        try {
+            rows = database->Query(sql).Rows.size();
+        } catch (const Exception& e) {
+            state.SkipWithError(gbk::toUtf8(e.Message).c_str());
+            return;
+        }
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+std::vector<std::string> MemberCodes(db::Database& database, const std::string& site) {
+    std::vector<std::string> codes;
+    for (const TRow& row : database.Query(shapes::FollowCarGroupListSql(site)).Rows)
+        if (const auto* list = std::get_if<std::string>(&row.at(2)))
+            for (const std::string& code : shapes::SplitList(*list))
+                codes.push_back(code);
+    return codes;
+}
+
+void RegisterReports(const std::string& backend, db::Database* database) {
+    const shapes::Period february = shapes::PreviousMonth(kReference.Year, kReference.Month);
+    const std::string site = demo::ShowcaseSiteName();
+    const std::string central = demo::CentralSiteName();
+    struct Shape {
+        std::string name, sql;
+    };
+    const Shape statements[] = {
+        {"FollowCar/site", shapes::FollowCarSql(site, MemberCodes(*database, site), february)},
+        {"FollowCar/central",
+         shapes::FollowCarSql(central, MemberCodes(*database, central), february)},
+        {"ScanGroup/site", shapes::ScanGroupSql(february, site, {}, {}, {})},
+        {"ScanGroup/site_group",
+         shapes::ScanGroupSql(february, site, {}, {"扫描一组", "全部"}, {})},
+        {"ScanGroup/central_all_sites", shapes::ScanGroupSql(february, {}, {}, {}, {})},
+        {"PlatformGroup/central_all_sites", shapes::PlatformGroupSql(february, {}, {})},
+        {"Volume/pairs", shapes::VolumePairsSql("2024-2-01", "2024-2-29", {}, {})},
+    };
+    for (const Shape& s : statements)
+        benchmark::RegisterBenchmark((s.name + "/" + backend).c_str(), RunStatement, database,
+                                     s.sql)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    std::shared_ptr<db::Database> sqlite, postgres;
+    try {
+        sqlite = OpenSqliteCache();
+        ConnectionRegistry::Register(kConnectionValue, sqlite);
+        auto* handle = dynamic_cast<db::SqliteDatabase&>(*sqlite).Handle();
+        benchmark::RegisterBenchmark("Open100kRows/TClientDataSetEx", OpenThroughClientDataSet)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("Open100kRows/bare_sqlite3_step", BareSqliteStepLoop, handle)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("Open100kRows/bare_sqlite3_step_to_rows", BareSqliteStepToRows,
+                                     handle)
+            ->Unit(benchmark::kMillisecond);
+        RegisterReports("sqlite", sqlite.get());
+        if (const char* url = std::getenv("VELMORA_PG_URL"); url && *url) {
+            postgres = OpenPostgresCache(url);
+            RegisterReports("postgresql", postgres.get());
+        }
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "bench: %s\n", gbk::toUtf8(e.Message).c_str());
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ConnectionRegistry::Unregister(kConnectionValue);
+    return 0;
+}
