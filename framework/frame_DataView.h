@@ -1,0 +1,51 @@
+#pragma once
+// TDataView: the grid frame of every business window. Its grid (DataViewGrid) shows the rows of
+// the data source DS, whose dataset the owning window sets; the window designs the columns and
+// hands the grid to the host's search through the base form. The frame gives every window the
+// same grid: read-only use, multi-level titles, a record-count footer, sorting in memory by title
+// click, and the column widths and order kept in the module's settings file from one opening of
+// the window to the next.
+#include "platform/ui/Forms.h"
+
+#include <string>
+
+class TDBGridEh;
+class TPrintDBGridEh;
+class TDataSource;
+class TPanel;
+class TColumnEh;
+
+class TDataView : public TFrame {
+    Q_OBJECT
+public:
+    explicit TDataView(TComponent* owner = nullptr);
+
+    TDBGridEh* DataViewGrid;
+    TPrintDBGridEh* DataViewPrint;
+    TDataSource* DS;
+    TPanel* Panel1; // a description strip, hidden in every window
+
+    // The grid's section of the settings file (its component path): the saved columns' widths,
+    // and their order under "FieldIndex". A missing file, section or entry leaves the grid as
+    // designed; names match the columns' field names in any letter case.
+    void LoadGridLayout(const std::string& FileName);
+    // Writes the widths and order of the visible columns that have a field name and a caption.
+    // The file is created when missing (not its directory); a failed write raises an Exception.
+    void SaveGridLayout(const std::string& FileName);
+
+    // OnStateChange of DS (a window with its own handler calls this first): the grid is locked
+    // while the row is being edited.
+    void DSStateChange(TObject* Sender);
+    // After the grid has sorted on a title click: the marked rows are cleared.
+    void DataViewGridTitleBtnClick(TObject* Sender, int ACol, TColumnEh* Column);
+
+protected:
+    // When the window is shown: the saved layout, the record-count footer and the title buttons.
+    void WMCreate(TMessage& message) override;
+    // When the window goes: the layout is saved. A failure is shown, never thrown, as the window
+    // is being destroyed and the desk must go on.
+    void WMDestroy(TMessage& message) override;
+
+private:
+    void AddRecordCountFooter();
+};

@@ -1,0 +1,48 @@
+#include "shell/udm_GlobalData.h"
+
+#include "contracts/Host.h"
+#include "platform/data/ClientDataSet.h"
+#include "shell/pas_Func.h"
+
+Tdm_GlobalData* dm_GlobalData = nullptr;
+
+namespace {
+
+TClientDataSetEx* makeDataSet(TComponent* owner, const char* name) {
+    auto* dataSet = new TClientDataSetEx(owner);
+    dataSet->SetName(name);
+    return dataSet;
+}
+
+TDataSource* makeSource(TComponent* owner, const char* name) {
+    auto* source = new TDataSource(owner);
+    source->SetName(name);
+    return source;
+}
+
+} // namespace
+
+Tdm_GlobalData::Tdm_GlobalData(TComponent* owner)
+    : TDataModule(owner), ds_AllSite(makeSource(this, "ds_AllSite")),
+      cdsAllSite(makeDataSet(this, "cdsAllSite")), ds_site(makeSource(this, "ds_site")),
+      cdssite(makeDataSet(this, "cdssite")), ds_employee(makeSource(this, "ds_employee")),
+      employee(makeDataSet(this, "employee")) {
+    SetName("dm_GlobalData");
+    // The order holds for whatever data is assigned later; the copy brings its own fields.
+    cdsAllSite->SetIndexFieldNames("SUPERIOR_FINANCE_CENTER");
+    ds_AllSite->SetDataSet(cdsAllSite);
+    ds_site->SetDataSet(cdssite);
+    ds_employee->SetDataSet(employee);
+    OnCreate = [this](TObject* Sender) { DataModuleCreate(Sender); };
+}
+
+// Copies taken once: the module never refreshes them nor writes back. A missing host dataset
+// ends the handler (the data-module framework shows the error); later copies stay empty.
+void Tdm_GlobalData::DataModuleCreate(TObject* Sender) {
+    (void)Sender;
+    cdsAllSite->SetData(GetGlobalCds(host::kAllSite)->Data());
+    ds_AllSite->SetDataSet(cdsAllSite);
+    cdssite->SetData(GetGlobalCds(host::kSite)->Data());
+    ds_site->SetDataSet(cdssite);
+    employee->SetData(GetGlobalCds(host::kLoginSiteEmployeeOwner)->Data());
+}

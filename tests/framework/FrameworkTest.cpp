@@ -1,0 +1,103 @@
+#include "FrameworkTest.h"
+
+#include "platform/text/Gbk.h"
+#include "platform/ui/PropStorageEh.h"
+#include "platform/ui/WinApi.h"
+#include "shell/Library.h"
+
+#include <QApplication>
+#include <QTest>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+// One QApplication for the whole run, never destroyed: Qt's own statics may be gone by then.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        static int argc = 1;
+        static char name[] = "framework_tests";
+        static char* argv[] = {name, nullptr};
+        static QApplication* qapp = new QApplication(argc, argv);
+        (void)qapp;
+    }
+};
+
+[[maybe_unused]] const auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+} // namespace
+
+THostMainForm::THostMainForm(TComponent* owner) : TForm(owner) {
+    SetName("frmHostMain");
+    SetFormStyle(fsMDIForm);
+}
+
+TClientDataSet* THostMainForm::AddDataSet(const std::string& name, TDataPacket packet) {
+    auto* dataSet = new TClientDataSet(this);
+    dataSet->SetName(name);
+    dataSet->SetPacket(std::move(packet));
+    DataSets.Add(static_cast<TComponent*>(dataSet));
+    return dataSet;
+}
+
+void FrameworkTest::SetUp() {
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(Application, nullptr);
+    app = std::make_unique<TTestApplication>();
+    screen = std::make_unique<TScreen>();
+    main = Create<THostMainForm>(app.get());
+    main->SetBounds(0, 0, 900, 700);
+    app->SetMainForm(main);
+    main->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main->Widget()));
+    IniStorageManager = new TIniPropStorageManEh(nullptr);
+    IniStorageManager->IniFileName = SettingsFile();
+}
+
+void FrameworkTest::TearDown() {
+    ResetSynthesisedModifiers();
+    screen.reset();
+    app.reset(); // frees the forms it owns, newest first
+    Pump();
+    delete IniStorageManager;
+    IniStorageManager = nullptr;
+    ASSERT_EQ(Application, nullptr);
+}
+
+void FrameworkTest::ShowAndActivate(TForm* form) {
+    form->Show();
+    QWidget* window = form->Widget()->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+void FrameworkTest::Pump() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+std::string FrameworkTest::SettingsFile() const {
+    return gbk::fromQString(dir.filePath("Velmora.ini"));
+}
+
+TFieldDef TextField(const std::string& name, int size) {
+    return TFieldDef{name, TFieldType::ftString, size};
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    std::ifstream in(gbk::toUtf8(path), std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(gbk::toUtf8(path), std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
