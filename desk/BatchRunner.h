@@ -1,0 +1,51 @@
+#pragma once
+// Batch mode: the actions of the command line run in order on the active module window, as a
+// user would do them. The first action that cannot be done is reported as an error and ends the
+// run; the boxes and errors of the module are reported by the application and do not end it.
+#include "desk/DeskOptions.h"
+#include "desk/RowCommands.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class TComponent;
+class TControl;
+class TDBGridEh;
+class TDeskApplication;
+class TDeskMainForm;
+class TForm;
+
+class TBatchRunner {
+public:
+    // open: what --open does (exec with the name, GBK).
+    TBatchRunner(TDeskApplication& app, TDeskMainForm& main,
+                 std::function<void(const std::string& execName)> open);
+
+    // False when an action failed (and was reported); the actions after it did not run.
+    bool Run(const std::vector<TDeskAction>& actions);
+    // Closes the module windows without their questions; unsaved changes of a window are
+    // reported as an error, as the run ends without saving them.
+    void Finish();
+
+private:
+    void RunAction(const TDeskAction& action);
+    TForm* ActiveWindow() const;
+    TControl* RequireControl(TForm* window, const std::string& name) const;
+    TDBGridEh* GridOf(TForm* window) const;
+    void Require(const desk::TCommandOutcome& outcome, const char* action) const;
+    void SetText(TForm* window, const TDeskAction& action);
+    void Export(TForm* window, const std::string& path);
+    void Screenshot(const std::string& path);
+
+    TDeskApplication& app_;
+    TDeskMainForm& main_;
+    std::function<void(const std::string&)> open_;
+};
+
+// The component of that name among everything the owner owns, depth first (controls of frames
+// are owned by their frames); ASCII case ignored. nullptr.
+TComponent* FindOwnedComponent(const TComponent* owner, const std::string& name);
+
+// The count of pending changes over the client datasets the owner owns, depth first.
+int PendingChanges(const TComponent* owner);

@@ -1,0 +1,182 @@
+#include "desk/Desk.h"
+
+#include "desk/BatchRunner.h"
+#include "desk/DeskApplication.h"
+#include "desk/DeskDatabase.h"
+#include "desk/DeskMainForm.h"
+#include "desk/HostData.h"
+#include "desk/LoginDialog.h"
+#include "desk/ModuleLibrary.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/db/Postgres.h"
+#include "platform/rtl/Exception.h"
+#include "platform/text/Gbk.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProgressDialog>
+#include <QSettings>
+#include <memory>
+
+namespace {
+
+// The value under which the desk registers its connection; the module's datasets are bound to
+// it. Any value but 0 (which means "no connection" to the module) would do.
+constexpr std::int32_t kConnectionValue = 1;
+
+std::string g(const std::string& utf8) {
+    return gbk::fromUtf8(utf8);
+}
+
+// A path below the home folder as ~/..., the way the user knows it.
+std::string homeShortened(const std::string& path) {
+    const QString home = QDir::homePath();
+    const QString p = QString::fromStdString(path);
+    return p.startsWith(home + "/") ? ("~" + p.mid(home.size())).toStdString() : path;
+}
+
+std::shared_ptr<db::Database> openDatabase(const TDeskOptions& options, TDeskApplication& app) {
+    if (app.Batch()) {
+        // Nobody could type it: libpq's own sources or nothing.
+        db::SetPasswordPrompt([](const std::string&) { return std::nullopt; });
+    } else {
+        db::SetPasswordPrompt([](const std::string& url) { return desk::AskPassword(url); });
+    }
+    if (!options.DatabaseUrl.empty()) {
+        return desk::OpenNamedDatabase(options.DatabaseUrl);
+    }
+    desk::TDemoProgress progress;
+    std::unique_ptr<QProgressDialog> dialog;
+    if (app.Batch()) {
+        progress.Started = [&app](const std::string& path) {
+            app.Note("velmora-desk: creating the demo network in " + path + " (first run)");
+        };
+    } else {
+        progress.Started = [&dialog](const std::string& path) {
+            dialog = std::make_unique<QProgressDialog>();
+            dialog->setWindowTitle(QString::fromUtf8("Velmora"));
+            dialog->setLabelText(QString::fromUtf8("首次运行：正在创建演示数据库\n%1")
+                                     .arg(QString::fromStdString(path)));
+            dialog->setCancelButton(nullptr);
+            dialog->setRange(0, 100);
+            dialog->setMinimumDuration(0);
+            dialog->setValue(0);
+            QCoreApplication::processEvents();
+        };
+        progress.Progress = [&dialog](int percent, const std::string& note) {
+            if (dialog) {
+                dialog->setLabelText(QString::fromUtf8("首次运行：正在创建演示数据库\n%1")
+                                         .arg(gbk::toQString(note)));
+                dialog->setValue(percent);
+                QCoreApplication::processEvents();
+            }
+        };
+        progress.Finished = [&dialog] { dialog.reset(); };
+    }
+    return desk::OpenDemoDatabase(desk::DefaultDemoPath(), progress);
+}
+
+std::vector<desk::TLoginSite> loginSites(IConnection& connection) {
+    const TDataPacket rows = connection.Query(desk::LoginSitesSql());
+    std::vector<desk::TLoginSite> sites;
+    sites.reserve(rows.Rows.size());
+    for (const TRow& row : rows.Rows) {
+        sites.push_back({ValueToText(row.at(0), TFieldType::ftString),
+                         ValueToText(row.at(1), TFieldType::ftString),
+                         ValueToText(row.at(2), TFieldType::ftString)});
+    }
+    return sites;
+}
+
+// The site to log in to (GBK), or nullopt when the user cancelled the login.
+std::optional<std::string> chooseSite(const TDeskOptions& options, IConnection& connection) {
+    const std::vector<desk::TLoginSite> sites = loginSites(connection);
+    if (sites.empty()) {
+        throw Exception("The database has no sites to log in to.");
+    }
+    if (!options.Site.empty()) {
+        const std::string wanted = g(options.Site);
+        for (const desk::TLoginSite& site : sites) {
+            if (site.Name == wanted) {
+                return site.Name;
+            }
+        }
+        throw Exception("Unknown site \"" + wanted +
+                        "\": the database has no site of that name (names are compared exactly).");
+    }
+    QSettings settings("velmora", "desk");
+    const QString last = settings.value("login/site").toString();
+    std::optional<std::string> site = desk::ChooseSite(sites, last);
+    if (site) {
+        settings.setValue("login/site", gbk::toQString(*site));
+    }
+    return site;
+}
+
+} // namespace
+
+int RunDesk(const TDeskOptions& options, TDeskApplication& app) {
+    std::shared_ptr<db::Database> database;
+    TDeskMainForm* main = nullptr;
+    desk::TModuleLibrary module;
+    const auto shutDown = [&] {
+        // The module's windows go first, the library after them, the main window last.
+        if (main) {
+            main->CloseModuleWindows(true);
+        }
+        module.Unload();
+        if (main) {
+            main->Free();
+            main = nullptr;
+        }
+        ConnectionRegistry::Unregister(kConnectionValue);
+    };
+    try {
+        // The module keeps its grid layouts in WindowsIni beside the host's executable and
+        // leaves creating the folder to the host.
+        QDir(QCoreApplication::applicationDirPath()).mkpath("WindowsIni");
+        database = openDatabase(options, app);
+        const std::optional<std::string> site = chooseSite(options, *database);
+        if (!site) {
+            return 0;
+        }
+        ConnectionRegistry::Register(kConnectionValue, database);
+
+        TDeskSession session;
+        session.Connection = database;
+        session.ConnectionValue = kConnectionValue;
+        session.Site = *site;
+        session.DatabaseName =
+            options.DatabaseUrl.empty() ? homeShortened(desk::DefaultDemoPath()) : database->Url();
+        session.ServerTime = options.ServerTime;
+        main = new TDeskMainForm(&app, session);
+        app.SetMainForm(main);
+        main->Publish();
+        main->Show();
+        QCoreApplication::processEvents();
+
+        module.Load(desk::ModuleSearchDirs(QCoreApplication::applicationDirPath().toStdString()));
+        const auto open = [&module](const std::string& execName) {
+            module.Exec(Application, Screen, kConnectionValue, execName);
+        };
+        main->OnOpenWindow = open;
+
+        if (app.Batch()) {
+            TBatchRunner runner(app, *main, open);
+            runner.Run(options.Actions);
+            runner.Finish();
+        } else {
+            QApplication::exec();
+        }
+        shutDown();
+    } catch (const std::exception& e) {
+        app.HandleException(e);
+        try {
+            shutDown();
+        } catch (const std::exception& again) {
+            app.HandleException(again);
+        }
+        return 1;
+    }
+    return app.Batch() && app.ErrorCount() > 0 ? 1 : 0;
+}

@@ -1,0 +1,392 @@
+#include "desk/DeskMainForm.h"
+
+#include "contracts/Host.h"
+#include "desk/GridSearch.h"
+#include "desk/HostData.h"
+#include "desk/ModuleWindows.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exception.h"
+#include "platform/text/Gbk.h"
+#include "platform/ui/DBGridEh.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/TreeView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+QString u(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+// True when the owner owns the object, directly or through the components between (a grid is
+// owned by its frame, the frame by the window).
+bool ownsDeep(const TComponent* owner, const QObject* object) {
+    for (const QObject* o = object; o; o = o->parent()) {
+        if (o == owner) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TDeskMainForm::TDeskMainForm(TComponent* owner, TDeskSession session)
+    : TForm(owner), session_(std::move(session)) {
+    SetName("frmDeskMain");
+    SetFormStyle(fsMDIForm);
+    SetCaption(session_.Site + " - Velmora");
+    Position = poScreenCenter;
+    Widget()->resize(1200, 760);
+    BuildMenus();
+    OnCloseQuery = [this](TObject*, bool& canClose) { canClose = CloseModuleWindows(false); };
+    OnClose = [](TObject*, TCloseAction& action) {
+        action = caHide;
+        QCoreApplication::quit();
+    };
+}
+
+TDeskMainForm::~TDeskMainForm() = default;
+
+// ---- Host data -------------------------------------------------------------------------------
+
+TClientDataSetEx* TDeskMainForm::AddHostDataSet(const char* name, const std::string& sql) {
+    auto* dataSet = new TClientDataSetEx(this);
+    dataSet->SetName(name);
+    dataSet->BindConnection(session_.ConnectionValue);
+    dataSet->CommandText = sql;
+    dataSet->Open();
+    dataSets_.Add(static_cast<TComponent*>(dataSet));
+    return dataSet;
+}
+
+void TDeskMainForm::Publish() {
+    AddHostDataSet(host::kAllSite, desk::AllSiteSql());
+    AddHostDataSet(host::kSite, desk::SiteSql());
+    AddHostDataSet(host::kLoginSiteEmployeeOwner, desk::LoginSiteEmployeeSql(session_.Site));
+
+    siteValue_ = new TEdit(this);
+    siteValue_->SetName(host::kSiteValue);
+    siteValue_->SetText(session_.Site);
+    values_.Add(static_cast<TComponent*>(siteValue_));
+
+    // The server's clock is read once; the local clock carries it on.
+    if (!session_.ServerTime) {
+        clockOffset_ = session_.Connection->ServerDateTime() - Now();
+    }
+}
+
+TClientDataSetEx* TDeskMainForm::HostDataSet(const std::string& name) const {
+    for (int i = 0; i < dataSets_.Count(); ++i) {
+        auto* dataSet =
+            static_cast<TClientDataSetEx*>(static_cast<TComponent*>(dataSets_.Items(i)));
+        if (gbk::equalsIgnoreAsciiCase(dataSet->Name(), name)) {
+            return dataSet;
+        }
+    }
+    return nullptr;
+}
+
+void TDeskMainForm::BuildSiteTree() {
+    auto* tree = new TfcTreeView(this);
+    try {
+        tree->SetName(host::kAllSiteTree);
+        desk::FillSiteTree(tree->Items(), session_.Connection->Query(desk::SiteTreeSql()));
+    } catch (...) {
+        delete tree;
+        throw;
+    }
+    siteTree_ = tree;
+    trees_.Add(static_cast<TComponent*>(tree));
+}
+
+void TDeskMainForm::SetGlobalTree(const QString& name) {
+    globalTree_ = name;
+    // The tree is read when it is first wanted. A failure is shown here (a property write must
+    // not throw); the module then reports the tree as missing.
+    if (!siteTree_ && gbk::equalsIgnoreAsciiCase(gbk::fromQString(name), host::kAllSiteTree)) {
+        RunGuarded([this] { BuildSiteTree(); });
+    }
+}
+
+double TDeskMainForm::ServerDateTime() const {
+    return session_.ServerTime ? *session_.ServerTime : Now() + clockOffset_;
+}
+
+// ---- Search ----------------------------------------------------------------------------------
+
+void TDeskMainForm::ResetSearch(QObject* grid) {
+    TDBGridEh* target = qobject_cast<TDBGridEh*>(grid);
+    if (target != searchGrid_) {
+        searchBox_->clear();
+    }
+    searchGrid_ = target;
+    searchBox_->setEnabled(target != nullptr);
+}
+
+TDBGridEh* TDeskMainForm::SearchGrid() const {
+    return searchGrid_.data();
+}
+
+bool TDeskMainForm::Search(const QString& text, bool next) {
+    TDBGridEh* grid = searchGrid_.data();
+    if (!grid || text.isEmpty()) {
+        return false;
+    }
+    TDataSet* dataSet = grid->DataSet();
+    if (!dataSet || !dataSet->Active()) {
+        return false;
+    }
+    if (dataSet->State() == TDataSetState::dsEdit || dataSet->State() == TDataSetState::dsInsert) {
+        ShowNote(u("请先保存或取消正在编辑的记录，再查找"));
+        return false;
+    }
+    const int current = std::max(dataSet->CurrentRow(), 0);
+    const int row = FindGridRow(grid, text, next ? current + 1 : current);
+    if (row < 0) {
+        ShowNote(u("未找到“%1”").arg(text));
+        return false;
+    }
+    GoToGridRow(grid, row);
+    return true;
+}
+
+// ---- Notifications and the window menu -------------------------------------------------------
+
+void TDeskMainForm::Dispatch(TMessage& message) {
+    auto* window = reinterpret_cast<TForm*>(message.WParam);
+    switch (message.Msg) {
+    case host::WM_CHILD_CREATED:
+        if (window && std::find(windows_.begin(), windows_.end(), window) == windows_.end()) {
+            windows_.emplace_back(window);
+        }
+        RefreshWindowMenu();
+        return;
+    case host::WM_CHILD_ACTIVATED:
+        lastActivated_ = window;
+        RefreshWindowMenu();
+        return;
+    case host::WM_CHILD_CLOSED:
+        windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
+                                      [&](const QPointer<TForm>& w) { return !w || w == window; }),
+                       windows_.end());
+        if (lastActivated_ == window) {
+            lastActivated_ = nullptr;
+        }
+        if (searchGrid_ && window && ownsDeep(window, searchGrid_.data())) {
+            ResetSearch(nullptr);
+        }
+        RefreshWindowMenu();
+        return;
+    default:
+        TForm::Dispatch(message);
+    }
+}
+
+std::vector<TForm*> TDeskMainForm::ModuleWindows() const {
+    std::vector<TForm*> windows;
+    for (const QPointer<TForm>& w : windows_) {
+        if (w) {
+            windows.push_back(w.data());
+        }
+    }
+    return windows;
+}
+
+void TDeskMainForm::RefreshWindowMenu() {
+    for (QAction* action : windowActions_) {
+        windowMenu_->removeAction(action);
+        action->deleteLater();
+    }
+    windowActions_.clear();
+    int number = 0;
+    for (TForm* window : ModuleWindows()) {
+        const QString text =
+            QStringLiteral("&%1 %2").arg(++number).arg(gbk::toQString(window->Caption()));
+        QAction* action = windowMenu_->addAction(text);
+        action->setCheckable(true);
+        action->setChecked(window == lastActivated_);
+        QPointer<TForm> target(window);
+        QObject::connect(action, &QAction::triggered, action, [target] {
+            RunGuarded([&] {
+                if (target) {
+                    target->Show();
+                }
+            });
+        });
+        windowActions_.push_back(action);
+    }
+}
+
+bool TDeskMainForm::CloseModuleWindows(bool silently) {
+    std::vector<QPointer<TForm>> open;
+    for (int i = 0; i < MDIChildCount(); ++i) {
+        open.emplace_back(MDIChildren(i));
+    }
+    for (const QPointer<TForm>& window : open) {
+        if (!window) {
+            continue;
+        }
+        if (silently) {
+            SendMessage(window.data(), host::WM_CHILD_SILENT, 0, 0);
+        }
+        window->Close();
+        // A closed window frees itself once the close has been handled.
+        QCoreApplication::processEvents();
+        if (window && window->Visible()) {
+            return false;
+        }
+    }
+    return MDIChildCount() == 0;
+}
+
+// ---- Commands --------------------------------------------------------------------------------
+
+void TDeskMainForm::ShowNote(const QString& text) {
+    statusBar_->showMessage(text, 8000);
+}
+
+void TDeskMainForm::RunCommand(desk::TCommandOutcome (*command)(QObject* window)) {
+    TForm* window = ActiveMDIChild();
+    if (!window) {
+        ShowNote(u("没有打开的窗口"));
+        return;
+    }
+    const desk::TCommandOutcome outcome = command(window);
+    if (!outcome.Note.empty()) {
+        ShowNote(QString::fromStdString(outcome.Note));
+    }
+}
+
+QAction* TDeskMainForm::AddCommand(QMenu* menu, const QString& text, const QKeySequence& key,
+                                   desk::TCommandOutcome (*command)(QObject* window)) {
+    QAction* action = menu->addAction(text);
+    action->setShortcut(key);
+    action->setToolTip(QStringLiteral("%1 (%2)").arg(QString(text).remove('&'),
+                                                     key.toString(QKeySequence::NativeText)));
+    QObject::connect(action, &QAction::triggered, action,
+                     [this, command] { RunGuarded([&] { RunCommand(command); }); });
+    return action;
+}
+
+void TDeskMainForm::BuildMenus() {
+    auto* top = new TPanel(this);
+    top->SetBevelOuter(bvNone);
+    top->SetParent(this);
+    top->SetAlign(alTop);
+    auto* topLayout = new QVBoxLayout(top->Widget());
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->setSpacing(0);
+    auto* menuBar = new QMenuBar(top->Widget());
+    auto* toolBar = new QToolBar(top->Widget());
+    toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    topLayout->addWidget(menuBar);
+    topLayout->addWidget(toolBar);
+
+    QMenu* fileMenu = menuBar->addMenu(u("文件(&F)"));
+    QAction* quit = fileMenu->addAction(u("退出(&X)"));
+    QObject::connect(quit, &QAction::triggered, quit, [this] { RunGuarded([this] { Close(); }); });
+
+    QMenu* moduleMenu = menuBar->addMenu(u("业务(&B)"));
+    for (const desk::TModuleWindow& entry : desk::kModuleWindows) {
+        if (std::string(entry.ExecName).rfind("frm_BasicBoot", 0) == 0) {
+            moduleMenu->addSeparator();
+        }
+        QAction* open = moduleMenu->addAction(u(entry.MenuText));
+        const std::string name = entry.ExecName;
+        QObject::connect(open, &QAction::triggered, open, [this, name] {
+            RunGuarded([&] {
+                if (OnOpenWindow) {
+                    OnOpenWindow(name);
+                }
+            });
+        });
+    }
+
+    QMenu* editMenu = menuBar->addMenu(u("编辑(&E)"));
+    const std::vector<QAction*> rowActions = {
+        AddCommand(editMenu, u("新增(&N)"), QKeySequence(Qt::CTRL | Qt::Key_N), desk::NewRow),
+        AddCommand(editMenu, u("修改(&M)"), QKeySequence(Qt::Key_F2), desk::EditRow),
+        AddCommand(editMenu, u("删除(&D)"), QKeySequence(Qt::CTRL | Qt::Key_Delete),
+                   desk::DeleteRow),
+        AddCommand(editMenu, u("取消(&C)"), QKeySequence(Qt::Key_Escape), desk::CancelRow),
+        AddCommand(editMenu, u("保存(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S), desk::SaveRows),
+    };
+    editMenu->addSeparator();
+    QAction* query = AddCommand(editMenu, u("查询(&Q)"), QKeySequence(Qt::Key_F5), desk::RunQuery);
+    QAction* find = editMenu->addAction(u("查找(&F)"));
+    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+
+    windowMenu_ = menuBar->addMenu(u("窗口(&W)"));
+    QAction* cascade = windowMenu_->addAction(u("层叠(&C)"));
+    QAction* tile = windowMenu_->addAction(u("平铺(&T)"));
+    QAction* closeOne = windowMenu_->addAction(u("关闭(&L)"));
+    closeOne->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
+    QAction* closeAll = windowMenu_->addAction(u("全部关闭(&A)"));
+    windowMenu_->addSeparator();
+    QObject::connect(cascade, &QAction::triggered, cascade,
+                     [this] { MdiArea()->cascadeSubWindows(); });
+    QObject::connect(tile, &QAction::triggered, tile, [this] { MdiArea()->tileSubWindows(); });
+    QObject::connect(closeOne, &QAction::triggered, closeOne, [this] {
+        RunGuarded([this] {
+            if (TForm* window = ActiveMDIChild()) {
+                window->Close();
+            }
+        });
+    });
+    QObject::connect(closeAll, &QAction::triggered, closeAll,
+                     [this] { RunGuarded([this] { CloseModuleWindows(false); }); });
+    QObject::connect(windowMenu_, &QMenu::aboutToShow, windowMenu_,
+                     [this] { RefreshWindowMenu(); });
+
+    for (QAction* action : rowActions) {
+        toolBar->addAction(action);
+    }
+    toolBar->addSeparator();
+    toolBar->addAction(query);
+    toolBar->addSeparator();
+    toolBar->addWidget(new QLabel(u(" 查找 "), toolBar));
+    searchBox_ = new QLineEdit(toolBar);
+    searchBox_->setPlaceholderText(u("在当前表格中查找"));
+    searchBox_->setClearButtonEnabled(true);
+    searchBox_->setFixedWidth(240);
+    searchBox_->setEnabled(false);
+    toolBar->addWidget(searchBox_);
+    QObject::connect(searchBox_, &QLineEdit::textEdited, searchBox_,
+                     [this](const QString& text) { RunGuarded([&] { Search(text, false); }); });
+    QObject::connect(searchBox_, &QLineEdit::returnPressed, searchBox_,
+                     [this] { RunGuarded([this] { Search(searchBox_->text(), true); }); });
+    QObject::connect(find, &QAction::triggered, find, [this] {
+        if (searchBox_->isEnabled()) {
+            searchBox_->setFocus();
+            searchBox_->selectAll();
+        }
+    });
+    top->SetHeight(topLayout->sizeHint().height());
+
+    auto* bottom = new TPanel(this);
+    bottom->SetBevelOuter(bvNone);
+    bottom->SetParent(this);
+    bottom->SetAlign(alBottom);
+    auto* bottomLayout = new QVBoxLayout(bottom->Widget());
+    bottomLayout->setContentsMargins(0, 0, 0, 0);
+    statusBar_ = new QStatusBar(bottom->Widget());
+    statusBar_->setSizeGripEnabled(false);
+    bottomLayout->addWidget(statusBar_);
+    statusBar_->addPermanentWidget(new QLabel(u("站点：%1").arg(gbk::toQString(session_.Site))));
+    statusBar_->addPermanentWidget(
+        new QLabel(u("数据库：%1").arg(QString::fromStdString(session_.DatabaseName))));
+    bottom->SetHeight(bottomLayout->sizeHint().height());
+}

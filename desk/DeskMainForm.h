@@ -1,0 +1,114 @@
+#pragma once
+// The desk's main window: the MDI frame in which the module's windows open, and the host side of
+// the module's contract. It publishes the host's globals as properties (the lists of datasets,
+// values and trees, the tree wanted next, the server's clock) and ResetSearch, which points the
+// search box at the active window's grid; it hears the windows' notifications (the window menu
+// follows them) and offers the row commands, the save and the query on the active window.
+#include "desk/RowCommands.h"
+#include "platform/data/Connection.h"
+#include "platform/rtl/Classes.h"
+#include "platform/ui/Forms.h"
+
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QLineEdit;
+class QMenu;
+class QStatusBar;
+class TClientDataSetEx;
+class TDBGridEh;
+class TEdit;
+class TfcTreeView;
+
+struct TDeskSession {
+    std::shared_ptr<IConnection> Connection;
+    std::int32_t ConnectionValue = 1; // what the module's datasets are bound to
+    std::string Site;                 // GBK
+    std::string DatabaseName;         // UTF-8, for the status bar
+    std::optional<double> ServerTime; // reported instead of the server's clock
+};
+
+class TDeskMainForm : public TForm {
+    Q_OBJECT
+    Q_PROPERTY(qint64 GlobalCdsAddr READ GlobalCdsAddr)
+    Q_PROPERTY(qint64 GlobalValueAddr READ GlobalValueAddr)
+    Q_PROPERTY(QString GlobalTree READ GlobalTree WRITE SetGlobalTree)
+    Q_PROPERTY(qint64 GlobalTreeAddr READ GlobalTreeAddr)
+    Q_PROPERTY(double ServerDateTime READ ServerDateTime)
+public:
+    TDeskMainForm(TComponent* owner, TDeskSession session);
+    ~TDeskMainForm() override;
+
+    // Reads the host datasets and the server's clock; an Exception when the database fails.
+    // Runs before the module is loaded, as the module reads the globals while loading.
+    void Publish();
+
+    // The grid the search box works on; nullptr disables the box.
+    Q_INVOKABLE void ResetSearch(QObject* grid);
+    // The module windows' notifications.
+    void Dispatch(TMessage& message) override;
+
+    // What a menu entry of the module does: exec with that name (window name and suffix).
+    std::function<void(const std::string& execName)> OnOpenWindow;
+
+    const TDeskSession& Session() const { return session_; }
+    TClientDataSetEx* HostDataSet(const std::string& name) const; // nullptr
+    TfcTreeView* SiteTree() const { return siteTree_; }           // nullptr until wanted
+    TDBGridEh* SearchGrid() const;
+    QLineEdit* SearchBox() const { return searchBox_; }
+    QMenu* WindowMenu() const { return windowMenu_; }
+
+    // The module windows in the order they told of their creation, and the one last activated.
+    std::vector<TForm*> ModuleWindows() const;
+    TForm* LastActivated() const { return lastActivated_.data(); }
+
+    // Closes every module window (silently: without their questions, after WM_CHILD_SILENT);
+    // false when one stays open because its user kept it.
+    bool CloseModuleWindows(bool silently);
+
+    // A command on the active window; what it could not do goes to the status bar.
+    void RunCommand(desk::TCommandOutcome (*command)(QObject* window));
+    // Searches the grid for the text from its current row (next: from the row after it).
+    bool Search(const QString& text, bool next);
+    void ShowNote(const QString& text);
+
+private:
+    qint64 GlobalCdsAddr() const { return reinterpret_cast<qint64>(&dataSets_); }
+    qint64 GlobalValueAddr() const { return reinterpret_cast<qint64>(&values_); }
+    qint64 GlobalTreeAddr() const { return reinterpret_cast<qint64>(&trees_); }
+    QString GlobalTree() const { return globalTree_; }
+    void SetGlobalTree(const QString& name);
+    double ServerDateTime() const;
+
+    void BuildMenus();
+    void RefreshWindowMenu();
+    TClientDataSetEx* AddHostDataSet(const char* name, const std::string& sql);
+    void BuildSiteTree();
+    QAction* AddCommand(QMenu* menu, const QString& text, const QKeySequence& key,
+                        desk::TCommandOutcome (*command)(QObject* window));
+
+    TDeskSession session_;
+    TList dataSets_;
+    TList values_;
+    TList trees_;
+    QString globalTree_;
+    TEdit* siteValue_ = nullptr;
+    TfcTreeView* siteTree_ = nullptr;
+    double clockOffset_ = 0; // server minus local clock, in days
+
+    std::vector<QPointer<TForm>> windows_;
+    QPointer<TForm> lastActivated_;
+    QPointer<TDBGridEh> searchGrid_;
+
+    QMenu* windowMenu_ = nullptr;
+    QLineEdit* searchBox_ = nullptr;
+    QStatusBar* statusBar_ = nullptr;
+    std::vector<QAction*> windowActions_;
+};

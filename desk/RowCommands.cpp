@@ -1,0 +1,165 @@
+#include "desk/RowCommands.h"
+
+#include "contracts/Host.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/rtl/Exception.h"
+#include "platform/text/Gbk.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/TypInfo.h"
+
+namespace desk {
+
+namespace {
+
+QObject* publishedObject(QObject* window, const char* name) {
+    if (!window || !IsPublishedProp(window, name)) {
+        return nullptr;
+    }
+    return GetObjectProp(window, name);
+}
+
+bool editing(const TDataSet* dataSet) {
+    return dataSet->State() == TDataSetState::dsEdit || dataSet->State() == TDataSetState::dsInsert;
+}
+
+std::string captionOf(QObject* window) {
+    const auto* form = dynamic_cast<TForm*>(window);
+    return form ? form->Caption() : std::string(Application ? Application->Title : "");
+}
+
+bool confirm(QObject* window, const std::string& questionUtf8) {
+    return Application->MessageBox(gbk::fromUtf8(questionUtf8), captionOf(window),
+                                   MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) == IDOK;
+}
+
+TCommandOutcome notDone(const std::string& note) {
+    return {false, note};
+}
+
+const TCommandOutcome kNoDataSet = {false, "the active window has no main dataset"};
+
+// The post; false when the window's checks stopped it (they have said why).
+bool post(TClientDataSetEx* dataSet) {
+    try {
+        dataSet->Post();
+    } catch (const EAbort&) {
+        return false;
+    }
+    return !editing(dataSet);
+}
+
+} // namespace
+
+TClientDataSetEx* MainDataSetOf(QObject* window) {
+    return qobject_cast<TClientDataSetEx*>(publishedObject(window, host::kMainDataSet));
+}
+
+TControl* QueryButtonOf(QObject* window) {
+    return qobject_cast<TControl*>(publishedObject(window, host::kQueryButton));
+}
+
+TCommandOutcome NewRow(QObject* window) {
+    TClientDataSetEx* dataSet = MainDataSetOf(window);
+    if (!dataSet) {
+        return kNoDataSet;
+    }
+    dataSet->Append();
+    return {};
+}
+
+TCommandOutcome EditRow(QObject* window) {
+    TClientDataSetEx* dataSet = MainDataSetOf(window);
+    if (!dataSet) {
+        return kNoDataSet;
+    }
+    if (editing(dataSet)) {
+        return notDone("the row is being edited already");
+    }
+    dataSet->Edit();
+    return {};
+}
+
+TCommandOutcome DeleteRow(QObject* window) {
+    TClientDataSetEx* dataSet = MainDataSetOf(window);
+    if (!dataSet) {
+        return kNoDataSet;
+    }
+    if (!dataSet->Active() || (dataSet->IsEmpty() && !editing(dataSet))) {
+        return notDone("there is no row to delete");
+    }
+    if (!confirm(window, "详细：确定要删除当前记录吗？")) {
+        return notDone("the row was kept");
+    }
+    dataSet->Delete();
+    return {};
+}
+
+TCommandOutcome CancelRow(QObject* window) {
+    TClientDataSetEx* dataSet = MainDataSetOf(window);
+    if (!dataSet) {
+        return kNoDataSet;
+    }
+    if (editing(dataSet)) {
+        dataSet->Cancel();
+        return {};
+    }
+    const int changes = dataSet->Active() ? dataSet->ChangeCount() : 0;
+    if (changes == 0) {
+        return notDone("there is nothing to cancel");
+    }
+    if (!confirm(window, "详细：放弃尚未保存的 " + std::to_string(changes) + " 处修改吗？")) {
+        return notDone("the unsaved changes were kept");
+    }
+    dataSet->CancelUpdates();
+    return {};
+}
+
+TCommandOutcome PostRow(QObject* window) {
+    TClientDataSetEx* dataSet = MainDataSetOf(window);
+    if (!dataSet) {
+        return kNoDataSet;
+    }
+    if (!editing(dataSet)) {
+        return notDone("no row is being edited");
+    }
+    if (!post(dataSet)) {
+        return notDone("the window stopped the post: the row is still being edited");
+    }
+    return {};
+}
+
+TCommandOutcome SaveRows(QObject* window) {
+    TClientDataSetEx* dataSet = MainDataSetOf(window);
+    if (!dataSet) {
+        return kNoDataSet;
+    }
+    if (editing(dataSet) && !post(dataSet)) {
+        return notDone("the window stopped the post: nothing was saved");
+    }
+    if (!dataSet->Active() || dataSet->ChangeCount() == 0) {
+        return {true, "there are no changes to save"};
+    }
+    try {
+        dataSet->ApplyUpdates(0);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        throw Exception(gbk::fromUtf8("保存失败：") + e.Message +
+                        gbk::fromUtf8("。未保存的修改仍然保留，改正后可再次保存。"));
+    }
+    return {};
+}
+
+TCommandOutcome RunQuery(QObject* window) {
+    TControl* button = QueryButtonOf(window);
+    if (!button) {
+        return notDone("the active window has no query");
+    }
+    if (!button->Enabled()) {
+        return notDone("the query is not available now");
+    }
+    button->Click();
+    return {};
+}
+
+} // namespace desk

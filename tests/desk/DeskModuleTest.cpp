@@ -1,0 +1,118 @@
+// The desk with the real module, in-process as velmora-desk runs it: the menu opens a window
+// through exec, the window menu and the search follow the module's notifications, Ctrl+S reaches
+// the save command, and the windows close before the library goes.
+#include "DeskTestSupport.h"
+#include "desk/DeskMainForm.h"
+#include "desk/ModuleLibrary.h"
+#include "platform/rtl/Exception.h"
+#include "platform/ui/WinApi.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::int32_t kConnection = 9;
+
+QAction* ActionNamed(TDeskMainForm& main, const char* utf8) {
+    for (QAction* action : main.Widget()->findChildren<QAction*>()) {
+        if (action->text() == QString::fromUtf8(utf8)) {
+            return action;
+        }
+    }
+    ADD_FAILURE() << "no action " << utf8;
+    return nullptr;
+}
+
+TEST(DeskWithModule, MenuOpensTheBareWindowAndTheDeskClosesItBeforeUnloading) {
+    ConnectionRegistry::Register(kConnection, DemoDatabase());
+    TDeskSession session;
+    session.Connection = DemoDatabase();
+    session.ConnectionValue = kConnection;
+    session.Site = G("广东中心");
+    auto* main = new TDeskMainForm(&DeskApp(), session);
+    DeskApp().SetMainForm(main);
+    main->Publish();
+    main->Show();
+    QApplication::processEvents();
+
+    desk::TModuleLibrary module;
+    module.Load({VELMORA_MODULE_DIR});
+    main->OnOpenWindow = [&](const std::string& name) {
+        module.Exec(Application, Screen, kConnection, name);
+    };
+    TakeDeskLog();
+
+    ActionNamed(*main, "基础窗体")->trigger();
+    TForm* window = main->ActiveMDIChild();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->Caption(), "frm_BasicBoot");
+    EXPECT_EQ(main->ModuleWindows(), std::vector<TForm*>{window});
+    EXPECT_EQ(main->LastActivated(), window);
+    EXPECT_FALSE(main->SearchBox()->isEnabled()) << "the bare window has no grid";
+    ActionNamed(*main, "基础窗体")->trigger();
+    EXPECT_EQ(main->MDIChildCount(), 1) << "one window per class";
+
+    // The module's way of asking for a save: Ctrl+S as typed.
+    QSignalSpy saves(ActionNamed(*main, "保存(&S)"), &QAction::triggered);
+    keybd_event(VK_CONTROL, 0, 0, 0);
+    keybd_event('S', 0, 0, 0);
+    keybd_event('S', 0, KEYEVENTF_KEYUP, 0);
+    keybd_event(VK_CONTROL, 0, KEYEVENTF_KEYUP, 0);
+    EXPECT_EQ(saves.count(), 1);
+
+    // Quitting closes the module's windows first; the library can go after.
+    main->Close();
+    EXPECT_FALSE(main->Visible());
+    EXPECT_EQ(main->MDIChildCount(), 0);
+    EXPECT_TRUE(main->ModuleWindows().empty()) << "told by WM_CHILD_CLOSED";
+    module.Unload();
+    EXPECT_EQ(TakeDeskLog(), "") << "no box, no error";
+
+    DeskApp().SetMainForm(nullptr);
+    main->Free();
+    ConnectionRegistry::Unregister(kConnection);
+}
+
+TEST(ModuleLibrary, LooksBesideTheDeskThenInLibThenWhereTheEnvironmentSays) {
+    unsetenv("VELMORA_MODULE_DIR");
+    EXPECT_EQ(desk::ModuleSearchDirs("/opt/velmora/bin"),
+              (std::vector<std::string>{"/opt/velmora/bin", "/opt/velmora/lib"}));
+    setenv("VELMORA_MODULE_DIR", "/srv/modules", 1);
+    EXPECT_EQ(desk::ModuleSearchDirs("/opt/velmora/bin").back(), "/srv/modules");
+    unsetenv("VELMORA_MODULE_DIR");
+}
+
+TEST(ModuleLibrary, AModuleThatIsMissingOrBrokenIsAClearError) {
+    desk::TModuleLibrary module;
+    try {
+        module.Load({"/nonexistent/a", "/nonexistent/b"});
+        FAIL() << "loaded";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, "The module libVelmora.so was not found in /nonexistent/a, "
+                             "/nonexistent/b. Build it (target Velmora) or set "
+                             "VELMORA_MODULE_DIR to its folder.");
+    }
+    QTemporaryDir folder;
+    QFile fake(folder.filePath("libVelmora.so"));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("not a library");
+    fake.close();
+    try {
+        module.Load({folder.path().toStdString()});
+        FAIL() << "loaded";
+    } catch (const Exception& e) {
+        EXPECT_NE(e.Message.find("cannot be loaded"), std::string::npos) << e.Message;
+    }
+    EXPECT_FALSE(module.Loaded());
+    EXPECT_THROW(module.Exec(Application, Screen, 1, "frm_BasicBoot000"), Exception);
+}
+
+} // namespace

@@ -1,0 +1,80 @@
+// The one QApplication of the test run, the desk's application object in batch mode (boxes are
+// answered with their default button and written to a log the tests can read), and the demo
+// database.
+#include "DeskTestSupport.h"
+
+#include "platform/ui/Forms.h"
+#include "schema/demo/DemoNetwork.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        app_ = new QApplication(argc_, argv_);
+        log_ = std::tmpfile();
+        desk_ = new TDeskApplication(true, log_);
+        screen_ = new TScreen;
+    }
+    void TearDown() override {
+        delete screen_;
+        delete desk_;
+        std::fclose(log_);
+        delete app_;
+    }
+
+    static std::FILE* log_;
+    static TDeskApplication* desk_;
+
+private:
+    int argc_ = 1;
+    char name_[11] = "desk_tests";
+    char* argv_[2] = {name_, nullptr};
+    QApplication* app_ = nullptr;
+    TScreen* screen_ = nullptr;
+};
+
+std::FILE* QtEnvironment::log_ = nullptr;
+TDeskApplication* QtEnvironment::desk_ = nullptr;
+
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+} // namespace
+
+TDeskApplication& DeskApp() {
+    return *QtEnvironment::desk_;
+}
+
+std::string TakeDeskLog() {
+    static long taken = 0;
+    std::FILE* log = QtEnvironment::log_;
+    std::fflush(log);
+    std::fseek(log, taken, SEEK_SET);
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, log)) > 0;) {
+        text.append(buffer, n);
+    }
+    taken = std::ftell(log);
+    std::fseek(log, 0, SEEK_END); // the application writes on from here
+    return text;
+}
+
+std::shared_ptr<db::Database> DemoDatabase() {
+    static QTemporaryDir folder;
+    static std::shared_ptr<db::Database> database = [] {
+        auto opened = db::OpenDatabase("sqlite:" + folder.filePath("demo.db").toStdString());
+        demo::DemoOptions options;
+        options.ReferenceDate = {2024, 3, 15};
+        options.ScansPerMonth = 300;
+        demo::BuildDemoNetwork(*opened, options);
+        return opened;
+    }();
+    return database;
+}

@@ -1,0 +1,94 @@
+#include "DeskTestSupport.h"
+#include "desk/GridCsv.h"
+#include "desk/GridSearch.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/ui/DBGridEh.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+TValue S(const char* utf8) {
+    return TValue(G(utf8));
+}
+
+// A grid of four rows in columns NAME, NOTE (hidden), QTY and CODE, CODE moved to the front.
+class GridFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data_.SetPacket({{{"CODE", TFieldType::ftString, 10},
+                          {"NAME", TFieldType::ftString, 40},
+                          {"NOTE", TFieldType::ftString, 40},
+                          {"QTY", TFieldType::ftFloat, 0}},
+                         {{S("A1"), S("张三"), S("secret"), TValue(1.5)},
+                          {S("A2"), S("say \"hi\", then go"), S("x"), TValue()},
+                          {S("B7"), S("多行\r\n文本"), S("x"), TValue(2.0)},
+                          {S("C3"), S(" 李四"), S("secret"), TValue(12.25)}}});
+        source_.SetDataSet(&data_);
+        for (const char* field : {"NAME", "NOTE", "QTY", "CODE"}) {
+            grid_.Columns()->Add()->SetFieldName(field);
+        }
+        grid_.Columns()->FindColumnByFieldName("NOTE")->SetVisible(false);
+        grid_.Columns()->Move(3, 0);
+        grid_.SetDataSource(&source_);
+    }
+
+    TClientDataSet data_;
+    TDataSource source_;
+    TDBGridEh grid_;
+};
+
+TEST_F(GridFixture, CsvHasVisibleColumnsInDisplayOrderAndQuotesWhatNeedsIt) {
+    std::ostringstream out;
+    WriteGridCsv(&grid_, out);
+    EXPECT_EQ(out.str(), "CODE,NAME,QTY\n"
+                         "A1,张三,1.5\n"
+                         "A2,\"say \"\"hi\"\", then go\",\n"
+                         "B7,\"多行\r\n文本\",2\n"
+                         "C3,\" 李四\",12.25\n");
+}
+
+TEST_F(GridFixture, CsvOfAClosedGridIsTheHeaderAlone) {
+    data_.Close();
+    std::ostringstream out;
+    WriteGridCsv(&grid_, out);
+    EXPECT_EQ(out.str(), "CODE,NAME,QTY\n");
+}
+
+TEST(GridCsv, GridWithoutColumnsShowsEveryField) {
+    TClientDataSet data;
+    data.SetPacket({{{"K", TFieldType::ftString, 4}, {"V", TFieldType::ftInteger, 0}},
+                    {{S("a"), TValue(std::int64_t{7})}}});
+    TDataSource source;
+    source.SetDataSet(&data);
+    TDBGridEh grid;
+    grid.SetDataSource(&source);
+    std::ostringstream out;
+    WriteGridCsv(&grid, out);
+    EXPECT_EQ(out.str(), "K,V\na,7\n");
+}
+
+TEST_F(GridFixture, SearchFindsTheNextRowWithAnyVisibleCellContainingTheText) {
+    struct Case {
+        const char* Text;
+        int From;
+        int Row;
+    };
+    const Case cases[] = {
+        {"a1", 0, 0},      // letter case ignored
+        {"A", 1, 1},       // from the row given on, that row included
+        {"张三", 1, 0},    // wraps around to the rows before
+        {"2.25", 0, 3},    // a number as the grid shows it
+        {"secret", 0, -1}, // hidden columns are not searched
+        {"nowhere", 0, -1}, {"", 0, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FindGridRow(&grid_, QString::fromUtf8(c.Text), c.From), c.Row) << c.Text;
+    }
+    GoToGridRow(&grid_, 2);
+    EXPECT_EQ(data_.FieldByName("CODE")->AsString(), "B7");
+}
+
+} // namespace
