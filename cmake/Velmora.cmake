@@ -15,12 +15,17 @@ macro(velmora_add_subdirs)
   endforeach()
 endmacro()
 
-# A GoogleTest executable registered with CTest. Widget tests run on Qt's offscreen platform.
-# Usage: velmora_test(NAME name SOURCES ... LIBS ... [GBK] [LABELS ...])
+# A GoogleTest executable registered with CTest. Widget tests run on Qt's offscreen platform;
+# QT gives the program its one QApplication for the whole run.
+# Usage: velmora_test(NAME name SOURCES ... LIBS ... [GBK] [QT] [LABELS ...])
 function(velmora_test)
-  cmake_parse_arguments(T "GBK" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "GBK;QT" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(T_QT)
+    target_sources(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/QtTestApplication.cpp)
+    target_link_libraries(${T_NAME} PRIVATE Qt6::Widgets)
+  endif()
   if(T_GBK)
     velmora_gbk_target(${T_NAME})
   endif()

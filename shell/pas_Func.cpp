@@ -23,23 +23,6 @@ void ResetGlobalLookupCaches() {
 
 namespace {
 
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Names compare with ASCII letters folded only: the bytes of Chinese characters stay as they are.
-bool sameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 TForm* hostMainForm() {
     TForm* main = Application ? Application->MainForm() : nullptr;
     if (!main) {
@@ -60,7 +43,7 @@ TComponent* itemAt(const TList* list, int index) {
 
 bool matches(const TList* list, int index, const std::string& name) {
     const TComponent* item = itemAt(list, index);
-    return item && sameName(item->Name(), name);
+    return item && gbk::equalsIgnoreAsciiCase(item->Name(), name);
 }
 
 // The cached index is tried first; otherwise the first match from the top becomes the cache.

@@ -1,8 +1,10 @@
 #include "platform/data/DataSet.h"
 
 #include "platform/data/FieldNames.h"
+#include "platform/text/Gbk.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -564,11 +566,6 @@ bool TDataSet::Locate(const std::string& keyFields, const std::vector<std::strin
                 return false; // a key that is no number matches no number
             }
         }
-        if (options.CaseInsensitive) {
-            for (char& c : k.text) {
-                c = fieldnames::lowerAscii(c);
-            }
-        }
         keys.push_back(std::move(k));
     }
     auto textMatches = [&](const Key& k, const TValue& v) {
@@ -581,15 +578,8 @@ bool TDataSet::Locate(const std::string& keyFields, const std::vector<std::strin
         if (options.PartialKey ? s->size() < k.text.size() : s->size() != k.text.size()) {
             return false;
         }
-        if (!options.CaseInsensitive) {
-            return s->compare(0, k.text.size(), k.text) == 0;
-        }
-        for (std::size_t i = 0; i < k.text.size(); ++i) {
-            if (fieldnames::lowerAscii((*s)[i]) != k.text[i]) {
-                return false;
-            }
-        }
-        return true;
+        const std::string_view head = std::string_view(*s).substr(0, k.text.size());
+        return options.CaseInsensitive ? gbk::equalsIgnoreAsciiCase(head, k.text) : head == k.text;
     };
     int n = RecordCount();
     for (int row = 0; row < n; ++row) {

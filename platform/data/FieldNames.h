@@ -1,25 +1,15 @@
 #pragma once
 // Field names as datasets match them: ASCII letters without regard to case, lists as "A;B".
+#include "platform/text/Gbk.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace fieldnames {
 
-inline char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 inline bool same(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) {
-            return false;
-        }
-    }
-    return true;
+    return gbk::equalsIgnoreAsciiCase(a, b);
 }
 
 // "A;B" or "A; B" into its names; empty pieces are dropped.

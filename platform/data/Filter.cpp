@@ -287,11 +287,11 @@ void bindLiteral(Operand& lit, const TFieldDef& field, const std::string& text) 
     }
 }
 
-void bind(TRowFilter::Node& n, const std::vector<TFieldDef>& fields, const std::string& text) {
+void bindNode(TRowFilter::Node& n, const std::vector<TFieldDef>& fields, const std::string& text) {
     if (n.a) {
-        bind(*n.a, fields, text);
+        bindNode(*n.a, fields, text);
         if (n.b) {
-            bind(*n.b, fields, text);
+            bindNode(*n.b, fields, text);
         }
         return;
     }
@@ -378,7 +378,7 @@ TRowFilter& TRowFilter::operator=(TRowFilter&&) noexcept = default;
 
 void TRowFilter::Bind(const std::vector<TFieldDef>& fields) {
     if (root_) {
-        bind(*root_, fields, text_);
+        bindNode(*root_, fields, text_);
     }
 }
 

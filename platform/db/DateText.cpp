@@ -1,46 +1,13 @@
 #include "platform/db/DateText.h"
-#include <cmath>
-#include <cstdint>
+
+#include "platform/text/Gbk.h"
+
 #include <cstdio>
 #include <vector>
 
 namespace db {
 
 namespace {
-
-constexpr std::int64_t kMsPerDay = 86400000;
-
-// Days from 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
-std::int64_t DaysFromCivil(int y, int m, int d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy =
-        (153 * static_cast<unsigned>(m + (m > 2 ? -3 : 9)) + 2) / 5 + static_cast<unsigned>(d) - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2));
-}
-
-// 1899-12-30, day 0 of TDateTime, counted from 1970-01-01.
-const std::int64_t kEpochOffset = DaysFromCivil(1899, 12, 30);
-
-int DaysIn(int year, int month) {
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : days[month - 1];
-}
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -51,15 +18,11 @@ bool IsLetter(char c) {
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool StartsWithNoCase(std::string_view s, std::size_t at, std::string_view word) {
     if (s.size() - at < word.size())
         return false;
     for (std::size_t i = 0; i < word.size(); ++i) {
-        if (Lower(s[at + i]) != word[i])
+        if (gbk::toLowerAscii(s[at + i]) != word[i])
             return false;
     }
     return true;
@@ -81,38 +44,17 @@ bool ReadNumber(std::string_view s, std::size_t& pos, int maxDigits, int& value)
 
 bool IsValidCivil(const CivilTime& t) {
     return t.year >= 1 && t.year <= 9999 && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
-           t.day <= DaysIn(t.year, t.month) && t.hour >= 0 && t.hour <= 23 && t.minute >= 0 &&
+           t.day <= DaysInAMonth(t.year, t.month) && t.hour >= 0 && t.hour <= 23 && t.minute >= 0 &&
            t.minute <= 59 && t.second >= 0 && t.second <= 59 && t.msec >= 0 && t.msec <= 999;
 }
 
 TDateTime CivilToDateTime(const CivilTime& t) {
-    const double day = static_cast<double>(DaysFromCivil(t.year, t.month, t.day) - kEpochOffset);
-    const double time = ((t.hour * 60.0 + t.minute) * 60.0 + t.second + t.msec / 1000.0) / 86400.0;
-    // Before day 0 the time still counts forward from midnight: -1.25 is 1899-12-29 06:00.
-    return day >= 0 ? day + time : day - time;
+    return EncodeDateTime(t.year, t.month, t.day, t.hour, t.minute, t.second, t.msec);
 }
 
 CivilTime DateTimeToCivil(TDateTime dt) {
-    std::int64_t day;
-    std::int64_t ms;
-    if (dt >= 0) {
-        const std::int64_t total = std::llround(dt * kMsPerDay);
-        day = total / kMsPerDay;
-        ms = total % kMsPerDay;
-    } else {
-        day = static_cast<std::int64_t>(std::trunc(dt));
-        ms = std::llround((static_cast<double>(day) - dt) * kMsPerDay);
-        if (ms >= kMsPerDay) {
-            --day;
-            ms -= kMsPerDay;
-        }
-    }
     CivilTime t;
-    CivilFromDays(day + kEpochOffset, t.year, t.month, t.day);
-    t.hour = static_cast<int>(ms / 3600000);
-    t.minute = static_cast<int>(ms / 60000 % 60);
-    t.second = static_cast<int>(ms / 1000 % 60);
-    t.msec = static_cast<int>(ms % 1000);
+    DecodeDateTime(dt, t.year, t.month, t.day, t.hour, t.minute, t.second, t.msec);
     return t;
 }
 

@@ -12,7 +12,8 @@ struct CivilTime {
     int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0, msec = 0;
 };
 
-// Days since 1899-12-30 with the time as the fraction, and back (rounded to the millisecond).
+// Days since 1899-12-30 with the time as the fraction, and back (rounded to the millisecond);
+// EConvertError for a time that is not valid or lies outside the years 1 to 9999.
 TDateTime CivilToDateTime(const CivilTime& t);
 CivilTime DateTimeToCivil(TDateTime dt);
 bool IsValidCivil(const CivilTime& t);

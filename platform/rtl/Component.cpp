@@ -5,16 +5,6 @@
 
 #include <algorithm>
 
-namespace {
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
-}
-} // namespace
-
 TComponent::TComponent(TComponent* owner) : QObject(owner), owner_(owner) {
     if (owner_) {
         owner_->components_.push_back(this);
@@ -35,9 +25,13 @@ TComponent::~TComponent() {
     }
 }
 
-std::string TComponent::Name() const { return gbk::fromQString(objectName()); }
+std::string TComponent::Name() const {
+    return gbk::fromQString(objectName());
+}
 
-void TComponent::SetName(const std::string& name) { setObjectName(gbk::toQString(name)); }
+void TComponent::SetName(const std::string& name) {
+    setObjectName(gbk::toQString(name));
+}
 
 TComponent* TComponent::Components(int index) const {
     if (index < 0 || index >= ComponentCount()) {
@@ -51,7 +45,7 @@ TComponent* TComponent::FindComponent(const std::string& name) const {
         return nullptr;
     }
     for (TComponent* c : components_) {
-        if (sameName(c->Name(), name)) {
+        if (gbk::equalsIgnoreAsciiCase(c->Name(), name)) {
             return c;
         }
     }

@@ -14,8 +14,8 @@ public:
     ~TComponent() override;
 
     TComponent* Owner() const { return owner_; }
-    std::string Name() const;               // GBK (names are ASCII identifiers in practice)
-    void SetName(const std::string& name);  // also the objectName
+    std::string Name() const;              // GBK (names are ASCII identifiers in practice)
+    void SetName(const std::string& name); // also the objectName
 
     int Tag = 0;
 
@@ -25,7 +25,9 @@ public:
     TComponent* FindComponent(const std::string& name) const;
 
     // Hook for the subclass that must know when an owned component goes (forms drop references).
-    virtual void Notification(TComponent* component, bool inserted) { (void)component, (void)inserted; }
+    virtual void Notification(TComponent* component, bool inserted) {
+        (void)component, (void)inserted;
+    }
 
 private:
     TComponent* owner_ = nullptr;

@@ -107,9 +107,6 @@ std::string padded(int value, int width) {
     return digits;
 }
 
-char asciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
@@ -232,6 +229,24 @@ void DecodeTime(TDateTime dt, int& hour, int& min, int& sec, int& msec) {
     msec = f.msec;
 }
 
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int min, int sec, int msec) {
+    const TDateTime date = EncodeDate(year, month, day);
+    const TDateTime time = EncodeTime(hour, min, sec, msec);
+    return date >= 0 ? date + time : date - time;
+}
+
+void DecodeDateTime(TDateTime dt, int& year, int& month, int& day, int& hour, int& min, int& sec,
+                    int& msec) {
+    const Fields f = decode(dt);
+    year = f.year;
+    month = f.month;
+    day = f.day;
+    hour = f.hour;
+    min = f.min;
+    sec = f.sec;
+    msec = f.msec;
+}
+
 TDateTime DateOf(TDateTime dt) {
     return static_cast<double>(split(dt).day);
 }
@@ -312,14 +327,14 @@ std::string FormatDateTime(const std::string& format, TDateTime dt) {
     std::size_t i = 0;
     const auto runOf = [&](char lower, std::size_t max) {
         std::size_t n = 0;
-        while (i + n < format.size() && n < max && asciiLower(format[i + n]) == lower) {
+        while (i + n < format.size() && n < max && gbk::toLowerAscii(format[i + n]) == lower) {
             ++n;
         }
         return n;
     };
     while (i < format.size()) {
         const char c = format[i];
-        const char lower = asciiLower(c);
+        const char lower = gbk::toLowerAscii(c);
         // A two-byte character is text, even when its second byte looks like a letter.
         if (gbk::isLeadByte(static_cast<unsigned char>(c)) && i + 1 < format.size()) {
             out.append(format, i, 2);

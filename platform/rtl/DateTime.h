@@ -13,10 +13,15 @@ struct TFormatSettings {
 };
 TFormatSettings& FormatSettings();
 
-TDateTime EncodeDate(int year, int month, int day);            // EConvertError when invalid
+TDateTime EncodeDate(int year, int month, int day);             // EConvertError when invalid
 TDateTime EncodeTime(int hour, int min, int sec, int msec = 0); // EConvertError when invalid
 void DecodeDate(TDateTime dt, int& year, int& month, int& day);
 void DecodeTime(TDateTime dt, int& hour, int& min, int& sec, int& msec);
+// Date and time at once, as EncodeDate plus EncodeTime (before 1899-12-30 the time still counts
+// forward from midnight); EConvertError when invalid.
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int min, int sec, int msec);
+void DecodeDateTime(TDateTime dt, int& year, int& month, int& day, int& hour, int& min, int& sec,
+                    int& msec);
 TDateTime DateOf(TDateTime dt);
 bool IsLeapYear(int year);
 int DaysInAMonth(int year, int month);

@@ -198,9 +198,6 @@ bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
     }
-    const auto lower = [](char c) {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    };
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (a[i] == b[i]) {
             // A shared lead byte: the second byte must be the same too.
@@ -210,7 +207,7 @@ bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b) {
                     return false;
                 }
             }
-        } else if (lower(a[i]) != lower(b[i])) {
+        } else if (toLowerAscii(a[i]) != toLowerAscii(b[i])) {
             return false;
         }
     }

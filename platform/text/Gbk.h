@@ -34,6 +34,12 @@ inline std::string cutBytes(std::string_view s, std::size_t n) {
 // True when the byte at index i is the second byte of a two-byte character (scanning from 0).
 bool isTrailByteAt(std::string_view s, std::size_t i);
 
+// A..Z to a..z; every other byte as it is. On GBK text only where the byte is known to stand on
+// its own (format letters, say): a second byte of a character can look like a letter.
+inline char toLowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // Equal when ASCII letters are compared without regard to case; the second byte of a two-byte
 // character is compared exactly, so two Chinese characters never fold into one another.
 bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b);

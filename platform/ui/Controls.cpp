@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QFont>
 #include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -24,60 +25,74 @@ QColor toQColor(TColor c) {
 }
 } // namespace
 
-// ---- TFont -----------------------------------------------------------------------------------
+// ---- TWidgetFont -----------------------------------------------------------------------------
 
-std::string TFont::Name() const {
-    return gbk::fromQString(control_->Widget()->font().family());
+std::string TWidgetFont::Name() const {
+    return gbk::fromQString(FontWidget()->font().family());
 }
 
-void TFont::SetName(const std::string& name) {
-    QFont f = control_->Widget()->font();
+void TWidgetFont::SetName(const std::string& name) {
+    QFont f = FontWidget()->font();
     f.setFamily(gbk::toQString(name));
-    control_->Widget()->setFont(f);
+    ApplyFont(f);
 }
 
-int TFont::Height() const {
-    const QFont f = control_->Widget()->font();
+int TWidgetFont::Height() const {
+    const QFont f = FontWidget()->font();
     if (f.pixelSize() > 0) {
         return -f.pixelSize();
     }
     return -static_cast<int>(f.pointSizeF() * 96.0 / 72.0 + 0.5);
 }
 
-void TFont::SetHeight(int height) {
+void TWidgetFont::SetHeight(int height) {
     if (height == 0) {
         return;
     }
-    QFont f = control_->Widget()->font();
+    QFont f = FontWidget()->font();
     f.setPixelSize(height < 0 ? -height : height);
-    control_->Widget()->setFont(f);
+    ApplyFont(f);
 }
 
-int TFont::Size() const {
+int TWidgetFont::Size() const {
     return static_cast<int>(-Height() * 72.0 / 96.0 + 0.5);
 }
 
-void TFont::SetSize(int points) {
+void TWidgetFont::SetSize(int points) {
     if (points <= 0) {
         return;
     }
-    QFont f = control_->Widget()->font();
+    QFont f = FontWidget()->font();
     f.setPointSize(points);
-    control_->Widget()->setFont(f);
+    ApplyFont(f);
 }
 
-bool TFont::Bold() const {
-    return control_->Widget()->font().bold();
+bool TWidgetFont::Bold() const {
+    return FontWidget()->font().bold();
 }
 
-void TFont::SetBold(bool bold) {
-    QFont f = control_->Widget()->font();
+void TWidgetFont::SetBold(bool bold) {
+    QFont f = FontWidget()->font();
     f.setBold(bold);
-    control_->Widget()->setFont(f);
+    ApplyFont(f);
 }
 
-void TFont::SetColor(TColor color) {
+void TWidgetFont::SetColor(TColor color) {
     color_ = color;
+    ApplyColor();
+}
+
+// ---- TFont -----------------------------------------------------------------------------------
+
+QWidget* TFont::FontWidget() const {
+    return control_->Widget();
+}
+
+void TFont::ApplyFont(const QFont& font) {
+    control_->Widget()->setFont(font);
+}
+
+void TFont::ApplyColor() {
     control_->ApplyStyle();
 }
 

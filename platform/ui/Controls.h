@@ -12,6 +12,7 @@
 #include <vector>
 
 class QEvent;
+class QFont;
 class TWinControl;
 class TForm;
 
@@ -76,10 +77,10 @@ inline bool IsSystemColor(TColor c) {
 
 class TControl;
 
-// The font of a control; every change applies to the widget at once.
-class TFont {
+// The font of a widget; every change applies to it at once. A subclass names the widget and says
+// how a new font or colour shows there.
+class TWidgetFont {
 public:
-    explicit TFont(TControl* control) : control_(control) {}
     std::string Name() const;
     void SetName(const std::string& name);
     // Negative: character height in pixels; positive: cell height. Size is in points.
@@ -92,9 +93,29 @@ public:
     TColor Color() const { return color_; }
     void SetColor(TColor color);
 
+protected:
+    TWidgetFont() = default;
+    ~TWidgetFont() = default;
+    virtual QWidget* FontWidget() const = 0;
+    virtual void ApplyFont(const QFont& font) = 0;
+    virtual void ApplyColor() = 0;
+
+private:
+    TColor color_ = clWindowText;
+};
+
+// The font of a control: its colour is part of the control's style.
+class TFont : public TWidgetFont {
+public:
+    explicit TFont(TControl* control) : control_(control) {}
+
+protected:
+    QWidget* FontWidget() const override;
+    void ApplyFont(const QFont& font) override;
+    void ApplyColor() override;
+
 private:
     TControl* control_;
-    TColor color_ = clWindowText;
 };
 
 class TControl : public TComponent {

@@ -1,6 +1,8 @@
 #include "platform/ui/DBCtrlsEh.h"
 
+#include "platform/data/FieldNames.h"
 #include "platform/rtl/Exception.h"
+#include "platform/text/Gbk.h"
 #include "platform/ui/ComboWidget.h"
 
 #include <QAction>
@@ -48,21 +50,6 @@ QIcon buttonIcon(TEditButtonStyleEh style) {
     }
     p.end();
     return QIcon(pm);
-}
-
-bool sameFieldName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto fold = [](char c) {
-            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        };
-        if (fold(a[i]) != fold(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 int fieldIndex(TDataSet* ds, const std::string& name) {
@@ -120,7 +107,7 @@ TValue TDBNumberEditEh::Value() const {
 
 void TDBNumberEditEh::SetValue(const TValue& value) {
     if (const double* d = std::get_if<double>(&value)) {
-        SetText(FloatToText(*d));
+        SetText(FloatToDisplayText(*d));
     } else if (const auto* i = std::get_if<std::int64_t>(&value)) {
         SetText(std::to_string(*i));
     } else if (const auto* s = std::get_if<std::string>(&value)) {
@@ -171,7 +158,7 @@ void TDBNumberEditEh::ButtonClicked() {
     }
     const TValue v = Value();
     const double current = IsNullValue(v) ? 0.0 : std::get<double>(v);
-    ShowText(FloatToText(style == ebsMinusEh ? current - Increment : current + Increment));
+    ShowText(FloatToDisplayText(style == ebsMinusEh ? current - Increment : current + Increment));
     Modified = true;
     Change();
 }
@@ -435,7 +422,7 @@ void TDBLookupComboboxEh::FillPopup() {
         const auto& c = DropDownBox.Columns[i];
         titles.push_back(c.Title.empty() ? c.FieldName : c.Title);
         widths.push_back(c.Width);
-        if (shownColumn < 0 && sameFieldName(c.FieldName, ShownField())) {
+        if (shownColumn < 0 && fieldnames::same(c.FieldName, ShownField())) {
             shownColumn = static_cast<int>(i);
         }
     }
@@ -658,10 +645,9 @@ QString QtDateTimeFormat(const std::string& pattern) {
     const TFormatSettings& fs = FormatSettings();
     bool afterHour = false;
     for (std::size_t i = 0; i < pattern.size();) {
-        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(pattern[i])));
+        const char c = gbk::toLowerAscii(pattern[i]);
         std::size_t run = 1;
-        while (i + run < pattern.size() &&
-               std::tolower(static_cast<unsigned char>(pattern[i + run])) == c) {
+        while (i + run < pattern.size() && gbk::toLowerAscii(pattern[i + run]) == c) {
             ++run;
         }
         switch (c) {

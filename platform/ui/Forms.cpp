@@ -96,6 +96,60 @@ std::string exceptionMessage(const std::exception& e) {
     }
     return e.what();
 }
+
+// OnCreate of a form or data module: an error goes to the error display and creation goes on.
+template <class T> void fireOnCreate(T* object) {
+    try {
+        if (object->OnCreate) {
+            object->OnCreate(object);
+        }
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        Application ? Application->HandleException(e) : reportError(e);
+    }
+}
+
+// BeforeDestruction, then delete: the object goes even when its handlers fail, and their error
+// reaches the caller afterwards.
+template <class T> void freeObject(T* object) {
+    std::exception_ptr error;
+    try {
+        object->BeforeDestruction();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    delete object;
+    if (error) {
+        std::rethrow_exception(error);
+    }
+}
+
+// An MDI child's window leaves its sub-window before that goes, which would delete it too.
+void deleteSubWindow(TForm* form) {
+    form->Widget()->hide();
+    form->Widget()->setParent(nullptr);
+    delete form->SubWindow();
+}
+
+// wsNormal restores a frame that the user minimized or maximized when restore is set; otherwise it
+// only shows it, as it stands.
+void showFrame(QWidget* frame, TWindowState state, bool restore) {
+    switch (state) {
+    case wsMaximized:
+        frame->showMaximized();
+        break;
+    case wsMinimized:
+        frame->showMinimized();
+        break;
+    case wsNormal:
+        if (restore) {
+            frame->showNormal();
+        } else {
+            frame->show();
+        }
+        break;
+    }
+}
 } // namespace
 
 void RunGuarded(const std::function<void()>& fn) noexcept {
@@ -136,15 +190,11 @@ TForm::~TForm() {
         }
         // Children of an MDI frame that goes keep their windows until they go themselves.
         if (mdiArea_ && f->subWindow_ && f->subWindow_->mdiArea() == mdiArea_) {
-            f->Widget()->hide();
-            f->Widget()->setParent(nullptr);
-            delete f->subWindow_.data();
+            deleteSubWindow(f);
         }
     }
     if (subWindow_) {
-        Widget()->hide();
-        Widget()->setParent(nullptr);
-        delete subWindow_.data();
+        deleteSubWindow(this);
     }
 }
 
@@ -153,14 +203,7 @@ void TForm::AfterConstruction() {
         return;
     }
     created_ = true;
-    try {
-        if (OnCreate) {
-            OnCreate(this);
-        }
-    } catch (const EAbort&) {
-    } catch (const std::exception& e) {
-        Application ? Application->HandleException(e) : reportError(e);
-    }
+    fireOnCreate(this);
     eachPropStorage(this, [](TPropStorageEh* s) { s->LoadProperties(); });
     if (Visible() || formStyle_ == fsMDIChild) {
         Show();
@@ -188,16 +231,7 @@ void TForm::BeforeDestruction() {
 }
 
 void TForm::Free() {
-    std::exception_ptr error;
-    try {
-        BeforeDestruction();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    delete this;
-    if (error) {
-        std::rethrow_exception(error);
-    }
+    freeObject(this);
 }
 
 void TForm::Release() {
@@ -244,18 +278,7 @@ void TForm::SetWindowState(TWindowState state) {
     if (!shown_) {
         return;
     }
-    QWidget* frame = Frame();
-    switch (state) {
-    case wsMaximized:
-        frame->showMaximized();
-        break;
-    case wsMinimized:
-        frame->showMinimized();
-        break;
-    case wsNormal:
-        frame->showNormal();
-        break;
-    }
+    showFrame(Frame(), state, true);
 }
 
 void TForm::SetBorderStyle(TFormBorderStyle style) {
@@ -359,18 +382,7 @@ void TForm::ShowWidget() {
             }
         }
     }
-    QWidget* frame = Frame();
-    switch (windowState_) {
-    case wsMaximized:
-        frame->showMaximized();
-        break;
-    case wsMinimized:
-        frame->showMinimized();
-        break;
-    case wsNormal:
-        frame->show();
-        break;
-    }
+    showFrame(Frame(), windowState_, false);
 }
 
 void TForm::SetVisible(bool visible) {
@@ -736,14 +748,7 @@ TDataModule::~TDataModule() {
 }
 
 void TDataModule::AfterConstruction() {
-    try {
-        if (OnCreate) {
-            OnCreate(this);
-        }
-    } catch (const EAbort&) {
-    } catch (const std::exception& e) {
-        Application ? Application->HandleException(e) : reportError(e);
-    }
+    fireOnCreate(this);
 }
 
 void TDataModule::BeforeDestruction() {
@@ -757,16 +762,7 @@ void TDataModule::BeforeDestruction() {
 }
 
 void TDataModule::Free() {
-    std::exception_ptr error;
-    try {
-        BeforeDestruction();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    delete this;
-    if (error) {
-        std::rethrow_exception(error);
-    }
+    freeObject(this);
 }
 
 // ---- Messages --------------------------------------------------------------------------------

@@ -6,29 +6,19 @@
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
-#include <string>
 
 // Windows colour values as Qt colours; system colours (which follow the style) are invalid.
 QColor GridQColor(TColor color);
 
-class TGridFont {
+class TGridFont : public TWidgetFont {
 public:
     explicit TGridFont(QWidget* target) : target_(target) {}
 
-    std::string Name() const;
-    void SetName(const std::string& name);
-    // Negative: character height in pixels; positive: cell height. Size is in points.
-    int Height() const;
-    void SetHeight(int height);
-    int Size() const;
-    void SetSize(int points);
-    bool Bold() const;
-    void SetBold(bool bold);
-    TColor Color() const { return color_; }
-    void SetColor(TColor color);
+protected:
+    QWidget* FontWidget() const override;
+    void ApplyFont(const QFont& font) override;
+    void ApplyColor() override;
 
 private:
-    void Apply(const QFont& font);
     QPointer<QWidget> target_;
-    TColor color_ = clWindowText;
 };

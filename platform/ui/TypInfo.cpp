@@ -8,22 +8,6 @@
 #include <QVariant>
 
 namespace {
-bool sameName(const char* a, const std::string& b) {
-    const std::size_t n = std::char_traits<char>::length(a);
-    if (n != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        auto fold = [](char c) {
-            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        };
-        if (fold(a[i]) != fold(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string className(const QObject* object) {
     return object->metaObject()->className();
 }
@@ -35,7 +19,7 @@ QMetaProperty findProperty(const QObject* object, const std::string& name) {
     const QMetaObject* meta = object->metaObject();
     for (int i = 0; i < meta->propertyCount(); ++i) {
         const QMetaProperty p = meta->property(i);
-        if (sameName(p.name(), name)) {
+        if (gbk::equalsIgnoreAsciiCase(p.name(), name)) {
             return p;
         }
     }
@@ -172,7 +156,7 @@ TMethod MethodAddress(QObject* object, const std::string& name) {
     for (int i = meta->methodCount() - 1; i >= 0; --i) {
         const QMetaMethod m = meta->method(i);
         if ((m.methodType() == QMetaMethod::Method || m.methodType() == QMetaMethod::Slot) &&
-            sameName(m.name().constData(), name)) {
+            gbk::equalsIgnoreAsciiCase(m.name().constData(), name)) {
             return TMethod(object, i);
         }
     }

@@ -1,6 +1,7 @@
 // Compiled as module code: every literal below is GBK, as the module's data is.
 #include "schema/demo/DemoNetwork.h"
 #include "platform/rtl/Exception.h"
+#include "platform/text/Gbk.h"
 #include "schema/demo/DemoModel.h"
 #include "schema/demo/DemoRandom.h"
 #include <array>
@@ -373,7 +374,7 @@ bool HasDemoTables(db::Database& database) {
         std::string name = table;
         if (!sqlite)
             for (char& c : name)
-                c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+                c = gbk::toLowerAscii(c);
         names += (names.empty() ? "'" : ",'") + name + "'";
     }
     const std::string sql =

@@ -54,6 +54,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, Locate,
                                            LocateCase{"QTY", {"abc"}, exact, nullptr},
                                            LocateCase{"QTY", {"1"}, partial, "b2"}));
 
+// 0x81 0x41 and 0x81 0x61 are two characters whose second bytes read as 'A' and 'a'.
+TEST(LocateNoCase, FoldsNoByteOfATwoByteCharacter) {
+    auto ds = makeDataSet({{S("A1"), S("\x81\x61x"), I(1), N}, {S("B2"), S("\x81\x41x"), I(2), N}});
+    EXPECT_TRUE(ds->Locate("NAME", {"\x81\x41X"}, nocase));
+    EXPECT_EQ(cur(*ds), "B2");
+    ds->First();
+    EXPECT_TRUE(ds->Locate("NAME", {"\x81\x41"}, both));
+    EXPECT_EQ(cur(*ds), "B2");
+    EXPECT_FALSE(ds->Locate("NAME", {"\x81\x41"}, nocase));
+}
+
 TEST(LocateErrors, NeedsOneValuePerKnownField) {
     auto ds = people();
     EXPECT_THROW(ds->Locate("CODE;NAME", {"A1"}), Exception);

@@ -725,8 +725,8 @@ TEST_P(DbTest, StatementLog) {
 }
 
 TEST(OpenDatabase, RefusesWhatIsNoDatabase) {
-    const std::filesystem::path text = std::filesystem::temp_directory_path() /
-                                       ("velmora-not-a-db-" + std::to_string(::getpid()));
+    const std::filesystem::path text =
+        std::filesystem::temp_directory_path() / ("velmora-not-a-db-" + std::to_string(::getpid()));
     std::ofstream(text) << "not a database";
     const std::string urls[] = {"sqlite:" + text.string(), "sqlite:/nonexistent/dir/x.db",
                                 "sqlite:", "mysql://h/db"};

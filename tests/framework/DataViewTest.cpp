@@ -93,9 +93,7 @@ using Profile = std::map<std::string, std::map<std::string, std::string>>;
 
 std::string lower(std::string s) {
     for (char& c : s) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
+        c = gbk::toLowerAscii(c);
     }
     return s;
 }

@@ -5,31 +5,10 @@
 #include "platform/ui/WinApi.h"
 #include "shell/Library.h"
 
-#include <QApplication>
 #include <QTest>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-
-namespace {
-// One QApplication for the whole run, never destroyed: Qt's own statics may be gone by then.
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        static int argc = 1;
-        static char name[] = "framework_tests";
-        static char* argv[] = {name, nullptr};
-        static QApplication* qapp = new QApplication(argc, argv);
-        (void)qapp;
-    }
-};
-
-[[maybe_unused]] const auto* const environment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-} // namespace
 
 THostMainForm::THostMainForm(TComponent* owner) : TForm(owner) {
     SetName("frmHostMain");

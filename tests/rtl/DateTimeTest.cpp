@@ -49,6 +49,19 @@ TEST(DateTime, DecodesTimesRoundedToTheMillisecond) {
     EXPECT_EQ(DateOf(at(2024, 2, 1, 23, 59)), EncodeDate(2024, 2, 1));
 }
 
+TEST(DateTime, EncodesAndDecodesDateAndTimeAtOnce) {
+    EXPECT_EQ(EncodeDateTime(2024, 2, 1, 13, 45, 30, 250), at(2024, 2, 1, 13, 45, 30, 250));
+    EXPECT_EQ(EncodeDateTime(1899, 12, 29, 6, 0, 0, 0), -1.25); // the time counts forward
+    int y = 0, m = 0, d = 0, h = 0, n = 0, s = 0, ms = 0;
+    DecodeDateTime(-1.25, y, m, d, h, n, s, ms);
+    EXPECT_EQ((std::array{y, m, d, h, n, s, ms}), (std::array{1899, 12, 29, 6, 0, 0, 0}));
+    DecodeDateTime(at(9999, 12, 31, 23, 59, 59, 999), y, m, d, h, n, s, ms);
+    EXPECT_EQ((std::array{y, m, d, h, n, s, ms}), (std::array{9999, 12, 31, 23, 59, 59, 999}));
+    EXPECT_THROW(EncodeDateTime(2023, 2, 29, 0, 0, 0, 0), EConvertError);
+    EXPECT_THROW(EncodeDateTime(2024, 2, 1, 0, 60, 0, 0), EConvertError);
+    EXPECT_THROW(DecodeDateTime(1e9, y, m, d, h, n, s, ms), EConvertError);
+}
+
 TEST(DateTime, RejectsInvalidEncodings) {
     EXPECT_THROW(EncodeDate(2023, 2, 29), EConvertError);
     EXPECT_THROW(EncodeDate(2024, 13, 1), EConvertError);

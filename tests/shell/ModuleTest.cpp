@@ -8,6 +8,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/TypInfo.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>

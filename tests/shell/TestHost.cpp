@@ -5,16 +5,6 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/TreeView.h"
 
-QApplication& TestQtApp() {
-    static int argc = 1;
-    static char name[] = "shell_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: at exit Qt's own statics (the input devices' registry) may already be gone,
-    // and a QApplication destroyed after them crashes.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 TTestMainForm::TTestMainForm(TComponent* owner) : TForm(owner) {
     SetName("frmTestMain");
     SetFormStyle(fsMDIForm);
@@ -130,7 +120,6 @@ void PublishHostData(TTestMainForm& main, const std::string& leaveOut) {
 }
 
 TTestHost::TTestHost() : previousApplication_(Application), previousScreen_(Screen) {
-    TestQtApp();
     App = new TTestApplication(nullptr);
     Scr = new TScreen(nullptr);
     Application = App;

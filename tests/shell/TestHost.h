@@ -7,7 +7,6 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/TestApplication.h"
 
-#include <QApplication>
 #include <QString>
 #include <functional>
 #include <string>
@@ -15,9 +14,6 @@
 
 class TEdit;
 class TfcTreeView;
-
-// The one QApplication of the test run, made on first use.
-QApplication& TestQtApp();
 
 struct TRecordedMessage {
     unsigned Msg = 0;

@@ -2,32 +2,8 @@
 
 #include "platform/ui/WinApi.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QTest>
-
-namespace {
-// One QApplication for the whole test program, on the offscreen platform unless told otherwise.
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        static int argc = 1;
-        static char name[] = "ui_test";
-        static char* argv[] = {name, nullptr};
-        qapp_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { qapp_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> qapp_;
-};
-
-[[maybe_unused]] const auto* const environment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-} // namespace
 
 void UiTest::SetUp() {
     ASSERT_EQ(Application, nullptr);
