@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -294,6 +295,12 @@ std::string FloatToText(double v) {
     return std::string(buf, end);
 }
 
+std::string FloatToDisplayText(double v) {
+    char buf[64];
+    const int n = std::snprintf(buf, sizeof buf, "%.15g", v);
+    return std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+}
+
 std::string ValueToText(const TValue& v, TFieldType type) {
     switch (v.index()) {
     case 0:
@@ -304,7 +311,7 @@ std::string ValueToText(const TValue& v, TFieldType type) {
         return std::to_string(std::get<std::int64_t>(v));
     default: {
         double d = std::get<double>(v);
-        return type == TFieldType::ftDateTime ? DateTimeToStr(d) : FloatToText(d);
+        return type == TFieldType::ftDateTime ? DateTimeToStr(d) : FloatToDisplayText(d);
     }
     }
 }

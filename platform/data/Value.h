@@ -39,9 +39,13 @@ std::string EncodePacket(const std::vector<TFieldDef>& fields,
 TDataPacket DecodePacket(std::string_view bytes);
 
 // Conversions shared by fields, locates and filters.
-// The shortest text that reads back as the same double: 12, 0.5, 3.25.
+// The shortest text that reads back as the same double: 12, 0.5, 3.25. For values sent on.
 std::string FloatToText(double v);
-// A value as the text of a field of that type: null as "", a date-time as DateTimeToStr.
+// A number as people read it: 15 significant digits, so 31 * 0.06 shows as 1.86, not as the
+// 1.8599999999999999 that the double holds.
+std::string FloatToDisplayText(double v);
+// A value as the text of a field of that type: null as "", a number as FloatToDisplayText, a
+// date-time as DateTimeToStr.
 std::string ValueToText(const TValue& v, TFieldType type);
 // A value converted to what a field of that definition stores: text is parsed (an empty text is
 // null, and so is a blank one for a non-string field), numbers become text for a string field,

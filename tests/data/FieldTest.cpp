@@ -41,6 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"NUM", "99999999999999999999", "!"},
                       TextCase{"REAL", "3.25", "3.25"}, TextCase{"REAL", "12.0", "12"},
                       TextCase{"REAL", "0.1", "0.1"}, TextCase{"REAL", "1,5", "!"},
+                      TextCase{"REAL", "1.8599999999999999", "1.86"},
                       TextCase{"WHEN", "2024-2-01 00:00:00", "2024-02-01"},
                       TextCase{"WHEN", "2024-02-01 13:05:09", "2024-02-01 13:05:09"},
                       TextCase{"WHEN", "yesterday", "!"}, TextCase{"S4", "ABCDEF", "ABCD"},
