@@ -1,5 +1,7 @@
 // velmora-desk --batch as a script runs it: the built desk and module on a demo database that
 // the first run creates in a fresh data folder.
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -27,15 +29,16 @@ protected:
         delete home_;
     }
 
-    static DeskRun Desk(const QStringList& args) {
+    static DeskRun Desk(const QStringList& args, const QString& program = VELMORA_DESK) {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_DATA_HOME", home_->filePath("data"));
         env.insert("XDG_CONFIG_HOME", home_->filePath("config"));
         env.insert("HOME", home_->path());
         env.remove("QT_QPA_PLATFORM"); // batch mode needs no display of its own
+        env.insert("VELMORA_MODULE_DIR", VELMORA_MODULE_DIR);
         process.setProcessEnvironment(env);
-        process.start(VELMORA_DESK, args);
+        process.start(program, args);
         EXPECT_TRUE(process.waitForFinished(300000)) << "velmora-desk did not finish";
         DeskRun run;
         run.Status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -117,6 +120,45 @@ TEST_F(BatchTest, ExportOfTheGroupGridStartsWithItsFieldNames) {
               "GROUP_CODE,GROUP_NAME,GROUP_TYPE,DRIVER,CAR_NUMBER,CLASS_TYPE,SEND_CONFIRM_MONEY,"
               "ARRIVE_MONEY,PERSONNEL,EMPLOYEE_NAME,SITE_NAMES,REMARK");
     EXPECT_GT(std::count(run.Out.begin(), run.Out.end(), '\n'), 1) << "the site has groups";
+}
+
+// The settings file lies beside the host, so the desk runs from a folder of its own here.
+TEST_F(BatchTest, AReportKeepsItsColumnLayoutInTheSettingsFileBesideTheDesk) {
+    const QString bin = home_->filePath("bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const QString desk = bin + "/velmora-desk";
+    ASSERT_TRUE(QFile::exists(desk) || QFile::copy(VELMORA_DESK, desk));
+    const QStringList open = {"--batch", "--site", "广州天河", "--open", "frm_ScanEmpRPT000"};
+
+    DeskRun run = Desk(open + QStringList{"--close"}, desk);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const QString ini = bin + "/WindowsIni/Velmora.ini";
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the close saved the layout";
+    QByteArray saved = file.readAll();
+    file.close();
+    EXPECT_TRUE(saved.contains("[frm_ScanEmpRPT.dtvw1.DataViewGrid.]\r\n")) << saved.data();
+    EXPECT_TRUE(saved.contains("FieldIndex=group_code;group_name;SCAN_MAN;send_count;send_money;"
+                               "send_Total;"))
+        << saved.data();
+
+    // As if the user had moved the count first and widened the code column.
+    saved.replace("group_code=80", "group_code=150");
+    saved.replace("FieldIndex=group_code;", "FieldIndex=send_count;group_code;");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(saved);
+    file.close();
+
+    run = Desk(open + QStringList{"--export", "-", "--close"}, desk);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out.substr(0, run.Out.find('\n')),
+              "send_count,group_code,group_name,SCAN_MAN,send_money,send_Total");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray again = file.readAll();
+    EXPECT_TRUE(again.contains("group_code=150\r\n")) << again.data();
+    EXPECT_TRUE(again.contains("FieldIndex=send_count;group_code;group_name;SCAN_MAN;send_money;"
+                               "send_Total;"))
+        << again.data();
 }
 
 } // namespace

@@ -1,0 +1,99 @@
+#pragma once
+// Tfrm_GroupScanRPT: what the scan group report and the platform group report share. Both count
+// the send scans of a period per employee group, price them with the groups' send prices and show
+// the totals; they differ in how a scan is tied to a group (the scanner's name on the member
+// lists, or the scan's previous-or-next station on the site lists) and in their grid's third
+// column. This class builds the query panel, the grid frame and the two datasets, presets the
+// period and the group list, and runs the query; each report builds its own statement from the
+// pieces below.
+//
+// The login site decides the scope: "广东中心" may report on any site, widen a site to its
+// similar sites and choose among the groups of the whole network; every other site reports on
+// itself alone.
+#include "framework/ufrm_BasicBoot.h"
+
+#include <string>
+
+class TPanel;
+class TWorkPanel;
+class TGroupBox;
+class TLabel;
+class TDBDateTimeEditEh;
+class TDBLookupComboboxEh;
+class TCheckBox;
+class TDBComboBoxEh;
+class TButton;
+class TDataView;
+class TClientDataSetEx;
+class TColumnEh;
+
+class Tfrm_GroupScanRPT : public Tfrm_BasicBoot {
+    Q_OBJECT
+public:
+    TPanel* pnl1;
+    TWorkPanel* WorkPanel1;
+    TGroupBox* grp1;
+    TLabel* lbl1;
+    TLabel* lbl2;
+    TDBDateTimeEditEh* dtpStartDate;
+    TDBDateTimeEditEh* dtpEndDate;
+    TLabel* Label3;
+    TDBLookupComboboxEh* cbbScan_site;
+    TCheckBox* chk3;
+    TLabel* lbl3;
+    TDBComboBoxEh* cbbGroup;
+    TLabel* lbl4;
+    TDBLookupComboboxEh* DBLookupComboboxEh1;
+    TButton* btnQuery; // hidden: the host starts the query through it
+    TDataView* dtvw1;
+    TClientDataSetEx* cdsData;  // the result, read-only
+    TClientDataSetEx* cdsGroup; // the groups behind cbbGroup
+
+    // The login site's name, read once at creation.
+    std::string LoginSite;
+
+    // After the base form's creation work: the lookups' lists, the previous calendar month of the
+    // server's date as the period, the scope of the login site and the group list.
+    void FormCreate(TObject* Sender);
+    // Registers the data view, the result and the query button with the base form.
+    void FormShow(TObject* Sender);
+    // Validates the period (at most 31 days; a rejected one leaves the previous result) and opens
+    // cdsData on BuildQuerySql. The screen shows the host's busy cursor meanwhile.
+    void btnQueryClick(TObject* Sender);
+    void DBLookupComboboxEh1Exit(TObject* Sender);
+
+    // The report's statement for what the query panel holds now.
+    virtual std::string BuildQuerySql() = 0;
+
+protected:
+    // groupType: the kind of group the report is about ("扫描组", "站台组"), which is also the
+    // caption of the group combo's label.
+    Tfrm_GroupScanRPT(TComponent* owner, const std::string& groupType);
+
+    const std::string& GroupType() const { return groupType_; }
+
+    // The statement's pieces that both reports share, in the order they are joined.
+    // The period and the scans that no check has claimed.
+    std::string PeriodSql() const;
+    // The site, or its similar sites when chk3 is ticked; "" without a site text.
+    std::string SiteSql() const;
+    // The chosen group: its shift unless it works every shift, then the scans that the group's
+    // membership test (the three conditions on its list columns, joined by "or" and closed by the
+    // caller's parentheses) ties to a group of that name at the scan's site. "" for "全部" or a
+    // text that names no group of the list.
+    std::string GroupSql(const std::string& membership) const;
+    // The scanner; "" while the scanner lookup is empty.
+    std::string ScannerSql() const;
+
+    // A grid column of dtvw1.
+    TColumnEh* AddColumn(const std::string& fieldName, const std::string& title, int width);
+    // A column whose two footer rows show a static text, then the column's sum.
+    TColumnEh* AddSumColumn(const std::string& fieldName, const std::string& title, int width,
+                            const std::string& footerText, bool centred);
+
+private:
+    void LoadGroups();
+    void PresetPeriod();
+
+    std::string groupType_;
+};

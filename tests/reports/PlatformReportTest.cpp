@@ -1,0 +1,169 @@
+// The platform group report: where it differs from the scan group report (its panel, its site
+// check, its hidden scanner, its grid) and the statement and rows of its own.
+#include "ReportFixture.h"
+
+#include "framework/frame_DataView.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/text/Gbk.h"
+#include "platform/ui/DBCtrlsEh.h"
+#include "platform/ui/DBGridEh.h"
+#include "platform/ui/StdCtrls.h"
+#include "reports/Ufrm_StaEmpRPT.h"
+
+#include <QTest>
+
+namespace {
+
+const char* const kPlatformReport = "frm_StaEmpRPT000";
+const std::string kFebruary = pieces::Period("2024-02-01 00:00:00", "2024-02-29 23:59:59");
+
+using PlatformReportTest = ReportTest;
+
+TEST_F(PlatformReportTest, DiffersFromTheScanReportInPanelScannerAndGrid) {
+    LoadAs("甲站");
+    Tfrm_GroupScanRPT* w = Open(kPlatformReport);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Caption(), "站台组扫描统计");
+    EXPECT_EQ(w->pnl1->Height(), 111);
+    EXPECT_EQ(w->Label3->Caption(), "扫描网点");
+    EXPECT_EQ(w->lbl3->Caption(), "站台组");
+    EXPECT_FALSE(w->DBLookupComboboxEh1->Visible());
+    EXPECT_FALSE(w->lbl4->Visible());
+    ASSERT_EQ(w->DBLookupComboboxEh1->DropDownBox.Columns.size(), 3u);
+    EXPECT_EQ(w->DBLookupComboboxEh1->DropDownBox.Columns[2].FieldName, "OWNER_SITE");
+    EXPECT_EQ(w->DBLookupComboboxEh1->DropDownBox.Columns[2].Title, "所属网点");
+    EXPECT_EQ(w->cbbScan_site->Text(), "甲站");
+    EXPECT_FALSE(w->cbbScan_site->Enabled());
+    EXPECT_EQ(TakeStatements().back(), "Select t.* from TAB_Employee_Group t  where "
+                                       "t.OWNER_SITE='甲站' and t.GROUP_TYPE='站台组'");
+    EXPECT_EQ(w->cbbGroup->Items()->Count(), 5) << "全部 and 甲站's four platform groups";
+
+    std::vector<std::string> fields;
+    TDBGridColumnsEh* columns = w->dtvw1->DataViewGrid->Columns();
+    for (int i = 0; i < columns->Count(); ++i) {
+        fields.push_back(columns->Items(i)->FieldName() + ":" +
+                         columns->Items(i)->Title()->Caption());
+    }
+    EXPECT_EQ(fields,
+              (std::vector<std::string>{"group_code:组编号", "group_name:组名称", "CLASSTYPE:班次",
+                                        "send_count:发件|件数", "Send_piece:发件|件数",
+                                        "send_money:发件|单价", "send_Total:发件|总金额"}));
+    EXPECT_FALSE(columns->FindColumnByFieldName("Send_piece")->Visible());
+}
+
+struct StatementCase {
+    const char* Name;
+    const char* LoginSite;
+    const char* SiteText; // nullptr: as preset
+    bool SameSites;
+    const char* Group; // nullptr: as preset ("全部")
+    std::string SitePiece, GroupPiece;
+};
+
+void PrintTo(const StatementCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class PlatformReportStatement : public ReportTest,
+                                public ::testing::WithParamInterface<StatementCase> {};
+
+TEST_P(PlatformReportStatement, IsThePiecesJoinedInOrder) {
+    const StatementCase& c = GetParam();
+    LoadAs(c.LoginSite);
+    Tfrm_GroupScanRPT* w = Open(kPlatformReport);
+    ASSERT_NE(w, nullptr);
+    TakeStatements();
+    if (c.SiteText) {
+        w->cbbScan_site->SetText(c.SiteText);
+    }
+    w->chk3->SetChecked(c.SameSites);
+    if (c.Group) {
+        w->cbbGroup->SetText(c.Group);
+    }
+    Query(w);
+    EXPECT_TRUE(host->App->Errors.empty()) << gbk::toUtf8(host->App->Errors.front());
+    const std::string expected = std::string(pieces::kPlatformHead) + kFebruary + c.SitePiece +
+                                 c.GroupPiece + pieces::kPlatformTail;
+    EXPECT_EQ(gbk::toUtf8(TakeReportStatement()), gbk::toUtf8(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, PlatformReportStatement,
+    ::testing::Values(StatementCase{"the login site and every group", "甲站", nullptr, false,
+                                    nullptr, " and a.SCAN_SITE='甲站'", ""},
+                      StatementCase{"the central site without a site text", "广东中心", "", false,
+                                    nullptr, "", ""},
+                      StatementCase{"a site widened to its similar sites", "广东中心", "甲站", true,
+                                    nullptr, " and a.SCAN_SITE in ('甲站','甲二站')", ""},
+                      StatementCase{"a group bound to a shift", "甲站", nullptr, false,
+                                    "站台晚班组", " and a.SCAN_SITE='甲站'",
+                                    pieces::PlatformGroup("'站台晚班组'", "'晚班'")},
+                      StatementCase{"a group of every shift adds no shift", "甲站", nullptr, false,
+                                    "站台全组", " and a.SCAN_SITE='甲站'",
+                                    pieces::PlatformGroup("'站台全组'", "")},
+                      StatementCase{"quotes in site and group", "广东中心", "奥'站", false,
+                                    "欧'站台组", " and a.SCAN_SITE='奥''站'",
+                                    pieces::PlatformGroup("'欧''站台组'", "'晚班'")}));
+
+TEST_F(PlatformReportTest, CreditsEachStationToTheGroupsOfItsShiftThatListIt) {
+    LoadAs("甲站");
+    Tfrm_GroupScanRPT* w = Open(kPlatformReport);
+    ASSERT_NE(w, nullptr);
+    Query(w);
+    // 乙站 at midday is on two midday groups (the second has it in its third list column) and
+    // counts in full in both; the group of every shift prices only the scan whose shift reads
+    // 全部; no night group lists 乙站, so its night scan stays unpriced. The checked scan and the
+    // one of March are left out; the scan without a piece count is one piece.
+    EXPECT_EQ(Rows(w, "CLASSTYPE"), Sorted({
+                                        {"P01", "站台午班组", "午班", 0.5, 4, 5, 2.0},
+                                        {"P02", "站台午班二组", "午班", 0.25, 3, 3, 0.75},
+                                        {"P03", "站台全组", "全部", 2, 1, 1, 2},
+                                        {"P04", "站台晚班组", "晚班", 1, 1, 1, 1},
+                                        {"空", "空", "晚班", 0, 1, 3, 0},
+                                    }));
+}
+
+TEST_F(PlatformReportTest, AGroupOfEveryShiftKeepsTheScansOfItsStationsInEveryShift) {
+    LoadAs("甲站");
+    Tfrm_GroupScanRPT* w = Open(kPlatformReport);
+    ASSERT_NE(w, nullptr);
+    w->cbbGroup->SetText("站台全组");
+    Query(w);
+    EXPECT_EQ(Rows(w, "CLASSTYPE"), Sorted({
+                                        {"P01", "站台午班组", "午班", 0.5, 4, 5, 2.0},
+                                        {"P02", "站台午班二组", "午班", 0.25, 3, 3, 0.75},
+                                        {"P03", "站台全组", "全部", 2, 1, 1, 2},
+                                        {"空", "空", "晚班", 0, 1, 3, 0},
+                                    }));
+}
+
+TEST_F(PlatformReportTest, AtTheCentralSiteAnUnknownSiteIsClearedAndEverySiteCounts) {
+    LoadAs("广东中心");
+    Tfrm_GroupScanRPT* w = Open(kPlatformReport);
+    ASSERT_NE(w, nullptr);
+    w->cbbScan_site->SetFocus();
+    QTest::qWait(0);
+    w->cbbScan_site->SetText("火星站");
+    Query(w);
+    EXPECT_EQ(w->cbbScan_site->Text(), "");
+    EXPECT_TRUE(host->App->Boxes.empty());
+    EXPECT_EQ(Rows(w, "CLASSTYPE"), Sorted({
+                                        {"P01", "站台午班组", "午班", 0.5, 4, 5, 2.0},
+                                        {"P02", "站台午班二组", "午班", 0.25, 3, 3, 0.75},
+                                        {"P03", "站台全组", "全部", 2, 1, 1, 2},
+                                        {"P04", "站台晚班组", "晚班", 1, 1, 1, 1},
+                                        {"P21", "欧'站台组", "晚班", 1, 1, 1, 1},
+                                        {"空", "空", "午班", 0, 1, 1, 0},
+                                        {"空", "空", "晚班", 0, 1, 3, 0},
+                                    }));
+
+    // A site code typed there becomes the site's name.
+    w->cbbScan_site->SetFocus();
+    QTest::qWait(0);
+    w->cbbScan_site->SetText("002");
+    Query(w);
+    EXPECT_EQ(w->cbbScan_site->Text(), "乙站");
+    EXPECT_EQ(Rows(w, "CLASSTYPE"), Sorted({{"空", "空", "午班", 0, 1, 1, 0}}));
+}
+
+} // namespace

@@ -1,0 +1,325 @@
+// Both reports as a script runs them: velmora-desk --batch on a fresh demo database, the previous
+// month of the server's date at a normal site and at the central site (over the whole network),
+// the grid exported as CSV. Each exported row is checked against a count made directly on the
+// scan and group tables: a scanner (or station) that two groups list counts in full in both.
+#include "platform/db/Database.h"
+#include "platform/text/Gbk.h"
+#include "schema/demo/DemoNetwork.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <sstream>
+#include <tuple>
+
+namespace {
+
+const char* const kFirst = "2024-02-01 00:00:00";
+const char* const kLast = "2024-02-29 23:59:59";
+
+// Group code, group name, scanner or shift.
+using TRowKey = std::tuple<std::string, std::string, std::string>;
+struct TRowValue {
+    long long Count = 0;
+    double Money = 0;
+};
+using TReport = std::map<TRowKey, TRowValue>;
+
+// One CSV line of the desk's export (UTF-8): fields split at commas, quoted ones unquoted.
+std::vector<std::string> CsvFields(const std::string& line) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                fields.back() += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                fields.back() += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+// The export keyed by its first three columns, texts back in GBK as the tables hold them.
+TReport ReadExport(const QString& path, const std::string& thirdField) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    std::istringstream lines(file.readAll().toStdString());
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "group_code,group_name," + thirdField + ",send_count,send_money,send_Total");
+    TReport report;
+    while (std::getline(lines, line)) {
+        const std::vector<std::string> f = CsvFields(line);
+        EXPECT_EQ(f.size(), 6u) << line;
+        if (f.size() != 6) {
+            continue;
+        }
+        const TRowKey key{gbk::fromUtf8(f[0]), gbk::fromUtf8(f[1]), gbk::fromUtf8(f[2])};
+        EXPECT_EQ(report.count(key), 0u) << "one row per group and " << thirdField << ": " << line;
+        report[key] = {std::stoll(f[3]), std::stod(f[4])};
+    }
+    return report;
+}
+
+// Whether a stored list holds the name: at a character boundary of the GBK text, as the
+// statement's like does.
+bool ListHolds(const std::string& list, const std::string& name) {
+    if (name.empty()) {
+        return false;
+    }
+    for (std::size_t i = 0; i + name.size() <= list.size();
+         i += static_cast<unsigned char>(list[i]) >= 0x81 ? 2 : 1) {
+        if (list.compare(i, name.size(), name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+struct TGroup {
+    std::string Code, Name, Site, Shift;
+    double Money = 0;
+    std::string Lists[3];
+};
+
+std::string AsText(const TValue& v) {
+    return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : std::string();
+}
+double AsNumber(const TValue& v) {
+    if (std::holds_alternative<double>(v)) {
+        return std::get<double>(v);
+    }
+    return std::holds_alternative<std::int64_t>(v) ? static_cast<double>(std::get<std::int64_t>(v))
+                                                   : 0;
+}
+
+class ReportBatchTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new QTemporaryDir;
+        path_ = dir_->filePath("demo.db");
+        database_ = db::OpenSqlite(gbk::fromQString(path_));
+        demo::DemoOptions options;
+        options.ReferenceDate = {2024, 3, 15};
+        demo::BuildDemoNetwork(*database_, options);
+    }
+    static void TearDownTestSuite() {
+        database_.reset();
+        delete dir_;
+    }
+
+    // The desk in batch mode with the report open, the query run and the grid exported; the
+    // actions in between set the query panel.
+    static QString RunReport(const std::string& site, const char* window,
+                             const QStringList& inputs) {
+        const QString csv = dir_->filePath(QString::number(++runs_) + ".csv");
+        QStringList args{"--batch",
+                         "--db",
+                         "sqlite:" + path_,
+                         "--site",
+                         gbk::toQString(site),
+                         "--server-time",
+                         "2024-03-15 10:00:00",
+                         "--open",
+                         window};
+        args << inputs << "--query"
+             << "--export" << csv;
+        QProcess desk;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", dir_->path());
+        env.remove("QT_QPA_PLATFORM");
+        desk.setProcessEnvironment(env);
+        desk.start(VELMORA_DESK, args);
+        EXPECT_TRUE(desk.waitForFinished(300000));
+        EXPECT_EQ(desk.exitCode(), 0) << desk.readAllStandardError().toStdString();
+        EXPECT_EQ(desk.readAllStandardError().toStdString(), "") << "no box, no error";
+        return csv;
+    }
+
+    static std::vector<TGroup> Groups(const char* type) {
+        std::vector<TGroup> groups;
+        const TDataPacket rows = database_->Query(
+            "select GROUP_CODE, GROUP_NAME, OWNER_SITE, CLASS_TYPE, SEND_CONFIRM_MONEY, " +
+            std::string(type[0] == 'E' ? "EMPLOYEE_NAME, EMPLOYEE_NAME1, EMPLOYEE_NAME2"
+                                       : "SITE_NAMES, SITE_NAMES1, SITE_NAMES2") +
+            " from TAB_EMPLOYEE_GROUP where GROUP_TYPE = '" +
+            (type[0] == 'E' ? "扫描组" : "站台组") + "'");
+        for (const TRow& r : rows.Rows) {
+            groups.push_back({AsText(r[0]),
+                              AsText(r[1]),
+                              AsText(r[2]),
+                              AsText(r[3]),
+                              AsNumber(r[4]),
+                              {AsText(r[5]), AsText(r[6]), AsText(r[7])}});
+        }
+        return groups;
+    }
+
+    // The counted scans of the period grouped by site and the given columns.
+    static TDataPacket Counts(const std::string& columns, const std::string& site) {
+        std::string sql = "select SCAN_SITE, " + columns +
+                          ", count(*) from TAB_SCAN_SEND where OPERA_DATE >= '" + kFirst +
+                          "' and OPERA_DATE <= '" + kLast + "' and coalesce(BL_CHECKING_ID, 0) = 0";
+        if (!site.empty()) {
+            sql += " and SCAN_SITE = '" + site + "'";
+        }
+        return database_->Query(sql + " group by SCAN_SITE, " + columns);
+    }
+
+    // Each scanner's scans at a site go to every scan group of all shifts there that lists him,
+    // or once to "空".
+    static TReport ExpectedScanReport(const std::string& site) {
+        const std::vector<TGroup> groups = Groups("EMPLOYEE");
+        TReport report;
+        for (const TRow& r : Counts("SCAN_MAN", site).Rows) {
+            const std::string scanSite = AsText(r[0]);
+            const std::string man = AsText(r[1]);
+            const auto n = static_cast<long long>(AsNumber(r[2]));
+            bool priced = false;
+            for (const TGroup& g : groups) {
+                if (g.Site == scanSite && g.Shift == "全部" &&
+                    (ListHolds(g.Lists[0], man) || ListHolds(g.Lists[1], man) ||
+                     ListHolds(g.Lists[2], man))) {
+                    TRowValue& v = report[{g.Code, g.Name, man}];
+                    v.Count += n;
+                    v.Money = g.Money;
+                    priced = true;
+                }
+            }
+            if (!priced) {
+                report[{"空", "空", man}].Count += n;
+            }
+        }
+        return report;
+    }
+
+    // Each station's scans of a shift at a site go to every platform group of that shift there
+    // that lists the station, or once to "空".
+    static TReport ExpectedPlatformReport(const std::string& site) {
+        const std::vector<TGroup> groups = Groups("SITE");
+        TReport report;
+        for (const TRow& r : Counts("PRE_OR_NEXT_STATION, CLASSTYPE", site).Rows) {
+            const std::string scanSite = AsText(r[0]);
+            const std::string station = AsText(r[1]);
+            const std::string shift = AsText(r[2]);
+            const auto n = static_cast<long long>(AsNumber(r[3]));
+            bool priced = false;
+            for (const TGroup& g : groups) {
+                if (g.Site == scanSite && g.Shift == shift &&
+                    (ListHolds(g.Lists[0], station) || ListHolds(g.Lists[1], station) ||
+                     ListHolds(g.Lists[2], station))) {
+                    TRowValue& v = report[{g.Code, g.Name, shift}];
+                    v.Count += n;
+                    v.Money = g.Money;
+                    priced = true;
+                }
+            }
+            if (!priced) {
+                report[{"空", "空", shift}].Count += n;
+            }
+        }
+        return report;
+    }
+
+    static void ExpectSame(const TReport& actual, const TReport& expected) {
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(actual.size(), expected.size());
+        for (const auto& [key, value] : expected) {
+            const auto it = actual.find(key);
+            const std::string label =
+                gbk::toUtf8(std::get<0>(key) + " " + std::get<1>(key) + " " + std::get<2>(key));
+            if (it == actual.end()) {
+                ADD_FAILURE() << "missing row " << label;
+                continue;
+            }
+            EXPECT_EQ(it->second.Count, value.Count) << label;
+            EXPECT_NEAR(it->second.Money, value.Money, 1e-9) << label;
+        }
+    }
+
+    // Keys (the third column) that two or more groups other than "空" take in full.
+    static std::set<std::string> SharedByGroups(const TReport& report) {
+        std::map<std::string, int> groups;
+        for (const auto& [key, value] : report) {
+            if (std::get<0>(key) != "空") {
+                ++groups[std::get<2>(key)];
+            }
+        }
+        std::set<std::string> shared;
+        for (const auto& [third, n] : groups) {
+            if (n > 1) {
+                shared.insert(third);
+            }
+        }
+        return shared;
+    }
+
+    static bool HasUnpriced(const TReport& report) {
+        for (const auto& [key, value] : report) {
+            if (std::get<0>(key) == "空") {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    static QTemporaryDir* dir_;
+    static QString path_;
+    static std::shared_ptr<db::Database> database_;
+    static int runs_;
+};
+
+QTemporaryDir* ReportBatchTest::dir_ = nullptr;
+QString ReportBatchTest::path_;
+std::shared_ptr<db::Database> ReportBatchTest::database_;
+int ReportBatchTest::runs_ = 0;
+
+TEST_F(ReportBatchTest, TheScanReportOfANormalSiteAgreesWithTheScanTable) {
+    const std::string site = demo::ShowcaseSiteName();
+    const TReport report = ReadExport(RunReport(site, "frm_ScanEmpRPT000", {}), "SCAN_MAN");
+    ExpectSame(report, ExpectedScanReport(site));
+    EXPECT_FALSE(SharedByGroups(report).empty()) << "a scanner priced by two groups";
+    EXPECT_TRUE(HasUnpriced(report)) << "a scanner of no group";
+}
+
+TEST_F(ReportBatchTest, TheScanReportOfTheWholeNetworkAgreesWithTheScanTable) {
+    const TReport report = ReadExport(
+        RunReport(demo::CentralSiteName(), "frm_ScanEmpRPT000", {"--set", "cbbScan_site="}),
+        "SCAN_MAN");
+    ExpectSame(report, ExpectedScanReport(""));
+    EXPECT_FALSE(SharedByGroups(report).empty());
+}
+
+TEST_F(ReportBatchTest, ThePlatformReportOfANormalSiteAgreesWithTheScanTable) {
+    const std::string site = demo::ShowcaseSiteName();
+    const TReport report = ReadExport(RunReport(site, "frm_StaEmpRPT000", {}), "CLASSTYPE");
+    ExpectSame(report, ExpectedPlatformReport(site));
+    EXPECT_TRUE(HasUnpriced(report)) << "scans that no platform group takes";
+}
+
+TEST_F(ReportBatchTest, ThePlatformReportOfTheWholeNetworkAgreesWithTheScanTable) {
+    const TReport report = ReadExport(
+        RunReport(demo::CentralSiteName(), "frm_StaEmpRPT000", {"--set", "cbbScan_site="}),
+        "CLASSTYPE");
+    ExpectSame(report, ExpectedPlatformReport(""));
+    EXPECT_TRUE(HasUnpriced(report)) << "scans that no platform group takes";
+}
+
+} // namespace

@@ -1,0 +1,350 @@
+#include "ReportFixture.h"
+
+#include "contracts/Host.h"
+#include "platform/data/Connection.h"
+#include "platform/text/Gbk.h"
+#include "platform/ui/PropStorageEh.h"
+#include "platform/ui/StdCtrls.h"
+#include "reports/Ufrm_GroupScanRPT.h"
+#include "schema/demo/DemoNetwork.h"
+#include "shell/Library.h"
+#include "shell/WindowDispatch.h"
+
+#include <QTest>
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+constexpr std::int32_t kConnection = 7;
+
+// The database as the module's datasets reach it, noting the screen's cursor at every statement.
+class TWatchedConnection : public IConnection {
+public:
+    TWatchedConnection(std::shared_ptr<IConnection> inner, std::vector<int>& cursors)
+        : inner_(std::move(inner)), cursors_(cursors) {}
+    TDataPacket Query(const std::string& sql) override {
+        cursors_.push_back(Screen ? Screen->Cursor() : crDefault);
+        return inner_->Query(sql);
+    }
+    std::int64_t Execute(const std::string& sql) override { return inner_->Execute(sql); }
+    void ApplyUpdates(const std::string& commandText, const std::vector<TFieldDef>& fields,
+                      const std::vector<TUpdateRecord>& updates) override {
+        inner_->ApplyUpdates(commandText, fields, updates);
+    }
+    TDateTime ServerDateTime() override { return inner_->ServerDateTime(); }
+
+private:
+    std::shared_ptr<IConnection> inner_;
+    std::vector<int>& cursors_;
+};
+
+TValue S(const char* text) {
+    return std::string(text);
+}
+TValue N(double value) {
+    return value;
+}
+const TValue kNull;
+
+// Lists as the group window stores them: ";" after every item, CR LF at the end.
+TValue List(const char* items) {
+    return std::string(items) + "\r\n";
+}
+
+void FillFixture(db::Database& database) {
+    database.ExecuteScript(demo::SchemaScript("sqlite"));
+    // Scan groups list their members' names, platform groups the stations they work for. A
+    // second list column holds the rest of a long list, and is searched by itself.
+    database.ExecuteBatch(
+        "insert into TAB_EMPLOYEE_GROUP (GROUP_CODE, GROUP_NAME, GROUP_TYPE, OWNER_SITE, "
+        "SEND_CONFIRM_MONEY, CLASS_TYPE, EMPLOYEE_NAME, EMPLOYEE_NAME1, SITE_NAMES, SITE_NAMES2) "
+        "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {
+            {S("G01"), S("扫描一组"), S("扫描组"), S("甲站"), N(0.5), S("全部"), List("张三;李四;"),
+             kNull, kNull, kNull},
+            {S("G02"), S("扫描二组"), S("扫描组"), S("甲站"), N(0.25), S("全部"), List("王五;"),
+             List("张三;"), kNull, kNull},
+            {S("G03"), S("晚班组"), S("扫描组"), S("甲站"), N(9), S("晚班"), List("李四;"), kNull,
+             kNull, kNull},
+            {S("G11"), S("扫描一组"), S("扫描组"), S("乙站"), N(0.75), S("全部"), List("王五;"),
+             kNull, kNull, kNull},
+            {S("G21"), S("欧'组"), S("扫描组"), S("奥'站"), N(1), S("午班"), List("欧'文;"), kNull,
+             kNull, kNull},
+            {S("P01"), S("站台午班组"), S("站台组"), S("甲站"), N(0.5), S("午班"), kNull, kNull,
+             List("乙站;丙站;"), kNull},
+            {S("P02"), S("站台午班二组"), S("站台组"), S("甲站"), N(0.25), S("午班"), kNull, kNull,
+             kNull, List("乙站;")},
+            {S("P03"), S("站台全组"), S("站台组"), S("甲站"), N(2), S("全部"), kNull, kNull,
+             List("乙站;丙站;"), kNull},
+            {S("P04"), S("站台晚班组"), S("站台组"), S("甲站"), N(1), S("晚班"), kNull, kNull,
+             List("丁站;"), kNull},
+            {S("P21"), S("欧'站台组"), S("站台组"), S("奥'站"), N(1), S("晚班"), kNull, kNull,
+             List("甲站;"), kNull},
+        });
+    // February 2024 at 甲站, plus one scan just after the month and one each at 乙站 and 奥'站.
+    database.ExecuteBatch(
+        "insert into TAB_SCAN_SEND (BILL_CODE, SCAN_SITE, PRE_OR_NEXT_STATION, SCAN_MAN, "
+        "CLASSTYPE, PIECE, OPERA_DATE, BL_CHECKING_ID) values (?, ?, ?, ?, ?, ?, ?, ?)",
+        {
+            {S("B01"), S("甲站"), S("乙站"), S("张三"), S("午班"), N(1), S("2024-02-01 00:00:00"),
+             kNull},
+            {S("B02"), S("甲站"), S("乙站"), S("张三"), S("午班"), kNull, S("2024-02-10 09:00:00"),
+             N(0)},
+            {S("B03"), S("甲站"), S("丙站"), S("张三"), S("午班"), N(2), S("2024-02-11 10:00:00"),
+             kNull},
+            {S("B04"), S("甲站"), S("乙站"), S("张三"), S("晚班"), N(1), S("2024-02-12 20:00:00"),
+             N(12345)},
+            {S("B05"), S("甲站"), S("乙站"), S("李四"), S("晚班"), N(3), S("2024-02-13 21:00:00"),
+             kNull},
+            {S("B06"), S("甲站"), S("乙站"), S("李四"), S("午班"), N(1), S("2024-02-14 11:00:00"),
+             kNull},
+            {S("B07"), S("甲站"), S("丁站"), S("赵六"), S("晚班"), N(1), S("2024-02-15 22:00:00"),
+             kNull},
+            {S("B08"), S("甲站"), S("乙站"), S("赵六"), S("全部"), N(1), S("2024-02-29 23:59:59"),
+             kNull},
+            {S("B09"), S("甲站"), S("乙站"), S("张三"), S("午班"), N(1), S("2024-03-01 00:00:00"),
+             kNull},
+            {S("B10"), S("乙站"), S("甲站"), S("张三"), S("午班"), N(1), S("2024-02-20 10:00:00"),
+             kNull},
+            {S("B11"), S("奥'站"), S("甲站"), S("欧'文"), S("晚班"), N(1), S("2024-02-21 20:00:00"),
+             kNull},
+        });
+}
+
+TFieldDef Text(const char* name) {
+    return {name, TFieldType::ftString, 40};
+}
+
+void PublishHost(TTestMainForm& main, const std::string& loginSite) {
+    main.AddDataSet(host::kAllSite,
+                    {{Text("site_name"), Text("same_site"), Text("SUPERIOR_FINANCE_CENTER")},
+                     {{S("甲站"), S("('甲站','甲二站')"), S("广东中心")},
+                      {S("乙站"), kNull, S("广东中心")},
+                      {S("奥'站"), kNull, S("广东中心")},
+                      {S("广东中心"), kNull, S("广东中心")}}});
+    main.AddDataSet(host::kSite, {{Text("SITE_CODE"), Text("SITE_NAME")},
+                                  {{S("001"), S("甲站")},
+                                   {S("002"), S("乙站")},
+                                   {S("003"), S("奥'站")},
+                                   {S("100"), S("广东中心")}}});
+    main.AddDataSet(
+        host::kLoginSiteEmployeeOwner,
+        {{Text("EMPLOYEE_CODE"), Text("EMPLOYEE_NAME"), Text("OWNER_SITE"), Text("DEPT_NAME")},
+         {{S("0001"), S("张三"), S("甲站"), S("扫描部")},
+          {S("0002"), S("李四"), S("甲站"), S("扫描部")},
+          {S("0003"), S("赵六"), S("甲站"), S("扫描部")},
+          {S("0009"), S("欧'文"), S("奥'站"), S("扫描部")}}});
+    main.AddValue(host::kSiteValue, loginSite);
+}
+
+std::string ReadFrom(const std::string& path, std::size_t offset) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return offset < text.size() ? text.substr(offset) : std::string();
+}
+
+} // namespace
+
+void PrintTo(const TReportRow& row, std::ostream* os) {
+    *os << "{" << gbk::toUtf8(row.Code) << ", " << gbk::toUtf8(row.Name) << ", "
+        << gbk::toUtf8(row.Third) << ", money " << row.Money << ", count " << row.Count
+        << ", pieces " << row.Pieces << ", total " << row.Total << "}";
+}
+
+std::vector<TReportRow> Sorted(std::vector<TReportRow> rows) {
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void ReportTest::SetUp() {
+    ASSERT_TRUE(dir.isValid());
+    database = db::OpenSqlite(gbk::fromQString(dir.filePath("fixture.db")));
+    FillFixture(*database);
+    ConnectionRegistry::Register(kConnection,
+                                 std::make_shared<TWatchedConnection>(database, cursorsSeen));
+    logPath_ = gbk::fromQString(dir.filePath("sql.log"));
+    setenv("VELMORA_SQL_LOG", logPath_.c_str(), 1);
+    host = std::make_unique<TTestHost>();
+}
+
+void ReportTest::TearDown() {
+    if (loaded_) {
+        UnloadModule();
+    }
+    host.reset();
+    unsetenv("VELMORA_SQL_LOG");
+    ConnectionRegistry::Unregister(kConnection);
+}
+
+void ReportTest::LoadAs(const std::string& loginSite, TDateTime serverTime) {
+    PublishHost(*host->Main, loginSite);
+    host->Main->ServerTime = serverTime;
+    LoadModule();
+    loaded_ = true;
+    // The layouts go to a file of the test's own; the folder beside the executable is not made.
+    IniStorageManager->IniFileName = gbk::fromQString(dir.filePath("Velmora.ini"));
+}
+
+Tfrm_GroupScanRPT* ReportTest::Open(const std::string& execName) {
+    ExecWindow(host->App, host->Scr, &kConnection, 0, execName.c_str());
+    EXPECT_TRUE(host->App->Boxes.empty()) << gbk::toUtf8(host->App->Boxes.front().Text);
+    EXPECT_TRUE(host->App->Errors.empty()) << gbk::toUtf8(host->App->Errors.front());
+    auto* window =
+        dynamic_cast<Tfrm_GroupScanRPT*>(WindowInstance(execName.substr(0, execName.size() - 3)));
+    EXPECT_NE(window, nullptr);
+    if (window) {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(host->Main->Widget()));
+    }
+    return window;
+}
+
+void ReportTest::Query(Tfrm_GroupScanRPT* window) {
+    window->btnQuery->Click();
+}
+
+std::vector<std::string> ReportTest::TakeStatements() {
+    const std::string text = ReadFrom(logPath_, logRead_);
+    logRead_ += text.size();
+    // Entries: a header line, the statement's lines, optional "-- params"/"-- error" lines, and
+    // a blank line.
+    std::vector<std::string> statements;
+    std::istringstream lines(text);
+    std::string line;
+    std::string statement;
+    bool inEntry = false;
+    bool inStatement = false;
+    auto finish = [&] {
+        if (inEntry && !statement.empty()) {
+            statements.push_back(gbk::fromUtf8(statement));
+        }
+        statement.clear();
+        inEntry = inStatement = false;
+    };
+    while (std::getline(lines, line)) {
+        if (!inEntry) {
+            if (line.rfind("-- ", 0) == 0 && line.find(" connect") == std::string::npos) {
+                inEntry = inStatement = true;
+            }
+            continue;
+        }
+        if (line.empty()) {
+            finish();
+        } else if (line.rfind("-- params:", 0) == 0 || line.rfind("-- error:", 0) == 0) {
+            inStatement = false;
+        } else if (inStatement) {
+            statement += statement.empty() ? line : "\n" + line;
+        }
+    }
+    finish();
+    return statements;
+}
+
+std::string ReportTest::TakeReportStatement() {
+    std::vector<std::string> found;
+    for (const std::string& sql : TakeStatements()) {
+        if (sql.find("tab_scan_send") != std::string::npos) {
+            found.push_back(sql);
+        }
+    }
+    EXPECT_EQ(found.size(), 1u) << "one report statement";
+    return found.empty() ? std::string() : found.back();
+}
+
+std::vector<TReportRow> ReportTest::Rows(Tfrm_GroupScanRPT* window, const char* thirdField) {
+    std::vector<TReportRow> rows;
+    TDataSet* data = window->cdsData;
+    if (!data->Active()) {
+        return rows;
+    }
+    for (data->First(); !data->Eof(); data->Next()) {
+        rows.push_back(
+            {data->FieldByName("GROUP_CODE")->AsString(),
+             data->FieldByName("GROUP_NAME")->AsString(), data->FieldByName(thirdField)->AsString(),
+             data->FieldByName("send_money")->AsFloat(), data->FieldByName("send_count")->AsFloat(),
+             data->FieldByName("Send_piece")->AsFloat(),
+             data->FieldByName("send_Total")->AsFloat()});
+    }
+    return Sorted(std::move(rows));
+}
+
+namespace pieces {
+
+const char* const kScanHead =
+    "select a.GROUP_CODE,a.GROUP_NAME, a.SCAN_MAN,a.send_money,   sum(a.send_count) as "
+    "send_count, sum(a.Send_piece) as Send_piece, sum((a.send_count*a.send_money)) as send_Total "
+    " from ("
+    "select  a.SCAN_MAN,a.scan_site, a.CLASSTYPE, a.send_count,a.Send_piece, "
+    "nvl(b.SEND_CONFIRM_MONEY,0) as send_money,nvl(b.GROUP_CODE,'空') as GROUP_CODE, "
+    "nvl(b.GROUP_NAME,'空') as GROUP_NAME  from ("
+    " select /*+index(a,TAB_SCAN_SEND_I4)*/  a.SCAN_MAN,a.scan_site, a.CLASSTYPE,  "
+    "sum(nvl(a.PIECE,1)) as Send_piece,  count(1) as send_count  from tab_scan_send a ";
+
+const char* const kScanTail = " group by a.scan_man,a.scan_site,a.classtype "
+                              " ) a "
+                              " left join TAB_EMPLOYEE_GROUP b  on b.OWNER_SITE=a.scan_site "
+                              " and b.CLASS_TYPE='全部' and b.GROUP_TYPE='扫描组'"
+                              " and ( (b.EMPLOYEE_NAME like '%'||a.scan_man||'%') "
+                              " or (b.EMPLOYEE_NAME1 like '%'||a.scan_man||'%') "
+                              " or (b.EMPLOYEE_NAME2 like '%'||a.scan_man||'%'))"
+                              " ) a "
+                              " group by a.GROUP_CODE,a.GROUP_NAME,a.SCAN_MAN,a.send_money ";
+
+const char* const kPlatformHead =
+    "select a.GROUP_CODE,a.GROUP_NAME,a.CLASSTYPE,a.send_money,   sum(a.send_count) as "
+    "send_count, sum(a.Send_piece) as Send_piece, sum((a.send_count*a.send_money)) as send_Total "
+    " from ("
+    "select  a.scan_site, a.CLASSTYPE,a.pre_or_next_station, a.send_count,a.Send_piece,  "
+    "nvl(b.SEND_CONFIRM_MONEY,0) as send_money,nvl(b.GROUP_CODE,'空') as "
+    "GROUP_CODE,nvl(b.GROUP_NAME,'空') as GROUP_NAME from ("
+    " select /*+index(a,TAB_SCAN_SEND_I4)*/  a.scan_site,a.pre_or_next_station, a.CLASSTYPE,  "
+    "sum(nvl(a.PIECE,1)) as Send_piece,  count(1) as send_count  from tab_scan_send a ";
+
+const char* const kPlatformTail = " group by a.scan_site,a.pre_or_next_station,a.classtype "
+                                  " ) a "
+                                  " left join TAB_EMPLOYEE_GROUP b  on b.OWNER_SITE=a.scan_site "
+                                  " and b.CLASS_TYPE=a.CLASSTYPE and b.GROUP_TYPE='站台组'"
+                                  " and ((b.SITE_NAMES like '%'||a.PRE_OR_NEXT_STATION||'%') "
+                                  " or (b.SITE_NAMES1 like '%'||a.PRE_OR_NEXT_STATION||'%') "
+                                  " or (b.SITE_NAMES2 like '%'||a.PRE_OR_NEXT_STATION||'%')) "
+                                  " ) a "
+                                  " group by a.GROUP_CODE,a.GROUP_NAME,a.CLASSTYPE,a.send_money ";
+
+std::string Period(const std::string& start, const std::string& end) {
+    return " where a.OPERA_DATE between  to_date('" + start + "', 'yyyy-mm-dd hh24:mi:ss') " +
+           " and to_date('" + end + "', 'yyyy-mm-dd hh24:mi:ss') " +
+           " and nvl(a.bl_checking_id,0)=0 ";
+}
+
+namespace {
+std::string Exists(const std::string& quotedName, const std::string& quotedShift,
+                   const std::string& type) {
+    std::string sql;
+    if (!quotedShift.empty()) {
+        sql += " and a.CLASSTYPE=" + quotedShift;
+    }
+    return sql + " and " +
+           " exists(select /*+index(b,TAB_EMPLOYEE_GROUP_U)*/ 1 from TAB_EMPLOYEE_GROUP b " +
+           " where b.GROUP_NAME=" + quotedName +
+           "  and b.OWNER_SITE=a.scan_site and b.GROUP_TYPE='" + type + "'";
+}
+} // namespace
+
+std::string ScanGroup(const std::string& quotedName, const std::string& quotedShift) {
+    return Exists(quotedName, quotedShift, "扫描组") +
+           " and ( (b.EMPLOYEE_NAME like '%'||a.scan_man||'%') " +
+           " or (b.EMPLOYEE_NAME1 like '%'||a.scan_man||'%') " +
+           " or (b.EMPLOYEE_NAME2 like '%'||a.scan_man||'%')))";
+}
+
+std::string PlatformGroup(const std::string& quotedName, const std::string& quotedShift) {
+    return Exists(quotedName, quotedShift, "站台组") +
+           " and ( (b.SITE_NAMES like '%'||a.PRE_OR_NEXT_STATION||'%') " +
+           " or (b.SITE_NAMES1 like '%'||a.PRE_OR_NEXT_STATION||'%') " +
+           " or (b.SITE_NAMES2 like '%'||a.PRE_OR_NEXT_STATION||'%'))) ";
+}
+
+} // namespace pieces

@@ -1,0 +1,72 @@
+#pragma once
+// The scan and platform reports on a small SQLite database of their own: a few sites, scan and
+// platform groups and a month of send scans chosen so that every rule of the statements shows in
+// the counts (a scanner in two groups, one in none, a group bound to a shift, checked scans, a
+// missing piece count, scans outside the period and at other sites). The module runs under the
+// shell tests' host, which publishes the login site, the server's clock and the host datasets;
+// statements are read back from the statement log, as the desk's users would read them.
+#include "../shell/TestHost.h"
+#include "platform/db/Database.h"
+#include "platform/rtl/DateTime.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Tfrm_GroupScanRPT;
+
+// One result row of either report; Third is the scanner or the shift.
+struct TReportRow {
+    std::string Code, Name, Third;
+    double Money = 0;
+    double Count = 0, Pieces = 0, Total = 0;
+    bool operator==(const TReportRow&) const = default;
+    auto operator<=>(const TReportRow&) const = default;
+};
+void PrintTo(const TReportRow& row, std::ostream* os);
+// Rows in the order Rows gives them.
+std::vector<TReportRow> Sorted(std::vector<TReportRow> rows);
+
+class ReportTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Publishes the host's data for that login site and server time, then loads the module.
+    void LoadAs(const std::string& loginSite, TDateTime serverTime = EncodeDate(2024, 3, 15));
+    // exec with the window name and suffix; the open window of that class.
+    Tfrm_GroupScanRPT* Open(const std::string& execName);
+    // Clicks the hidden query button, as the host does.
+    void Query(Tfrm_GroupScanRPT* window);
+
+    // The statements sent since the last call (GBK), in order.
+    std::vector<std::string> TakeStatements();
+    // The one statement that read the scan table since the last call; fails the test otherwise.
+    std::string TakeReportStatement();
+    // The rows of the window's result, sorted.
+    static std::vector<TReportRow> Rows(Tfrm_GroupScanRPT* window, const char* thirdField);
+
+    std::shared_ptr<db::Database> database;
+    std::vector<int> cursorsSeen; // the screen's cursor whenever a statement was sent
+    QTemporaryDir dir;
+    std::unique_ptr<TTestHost> host;
+
+private:
+    std::string logPath_;
+    std::size_t logRead_ = 0;
+    bool loaded_ = false;
+};
+
+// The statement's fixed pieces, as the reports join them.
+namespace pieces {
+extern const char* const kScanHead; // the outer, middle and inner select (pieces 1 to 3)
+extern const char* const kScanTail; // grouping and pricing (pieces 8 to 16)
+extern const char* const kPlatformHead;
+extern const char* const kPlatformTail;
+std::string Period(const std::string& start, const std::string& end);
+// The exists test on the group of that name (quoted as given), with its shift condition.
+std::string ScanGroup(const std::string& quotedName, const std::string& quotedShift);
+std::string PlatformGroup(const std::string& quotedName, const std::string& quotedShift);
+} // namespace pieces
