@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QThread>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -54,7 +55,12 @@ TDeskMainForm::TDeskMainForm(TComponent* owner, TDeskSession session)
     OnCloseQuery = [this](TObject*, bool& canClose) { canClose = CloseModuleWindows(false); };
     OnClose = [](TObject*, TCloseAction& action) {
         action = caHide;
-        QCoreApplication::quit();
+        // Not quit(): Qt 6 first asks the visible windows to close, and this one, still shown
+        // while it closes, would refuse, leaving the loop running behind a hidden window.
+        // Outside a loop (batch runs) exit() would instead end the next loop to start.
+        if (QThread::currentThread()->loopLevel() > 0) {
+            QCoreApplication::exit(0);
+        }
     };
 }
 

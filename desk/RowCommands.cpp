@@ -36,7 +36,8 @@ TCommandOutcome notDone(const std::string& note) {
     return {false, note};
 }
 
-const TCommandOutcome kNoDataSet = {false, "the active window has no main dataset"};
+const TCommandOutcome kNoDataSet = {false, "当前窗口没有可操作的数据"};
+const TCommandOutcome kReadOnly = {false, "当前窗口的数据只能查看，不能修改"};
 
 // The post; false when the window's checks stopped it (they have said why).
 bool post(TClientDataSetEx* dataSet) {
@@ -63,6 +64,9 @@ TCommandOutcome NewRow(QObject* window) {
     if (!dataSet) {
         return kNoDataSet;
     }
+    if (dataSet->ReadOnly) {
+        return kReadOnly;
+    }
     dataSet->Append();
     return {};
 }
@@ -72,8 +76,11 @@ TCommandOutcome EditRow(QObject* window) {
     if (!dataSet) {
         return kNoDataSet;
     }
+    if (dataSet->ReadOnly) {
+        return kReadOnly;
+    }
     if (editing(dataSet)) {
-        return notDone("the row is being edited already");
+        return notDone("当前记录已在编辑中");
     }
     dataSet->Edit();
     return {};
@@ -85,10 +92,13 @@ TCommandOutcome DeleteRow(QObject* window) {
         return kNoDataSet;
     }
     if (!dataSet->Active() || (dataSet->IsEmpty() && !editing(dataSet))) {
-        return notDone("there is no row to delete");
+        return notDone("没有可删除的记录");
+    }
+    if (dataSet->ReadOnly) {
+        return kReadOnly;
     }
     if (!confirm(window, "详细：确定要删除当前记录吗？")) {
-        return notDone("the row was kept");
+        return notDone("记录未删除");
     }
     dataSet->Delete();
     return {};
@@ -105,10 +115,10 @@ TCommandOutcome CancelRow(QObject* window) {
     }
     const int changes = dataSet->Active() ? dataSet->ChangeCount() : 0;
     if (changes == 0) {
-        return notDone("there is nothing to cancel");
+        return notDone("没有可取消的修改");
     }
     if (!confirm(window, "详细：放弃尚未保存的 " + std::to_string(changes) + " 处修改吗？")) {
-        return notDone("the unsaved changes were kept");
+        return notDone("未保存的修改仍然保留");
     }
     dataSet->CancelUpdates();
     return {};
@@ -120,10 +130,10 @@ TCommandOutcome PostRow(QObject* window) {
         return kNoDataSet;
     }
     if (!editing(dataSet)) {
-        return notDone("no row is being edited");
+        return notDone("没有正在编辑的记录");
     }
     if (!post(dataSet)) {
-        return notDone("the window stopped the post: the row is still being edited");
+        return notDone("窗口未接受这条记录，记录仍在编辑中");
     }
     return {};
 }
@@ -134,10 +144,10 @@ TCommandOutcome SaveRows(QObject* window) {
         return kNoDataSet;
     }
     if (editing(dataSet) && !post(dataSet)) {
-        return notDone("the window stopped the post: nothing was saved");
+        return notDone("窗口未接受正在编辑的记录，未保存任何修改");
     }
     if (!dataSet->Active() || dataSet->ChangeCount() == 0) {
-        return {true, "there are no changes to save"};
+        return {true, "没有需要保存的修改"};
     }
     try {
         dataSet->ApplyUpdates(0);
@@ -153,10 +163,10 @@ TCommandOutcome SaveRows(QObject* window) {
 TCommandOutcome RunQuery(QObject* window) {
     TControl* button = QueryButtonOf(window);
     if (!button) {
-        return notDone("the active window has no query");
+        return notDone("当前窗口没有查询");
     }
     if (!button->Enabled()) {
-        return notDone("the query is not available now");
+        return notDone("当前不能查询");
     }
     button->Click();
     return {};

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTableView>
 #include <cmath>
 
@@ -462,8 +463,15 @@ void TDBLookupComboboxEh::FillPopup() {
     if (DropDownBox.AutoFitColWidths) {
         view_->horizontalHeader()->setStretchLastSection(true);
     }
-    view_->setMinimumWidth(std::max(total + 4, combo_->width()));
-    combo_->setMaxVisibleItems(std::max(1, DropDownBox.Rows));
+    const int visibleRows = std::max(1, DropDownBox.Rows);
+    // Room for the frame and, on a longer list, the vertical scroll bar: a narrower viewport
+    // scrolls sideways to the current cell and cuts off the first column.
+    int chrome = 2 * view_->frameWidth();
+    if (static_cast<int>(rows_.size()) > visibleRows) {
+        chrome += view_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view_);
+    }
+    view_->setMinimumWidth(std::max(total + chrome, combo_->width()));
+    combo_->setMaxVisibleItems(visibleRows);
     combo_->setCurrentIndex(FindRow(text));
     combo_->setEditText(text_.Set(text));
     loading_ = false;

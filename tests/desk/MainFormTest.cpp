@@ -13,8 +13,10 @@
 #include "platform/ui/TypInfo.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -164,6 +166,20 @@ struct GridWindow {
     TDataSource* source;
     TDBGridEh* grid;
 };
+
+// 文件 > 退出 closes the shown main window from inside the event loop, which must then end.
+TEST_F(MainFormTest, ClosingTheShownMainWindowEndsTheEventLoop) {
+    main_->Show();
+    QApplication::processEvents();
+    QTimer::singleShot(0, [this] { main_->Close(); });
+    // Stopped with the test, so that it cannot end a later test's loop.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    watchdog.start(3000);
+    EXPECT_EQ(QApplication::exec(), 0) << "the loop only ended through the watchdog";
+    EXPECT_FALSE(main_->Visible());
+}
 
 TEST_F(MainFormTest, ResetSearchPointsTheSearchBoxAtTheGrid) {
     GridWindow window;
@@ -324,6 +340,21 @@ TEST_F(MainFormTest, CommandsOnAWindowWithoutDataOrQuery) {
     CommandWindow window;
     EXPECT_TRUE(desk::RunQuery(&window).Done);
     EXPECT_EQ(window.queries, 1);
+}
+
+// A report's rows only show: the row commands say so instead of raising the dataset's error.
+TEST_F(MainFormTest, RowCommandsOnAReadOnlyDataSetAreNotDone) {
+    CommandWindow window;
+    window.data->ReadOnly = true;
+    const int rows = window.data->RecordCount();
+    for (auto command : {desk::NewRow, desk::EditRow, desk::DeleteRow}) {
+        const desk::TCommandOutcome outcome = command(&window);
+        EXPECT_FALSE(outcome.Done);
+        EXPECT_EQ(outcome.Note, "当前窗口的数据只能查看，不能修改");
+    }
+    EXPECT_EQ(window.data->State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(window.data->RecordCount(), rows);
+    EXPECT_EQ(TakeDeskLog(), "") << "no question and no error box";
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -190,6 +191,38 @@ TEST_F(DataFixture, NumberEditStoresNumbersAndItsPlusButtonAdds) {
     QTest::keyClick(number->LineEdit(), Qt::Key_Delete);
     data->Post();
     EXPECT_TRUE(data->FieldByName("PRICE")->IsNull());
+}
+
+// A list longer than the drop-down has a vertical scroll bar; with a row of the shown (second)
+// column current, the list must still fit beside the bar rather than scroll the codes away.
+TEST_F(DataFixture, LookupComboDropDownShowsEveryColumnBesideTheScrollBar) {
+    auto* sites = new TClientDataSet(form);
+    sites->FieldDefsToCreate = {{"SITE_CODE", TFieldType::ftString, 10},
+                                {"SITE_NAME", TFieldType::ftString, 20}};
+    sites->CreateDataSet();
+    for (int i = 0; i < 30; ++i) {
+        sites->Append();
+        sites->FieldByName("SITE_CODE")->SetAsString(std::to_string(101000 + i));
+        sites->FieldByName("SITE_NAME")->SetAsString("site" + std::to_string(i));
+        sites->Post();
+    }
+    auto* list = new TDataSource(form);
+    list->SetDataSet(sites);
+    auto* combo = new TDBLookupComboboxEh(form);
+    combo->SetParent(form);
+    combo->SetListSource(list);
+    combo->KeyField = "SITE_NAME";
+    combo->ListField = "SITE_NAME";
+    combo->DropDownBox.Columns = {{"SITE_CODE", "Code", 80}, {"SITE_NAME", "Name", 120}};
+    ShowAndActivate(form);
+    combo->SetText("site20");
+
+    combo->SetDroppedDown(true);
+    auto* view = static_cast<QTableView*>(static_cast<QComboBox*>(combo->Widget())->view());
+    EXPECT_TRUE(view->verticalScrollBar()->isVisible());
+    EXPECT_EQ(view->horizontalScrollBar()->value(), 0);
+    EXPECT_GE(view->viewport()->width(), 200);
+    combo->SetDroppedDown(false);
 }
 
 TEST_F(DataFixture, LookupComboUnboundTakesFreeTextAndOffersColumns) {
