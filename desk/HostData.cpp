@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
+#include "platform/text/SqlQuote.h"
 #include "platform/ui/TreeView.h"
 
 #include <map>
@@ -34,17 +35,6 @@ int columnOf(const TDataPacket& rows, const char* name) {
 
 } // namespace
 
-std::string QuoteSql(const std::string& text) {
-    std::string quoted = "'";
-    for (const char c : text) {
-        quoted += c;
-        if (c == '\'') {
-            quoted += '\'';
-        }
-    }
-    return quoted + "'";
-}
-
 std::string AllSiteSql() {
     return "select t.SITE_NAME as site_name,"
            " nvl(t.SAME_SITE, '(''' || replace(t.SITE_NAME, '''', '''''') || ''')') as same_site,"
@@ -59,7 +49,7 @@ std::string SiteSql() {
 std::string LoginSiteEmployeeSql(const std::string& site) {
     return "select t.EMPLOYEE_CODE, t.EMPLOYEE_NAME, t.OWNER_SITE, t.DEPT_NAME"
            " from TAB_EMPLOYEE t where t.OWNER_SITE = " +
-           QuoteSql(site) + " order by t.EMPLOYEE_CODE";
+           QuotedSql(site) + " order by t.EMPLOYEE_CODE";
 }
 
 std::string LoginSitesSql() {

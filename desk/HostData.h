@@ -10,9 +10,6 @@ class TfcTreeNodes;
 
 namespace desk {
 
-// An SQL string literal: the text in single quotes, every embedded quote doubled.
-std::string QuoteSql(const std::string& text);
-
 // "AllSite": site_name, same_site (the site's group of similar sites as an SQL in-list, the site
 // alone when it has none), SUPERIOR_FINANCE_CENTER.
 std::string AllSiteSql();

@@ -100,18 +100,6 @@ bool takeListRow(TDBLookupComboboxEh* combo, TDataSet* list, const std::string& 
 
 } // namespace
 
-std::string QuotedSql(const std::string& Text) {
-    std::string out = "'";
-    for (char c : Text) {
-        out += c;
-        if (c == '\'') {
-            out += '\'';
-        }
-    }
-    out += '\'';
-    return out;
-}
-
 void JoinFieldValues(TDataSet* DataSet, const std::string& FieldName, const std::string& Separator,
                      std::string& Result) {
     Result.clear();

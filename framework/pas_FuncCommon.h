@@ -2,6 +2,8 @@
 // The free routines every window shares: delimited lists, component paths, the save keystroke,
 // tree pre-checks, lookup-combo and date-range validation, and a site's group of similar sites
 // for SQL. None keeps state between calls; results come back through the output arguments.
+#include "platform/text/SqlQuote.h"
+
 #include <string>
 
 class TComponent;
@@ -43,6 +45,3 @@ bool CheckDateRange(const std::string& StartText, const std::string& EndText, in
 // The SQL in-list of the site's group of similar sites, from the host's "AllSite" dataset; the
 // site alone, as a quoted literal in parentheses, when it has none.
 void GetSameSite(const std::string& SiteName, std::string& Result);
-
-// The text as an SQL string literal: in single quotes, each quote inside doubled.
-std::string QuotedSql(const std::string& Text);

@@ -63,11 +63,6 @@ TEST(SiteTree, ACycleOfSuperiorsLosesNoSite) {
               (std::vector<std::string>{"0 省份 广东", "1 站点 甲", "1 站点 乙"}));
 }
 
-TEST(HostSql, QuotesAreDoubled) {
-    EXPECT_EQ(desk::QuoteSql("a'b''c"), "'a''b''''c'");
-    EXPECT_EQ(desk::QuoteSql(""), "''");
-}
-
 // The statements on a database of three sites, one of them with a quote in its name.
 class HostSqlTest : public ::testing::Test {
 protected:
