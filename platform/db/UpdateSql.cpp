@@ -2,6 +2,7 @@
 #include "platform/db/DateText.h"
 #include "platform/db/SqlText.h"
 #include "platform/rtl/Exception.h"
+#include "platform/text/SqlQuote.h"
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -36,15 +37,8 @@ bool IsEmptyOrNull(const TValue& v) {
 std::string ParamText(const TValue& v) {
     if (IsNullValue(v))
         return "NULL";
-    if (const auto* s = std::get_if<std::string>(&v)) {
-        std::string out = "'";
-        for (char c : *s) {
-            out += c;
-            if (c == '\'')
-                out += '\'';
-        }
-        return out + "'";
-    }
+    if (const auto* s = std::get_if<std::string>(&v))
+        return QuotedSql(*s);
     return ValueText(v);
 }
 
