@@ -3,6 +3,7 @@
 #include "pickers/pas_PickerTree.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/rtl/Classes.h"
+#include "platform/text/Gbk.h"
 #include "platform/text/SqlQuote.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/TreeView.h"
@@ -193,8 +194,8 @@ void Tfrm_EmployeeSelect::FormCreate(TObject* Sender) {
 void Tfrm_EmployeeSelect::FormClose(TObject* Sender, TCloseAction& Action) {
     (void)Sender, (void)Action;
     // A refused selection never outlives the dialog, neither list of it.
-    if (SelectedEmployeeCodes.size() > kMaxListBytes ||
-        SelectedEmployeeNames.size() > kMaxListBytes) {
+    if (gbk::byteLength(SelectedEmployeeCodes) > kMaxListBytes ||
+        gbk::byteLength(SelectedEmployeeNames) > kMaxListBytes) {
         SelectedEmployeeCodes.clear();
         SelectedEmployeeNames.clear();
     }
@@ -229,8 +230,8 @@ void Tfrm_EmployeeSelect::Button1Click(TObject* Sender) {
             SelectedEmployeeCodes += code + ";";
         }
     }
-    if (SelectedEmployeeCodes.size() > kMaxListBytes ||
-        SelectedEmployeeNames.size() > kMaxListBytes) {
+    if (gbk::byteLength(SelectedEmployeeCodes) > kMaxListBytes ||
+        gbk::byteLength(SelectedEmployeeNames) > kMaxListBytes) {
         Application->MessageBox(kListTooLongText, kCaption, MB_OK | MB_ICONWARNING);
         return;
     }

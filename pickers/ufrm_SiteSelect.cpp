@@ -1,6 +1,7 @@
 #include "pickers/ufrm_SiteSelect.h"
 
 #include "pickers/pas_PickerTree.h"
+#include "platform/text/Gbk.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/TreeView.h"
 #include "shell/pas_Func.h"
@@ -126,7 +127,7 @@ void Tfrm_SiteSelect::FormCreate(TObject* Sender) {
 
 void Tfrm_SiteSelect::FormClose(TObject* Sender, TCloseAction& Action) {
     (void)Sender, (void)Action;
-    if (SelectedSiteNames.size() > kMaxListBytes) {
+    if (gbk::byteLength(SelectedSiteNames) > kMaxListBytes) {
         SelectedSiteNames.clear();
     }
 }
@@ -155,7 +156,7 @@ void Tfrm_SiteSelect::Button1Click(TObject* Sender) {
             SelectedSiteNames += node->Text() + ";";
         }
     }
-    if (SelectedSiteNames.size() > kMaxListBytes) {
+    if (gbk::byteLength(SelectedSiteNames) > kMaxListBytes) {
         // The too-long text stays until the dialog closes (FormClose empties it).
         Application->MessageBox(kListTooLongText, kCaption, MB_OK | MB_ICONWARNING);
         return;
