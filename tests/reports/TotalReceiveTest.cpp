@@ -209,6 +209,16 @@ protected:
         EXPECT_TRUE(host->App->Errors.empty()) << gbk::toUtf8(host->App->Errors.front());
     }
 
+    // The statements the window sent since the last call; the PostgreSQL back end's own
+    // catalogue look-ups (for the types of an empty result) are left out.
+    std::vector<std::string> TakeWindowStatements() {
+        std::vector<std::string> sent = TakeStatements();
+        std::erase_if(sent, [](const std::string& sql) {
+            return sql.find("pg_catalog.") != std::string::npos;
+        });
+        return sent;
+    }
+
     std::shared_ptr<db::Database> volume_;
     std::string schema_;
 };
@@ -351,7 +361,7 @@ TEST_P(TotalReceiveTest, BuildsTheCrossTableForEachKindOfFilter) {
 
         const TTotalReceiveCriteria criteria = w->BuildCriteria();
         EXPECT_EQ(criteria.StartText, FormatDateTime("yyyy-mm-dd ", c.Start));
-        EXPECT_EQ(TakeStatements(),
+        EXPECT_EQ(TakeWindowStatements(),
                   (std::vector<std::string>{
                       BuildCenterListSql(c.Send), BuildCenterListSql(c.Dispatch),
                       BuildPairSumSql(criteria),
@@ -419,7 +429,7 @@ TEST_P(TotalReceiveTest, ThirtyOneDaysApartCoverThirtyTwoDaysAndMoreIsRefused) {
     ASSERT_EQ(host->App->Boxes.size(), 1u);
     EXPECT_EQ(host->App->Boxes[0].Text, "详细：结束日期不能超过开始日期\"31\"天！");
     EXPECT_EQ(host->App->Boxes[0].Caption, "日期时间错误");
-    EXPECT_TRUE(TakeStatements().empty());
+    EXPECT_TRUE(TakeWindowStatements().empty());
     // The previous table and its columns stay.
     const TShownTable t = ReadTable(w);
     EXPECT_EQ(t.Columns, std::vector<std::string>{A});
