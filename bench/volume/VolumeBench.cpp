@@ -134,19 +134,26 @@ void BM_PlainHashMapFill(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainHashMapFill)->Unit(benchmark::kMillisecond);
 
-// The console report, and each run's time per iteration kept for the ratio.
+// The console report, and each benchmark's time per iteration kept for the ratio (in the unit
+// shown, milliseconds): the best of the repetitions, or their median when only that is reported.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                perIteration[run.benchmark_name()] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
+            const std::string& name = run.run_name.function_name;
+            const double t = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration) {
+                const auto [it, added] = best.try_emplace(name, t);
+                if (!added) {
+                    it->second = std::min(it->second, t);
+                }
+            } else if (run.aggregate_name == "median") {
+                median[name] = t;
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> perIteration;
+    std::map<std::string, double> best, median;
 };
 
 } // namespace
@@ -159,13 +166,15 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const auto fill = reporter.perIteration.find("BM_CrossTableFill");
-    const auto plain = reporter.perIteration.find("BM_PlainHashMapFill");
-    if (fill != reporter.perIteration.end() && plain != reporter.perIteration.end() &&
-        plain->second > 0) {
-        std::printf("cross-table fill / plain hash-map fill: %.3f / %.3f ms = %.2fx (target: at "
-                    "most 2x)\n",
-                    fill->second * 1e3, plain->second * 1e3, fill->second / plain->second);
+    for (const auto* times : {&reporter.best, &reporter.median}) {
+        const auto fill = times->find("BM_CrossTableFill");
+        const auto plain = times->find("BM_PlainHashMapFill");
+        if (fill != times->end() && plain != times->end() && plain->second > 0) {
+            std::printf("cross-table fill / plain hash-map fill: %.1f / %.1f ms = %.2fx (target: "
+                        "at most 2x)\n",
+                        fill->second, plain->second, fill->second / plain->second);
+            break;
+        }
     }
     return 0;
 }
