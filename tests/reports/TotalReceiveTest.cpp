@@ -10,6 +10,7 @@
 #include "platform/ui/DBCtrlsEh.h"
 #include "platform/ui/DBGridEh.h"
 #include "platform/ui/StdCtrls.h"
+#include "reports/TotalReceiveFill.h"
 #include "reports/TotalReceiveSql.h"
 #include "reports/Ufrm_TotalReceive.h"
 #include "schema/demo/DemoNetwork.h"
@@ -87,6 +88,54 @@ TEST(TotalReceiveSql, CentreListsAndTheSkeleton) {
     EXPECT_EQ(BuildCrossTableSkeletonSql(2),
               "select  '            ' as CENTER_NAME , 0.0 as weight1, 0.0 as piece1, 0.0 as "
               "weight2, 0.0 as piece2 from dual t where 1=2 ");
+}
+
+// The fill alone, on pair sums as a server may send them: a pair twice, a null centre, a null sum
+// and integer pieces into the skeleton's number columns.
+TEST(TotalReceiveFill, FillsEachCellFromItsPairAndWidensTheNameToTheLongestCentre) {
+    const std::string a = "甲中心", b = "乙中心", longName = "湛江粤西转运中心";
+    TClientDataSet pairs;
+    pairs.SetPacket({{{"SEND_SITE", TFieldType::ftString, 50},
+                      {"DISPATCH_SITE", TFieldType::ftString, 50},
+                      {"SETTLEMENT_WEIGHT", TFieldType::ftFloat, 0},
+                      {"PIECE_NUMBER", TFieldType::ftInteger, 0}},
+                     {{a, b, 1.5, std::int64_t{2}},
+                      {a, b, 9.0, std::int64_t{9}}, // the first row of a pair counts
+                      {TValue(), b, 5.0, std::int64_t{5}},
+                      {b, a, TValue(), std::int64_t{3}}}});
+    const TPairSums sums(pairs);
+    EXPECT_EQ(sums.Count(), 2u);
+    EXPECT_EQ(sums.Find(b, a)->Pieces, TValue(std::int64_t{3}));
+    EXPECT_EQ(sums.Find(std::string(a), std::string("乙")), nullptr);
+
+    TClientDataSet table;
+    table.SetPacket({{{"CENTER_NAME", TFieldType::ftString, 12},
+                      {"WEIGHT1", TFieldType::ftFloat, 0},
+                      {"PIECE1", TFieldType::ftFloat, 0},
+                      {"WEIGHT2", TFieldType::ftFloat, 0},
+                      {"PIECE2", TFieldType::ftFloat, 0}},
+                     {}});
+    FillCrossTable(table, {a, b}, {b, longName, a}, sums);
+    ASSERT_EQ(table.RecordCount(), 3);
+    EXPECT_EQ(table.FieldByName("CENTER_NAME")->Size(), 16);
+    EXPECT_EQ(table.ChangeCount(), 0);
+    const std::vector<TRow> expected = {
+        {b, 1.5, 2.0, 0.0, 0.0},
+        {longName, 0.0, 0.0, 0.0, 0.0},
+        // A sum the server could not make (every weight unknown) stays empty, as it came.
+        {a, 0.0, 0.0, TValue(), 3.0},
+    };
+    for (int row = 0; row < 3; ++row) {
+        for (int f = 0; f < 5; ++f) {
+            EXPECT_EQ(table.RowValue(row, f),
+                      expected[static_cast<std::size_t>(row)][static_cast<std::size_t>(f)])
+                << "row " << row << ", field " << f;
+        }
+    }
+
+    FillCrossTable(table, {}, {a, b}, sums);
+    EXPECT_TRUE(table.Active());
+    EXPECT_EQ(table.RecordCount(), 0) << "no column centre, no rows";
 }
 
 // ---- the window on a fixture ------------------------------------------------------------------
