@@ -60,8 +60,8 @@ void openQuery(TClientDataSetEx* dataSet, const std::string& sql) {
     dataSet->Open();
 }
 
-// The SUPERIOR_SITE values of a centre list, in the order the database returned them; only the
-// first when first is set.
+// The SUPERIOR_SITE values of a centre list, in the order the database returned them (only the
+// first with firstOnly); the list is left on its first row.
 std::vector<std::string> Centers(TClientDataSetEx* list, bool firstOnly) {
     std::vector<std::string> centers;
     TField* field = list->FieldByName("SUPERIOR_SITE");
