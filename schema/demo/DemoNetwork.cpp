@@ -4,6 +4,7 @@
 #include "platform/text/Gbk.h"
 #include "schema/demo/DemoModel.h"
 #include "schema/demo/DemoRandom.h"
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -275,6 +276,45 @@ private:
     }
 };
 
+// One transfer a day between every two centres of the volume report (every superior site, the
+// sites above outlets too, each with itself as well), so its cross table has a figure in every
+// cell for any day, whatever the scan volume. A random stream of its own leaves the scans' rows
+// as they were.
+void WriteCenterTransfers(db::Database& database, const DemoNetworkModel& model,
+                          const std::array<Period, 2>& periods, std::uint64_t seed,
+                          DemoSummary& summary) {
+    std::vector<const DemoSite*> centers;
+    for (const DemoSite& site : model.Sites) {
+        if (site.Superior.empty())
+            continue;
+        const int index = model.FindSite(site.Superior);
+        const DemoSite* center =
+            index < 0 ? nullptr : &model.Sites[static_cast<std::size_t>(index)];
+        if (center && std::find(centers.begin(), centers.end(), center) == centers.end())
+            centers.push_back(center);
+    }
+    DemoRandom random(seed ^ 0x7672616e73666572ULL);
+    TableLoader accounts(database, "TAB_ACCOUNT_LIST",
+                         {"BILL_CODE", "SCAN_SITE", "SEND_SITE", "DISPATCH_SITE", "PIECE_NUMBER",
+                          "SETTLEMENT_WEIGHT", "CREATE_DATE"},
+                         summary.AccountRows);
+    std::int64_t bill = 790000000000;
+    for (const Period& p : periods) {
+        for (int day = 0; day < p.Days; ++day) {
+            const std::int64_t start = p.Start + static_cast<std::int64_t>(day) * 86400;
+            for (const DemoSite* from : centers) {
+                for (const DemoSite* to : centers) {
+                    accounts.Add({std::to_string(++bill), Text(to->FinanceCenter), from->Name,
+                                  to->Name, Number(random.Between(1, 5)),
+                                  Hundredths(random.Between(50, 3000)),
+                                  DateText(start + random.Below(86400))});
+                }
+            }
+        }
+    }
+    accounts.Flush();
+}
+
 void LoadNetwork(db::Database& database, const DemoNetworkModel& model, DemoSummary& summary) {
     {
         TableLoader sites(database, "TAB_SITE",
@@ -438,6 +478,7 @@ DemoSummary BuildDemoNetwork(db::Database& database, const DemoOptions& options)
         for (const Period& p : periods)
             scans.Write(p);
         scans.Flush();
+        WriteCenterTransfers(database, model, periods, options.Seed, summary);
 
         progress(90, "正在建立索引");
         database.ExecuteScript(indexes);

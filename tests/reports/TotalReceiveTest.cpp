@@ -1,0 +1,491 @@
+// The network-wide volume report: the statements it builds for each kind of input, and the cross
+// table it fills on a small network of four centres (one with a long name, one with a quote in
+// it), on SQLite and, when VELMORA_PG_URL names a server, on PostgreSQL.
+#include "ReportFixture.h"
+
+#include "framework/frame_DataView.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Connection.h"
+#include "platform/text/Gbk.h"
+#include "platform/ui/DBCtrlsEh.h"
+#include "platform/ui/DBGridEh.h"
+#include "platform/ui/StdCtrls.h"
+#include "reports/TotalReceiveFill.h"
+#include "reports/TotalReceiveSql.h"
+#include "reports/Ufrm_TotalReceive.h"
+#include "schema/demo/DemoNetwork.h"
+#include "shell/WindowDispatch.h"
+
+#include <QTest>
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <unistd.h>
+
+namespace {
+
+// ---- statements -------------------------------------------------------------------------------
+
+// The pair statement's pieces, in the order they are joined.
+const std::string kPairHead =
+    "select /*+index(t,TAB_ACCOUNT_LIST_I2)*/ t.send_site,t.dispatch_site,sum(t.settlement_weight) "
+    "as settlement_weight,sum(t.piece_number) as piece_number  from tab_account_list t where "
+    "t.create_date between to_date('";
+const std::string kPairTail =
+    " and t.send_site in (select distinct(a.superior_site) from tab_site a )"
+    " and t.dispatch_site in (select distinct(a.superior_site) from tab_site a )"
+    " group by send_site,dispatch_site";
+
+std::string PairSql(const std::string& start, const std::string& end, const std::string& filters) {
+    return kPairHead + start + " 00:00:00 ','yyyy-mm-dd hh24:mi:ss') and " + "to_date('" + end +
+           " 23:59:59','yyyy-mm-dd hh24:mi:ss')" + filters + kPairTail;
+}
+
+struct PairSqlCase {
+    const char* Name;
+    TTotalReceiveCriteria Criteria;
+    std::string Expected;
+};
+
+TEST(TotalReceiveSql, ThePairStatementJoinsItsPiecesWithEachFilterQuoted) {
+    const PairSqlCase cases[] = {
+        {"no filter",
+         {"2024-03-01 ", "2024-03-07", "", ""},
+         PairSql("2024-03-01 ", "2024-03-07", "")},
+        {"slashed days",
+         {"2024/03/01 ", "2024/03/07", "", ""},
+         PairSql("2024/03/01 ", "2024/03/07", "")},
+        {"sending centre",
+         {"2024-03-01 ", "2024-03-07", "甲中心", ""},
+         PairSql("2024-03-01 ", "2024-03-07", " and t.send_site='甲中心'")},
+        {"dispatch centre",
+         {"2024-03-01 ", "2024-03-07", "", "乙中心"},
+         PairSql("2024-03-01 ", "2024-03-07", " and t.dispatch_site='乙中心'")},
+        {"both",
+         {"2024-03-01 ", "2024-03-07", "甲中心", "乙中心"},
+         PairSql("2024-03-01 ", "2024-03-07",
+                 " and t.send_site='甲中心' and t.dispatch_site='乙中心'")},
+        {"quotes",
+         {"2024-03-01 ", "2024-03-07", "欧'中心", "x' or '1'='1"},
+         PairSql("2024-03-01 ", "2024-03-07",
+                 " and t.send_site='欧''中心' and t.dispatch_site='x'' or ''1''=''1'")},
+        // The window only ever hands over the texts its date edits show; a quote stays inside.
+        {"quote in a day",
+         {"2024-03-01' ", "2024-03-07'", "", ""},
+         PairSql("2024-03-01'' ", "2024-03-07''", "")},
+    };
+    for (const PairSqlCase& c : cases) {
+        EXPECT_EQ(BuildPairSumSql(c.Criteria), c.Expected) << c.Name;
+    }
+}
+
+TEST(TotalReceiveSql, CentreListsAndTheSkeleton) {
+    EXPECT_EQ(BuildCenterListSql(""), "select distinct SUPERIOR_SITE from TAB_SITE");
+    EXPECT_EQ(BuildCenterListSql("欧'中心"),
+              "select distinct SUPERIOR_SITE from TAB_SITE where SUPERIOR_SITE='欧''中心'");
+    EXPECT_EQ(BuildCrossTableSkeletonSql(0),
+              "select  '            ' as CENTER_NAME  from dual t where 1=2 ");
+    EXPECT_EQ(BuildCrossTableSkeletonSql(2),
+              "select  '            ' as CENTER_NAME , 0.0 as weight1, 0.0 as piece1, 0.0 as "
+              "weight2, 0.0 as piece2 from dual t where 1=2 ");
+}
+
+// The fill alone, on pair sums as a server may send them: a pair twice, a null centre, a null sum
+// and integer pieces into the skeleton's number columns.
+TEST(TotalReceiveFill, FillsEachCellFromItsPairAndWidensTheNameToTheLongestCentre) {
+    const std::string a = "甲中心", b = "乙中心", longName = "湛江粤西转运中心";
+    TClientDataSet pairs;
+    pairs.SetPacket({{{"SEND_SITE", TFieldType::ftString, 50},
+                      {"DISPATCH_SITE", TFieldType::ftString, 50},
+                      {"SETTLEMENT_WEIGHT", TFieldType::ftFloat, 0},
+                      {"PIECE_NUMBER", TFieldType::ftInteger, 0}},
+                     {{a, b, 1.5, std::int64_t{2}},
+                      {a, b, 9.0, std::int64_t{9}}, // the first row of a pair counts
+                      {TValue(), b, 5.0, std::int64_t{5}},
+                      {b, a, TValue(), std::int64_t{3}}}});
+    const TPairSums sums(pairs);
+    EXPECT_EQ(sums.Count(), 2u);
+    EXPECT_EQ(sums.Find(b, a)->Pieces, TValue(std::int64_t{3}));
+    EXPECT_EQ(sums.Find(std::string(a), std::string("乙")), nullptr);
+
+    TClientDataSet table;
+    table.SetPacket({{{"CENTER_NAME", TFieldType::ftString, 12},
+                      {"WEIGHT1", TFieldType::ftFloat, 0},
+                      {"PIECE1", TFieldType::ftFloat, 0},
+                      {"WEIGHT2", TFieldType::ftFloat, 0},
+                      {"PIECE2", TFieldType::ftFloat, 0}},
+                     {}});
+    FillCrossTable(table, {a, b}, {b, longName, a}, sums);
+    ASSERT_EQ(table.RecordCount(), 3);
+    EXPECT_EQ(table.FieldByName("CENTER_NAME")->Size(), 16);
+    EXPECT_EQ(table.ChangeCount(), 0);
+    const std::vector<TRow> expected = {
+        {b, 1.5, 2.0, 0.0, 0.0},
+        {longName, 0.0, 0.0, 0.0, 0.0},
+        // A sum the server could not make (every weight unknown) stays empty, as it came.
+        {a, 0.0, 0.0, TValue(), 3.0},
+    };
+    for (int row = 0; row < 3; ++row) {
+        for (int f = 0; f < 5; ++f) {
+            EXPECT_EQ(table.RowValue(row, f),
+                      expected[static_cast<std::size_t>(row)][static_cast<std::size_t>(f)])
+                << "row " << row << ", field " << f;
+        }
+    }
+
+    FillCrossTable(table, {}, {a, b}, sums);
+    EXPECT_TRUE(table.Active());
+    EXPECT_EQ(table.RecordCount(), 0) << "no column centre, no rows";
+}
+
+// ---- the window on a fixture ------------------------------------------------------------------
+
+constexpr std::int32_t kVolumeConnection = 13;
+
+const std::string A = "甲中心";
+const std::string B = "乙中心";
+const std::string L = "湛江粤西转运中心"; // sixteen bytes
+const std::string Q = "欧'中心";
+
+using TPair = std::pair<std::string, std::string>; // sending, dispatch
+struct TCell {
+    double Weight = 0, Pieces = 0;
+    bool operator==(const TCell&) const = default;
+};
+void PrintTo(const TCell& c, std::ostream* os) {
+    *os << "{" << c.Weight << " kg, " << c.Pieces << " pieces}";
+}
+
+// The fixture's sums over 2024-03-01 .. 2024-03-07 (worked out by hand from the rows below).
+const std::map<TPair, TCell> kMarchWeek = {
+    {{A, B}, {3.75, 3}}, {{B, A}, {10, 4}}, {{L, A}, {7.5, 1}},
+    {{A, A}, {0.5, 1}},  {{Q, L}, {2, 2}},
+};
+
+TValue S(const std::string& text) {
+    return text;
+}
+TValue N(double value) {
+    return value;
+}
+
+void FillVolumeFixture(db::Database& database) {
+    database.ExecuteBatch(
+        "insert into TAB_SITE (SITE_CODE, SITE_NAME, SITE_TYPE, SUPERIOR_SITE) values (?, ?, ?, ?)",
+        {{S("100"), S(A), S("中心"), S(A)},
+         {S("101"), S("甲一站"), S("站点"), S(A)},
+         {S("200"), S(B), S("中心"), S(B)},
+         {S("201"), S("乙一站"), S("站点"), S(B)},
+         {S("300"), S(L), S("中心"), S(L)},
+         {S("400"), S(Q), S("中心"), S(Q)}});
+    database.ExecuteBatch(
+        "insert into TAB_ACCOUNT_LIST (BILL_CODE, SCAN_SITE, SEND_SITE, DISPATCH_SITE, "
+        "PIECE_NUMBER, SETTLEMENT_WEIGHT, CREATE_DATE) values (?, ?, ?, ?, ?, ?, ?)",
+        {
+            // The first and the last second of the week count, the seconds around it do not.
+            {S("1"), S(A), S(A), S(B), N(1), N(1.5), S("2024-03-01 00:00:00")},
+            {S("2"), S(A), S(A), S(B), N(2), N(2.25), S("2024-03-07 23:59:59")},
+            {S("3"), S(A), S(A), S(B), N(5), N(100), S("2024-03-08 00:00:00")},
+            {S("4"), S(A), S(A), S(B), N(5), N(100), S("2024-02-29 23:59:59")},
+            {S("5"), S(B), S(B), S(A), N(4), N(10), S("2024-03-03 12:00:00")},
+            {S("6"), S(A), S(L), S(A), N(1), N(7.5), S("2024-03-05 08:00:00")},
+            {S("7"), S(A), S(A), S(A), N(1), N(0.5), S("2024-03-02 09:00:00")},
+            {S("8"), S(L), S(Q), S(L), N(2), N(2), S("2024-03-04 10:00:00")},
+            // A site that is no centre, on either side: not counted.
+            {S("9"), S(A), S(A), S("甲一站"), N(3), N(9), S("2024-03-04 11:00:00")},
+            {S("10"), S(A), S("甲一站"), S(B), N(3), N(9), S("2024-03-04 11:00:00")},
+            // The last second of a 31-day span starting on the first of February.
+            {S("11"), S(A), S(A), S(B), N(1), N(4), S("2024-02-01 23:59:59")},
+        });
+}
+
+const char* PgUrl() {
+    const char* url = std::getenv("VELMORA_PG_URL");
+    return url && *url ? url : nullptr;
+}
+
+class TotalReceiveTest : public ReportTest, public ::testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override {
+        ReportTest::SetUp();
+        if (GetParam() == "sqlite") {
+            volume_ = database; // the report fixture's file, which has the tables already
+        } else {
+            if (!PgUrl()) {
+                GTEST_SKIP() << "VELMORA_PG_URL is not set";
+            }
+            volume_ = db::OpenDatabase(PgUrl());
+            // A schema of our own in front of the search path keeps other suites' tables apart.
+            schema_ = "velmora_volume_" + std::to_string(::getpid());
+            volume_->Execute("drop schema if exists " + schema_ + " cascade");
+            volume_->Execute("create schema " + schema_);
+            const TDataPacket path = volume_->Query("select current_setting('search_path')");
+            volume_->Execute("set search_path = " + schema_ + ", " +
+                             std::get<std::string>(path.Rows.at(0).at(0)));
+            volume_->ExecuteScript(demo::SchemaScript("postgresql"));
+        }
+        FillVolumeFixture(*volume_);
+        ConnectionRegistry::Register(kVolumeConnection, volume_);
+        LoadAs("广东中心");
+    }
+
+    void TearDown() override {
+        ReportTest::TearDown();
+        ConnectionRegistry::Unregister(kVolumeConnection);
+        if (volume_ && !schema_.empty()) {
+            volume_->Execute("drop schema if exists " + schema_ + " cascade");
+        }
+        FormatSettings().DateSeparator = '-';
+    }
+
+    Tfrm_TotalReceive* OpenReport() {
+        ExecWindow(host->App, host->Scr, &kVolumeConnection, 0, "frm_TotalReceive000");
+        EXPECT_TRUE(host->App->Errors.empty()) << gbk::toUtf8(host->App->Errors.front());
+        auto* w = dynamic_cast<Tfrm_TotalReceive*>(WindowInstance("frm_TotalReceive"));
+        EXPECT_NE(w, nullptr);
+        TakeStatements();
+        return w;
+    }
+
+    // Sets the period and the filters, then clicks the hidden query button as the host does.
+    void Query(Tfrm_TotalReceive* w, TDateTime start, TDateTime end, const std::string& send = {},
+               const std::string& dispatch = {}) {
+        w->DBDateTimeEditEh1->SetValue(start);
+        w->DBDateTimeEditEh2->SetValue(end);
+        w->DBEditEh1->SetText(send);
+        w->DBEditEh2->SetText(dispatch);
+        w->Button1->Click();
+        EXPECT_TRUE(host->App->Errors.empty()) << gbk::toUtf8(host->App->Errors.front());
+    }
+
+    // The statements the window sent since the last call; the PostgreSQL back end's own
+    // catalogue look-ups (for the types of an empty result) are left out.
+    std::vector<std::string> TakeWindowStatements() {
+        std::vector<std::string> sent = TakeStatements();
+        std::erase_if(sent, [](const std::string& sql) {
+            return sql.find("pg_catalog.") != std::string::npos;
+        });
+        return sent;
+    }
+
+    std::shared_ptr<db::Database> volume_;
+    std::string schema_;
+};
+
+std::vector<std::string> CenterList(TClientDataSetEx* list) {
+    std::vector<std::string> centers;
+    for (list->First(); !list->Eof(); list->Next()) {
+        centers.push_back(list->FieldByName("SUPERIOR_SITE")->AsString());
+    }
+    return centers;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// The table as the grid shows it: its column centres from the titles, checked against the
+// columns' fields and widths, and its rows' cells by pair.
+struct TShownTable {
+    std::vector<std::string> Columns, Rows;
+    std::map<TPair, TCell> Cells;
+};
+
+TShownTable ReadTable(Tfrm_TotalReceive* w) {
+    TShownTable t;
+    TDBGridEh* grid = w->DataView1->DataViewGrid;
+    EXPECT_GE(grid->Columns()->Count(), 1);
+    EXPECT_EQ(grid->Columns()->Count() % 2, 1);
+    if (grid->Columns()->Count() < 1) {
+        return t;
+    }
+    TColumnEh* name = grid->Columns()->Items(0);
+    EXPECT_EQ(name->FieldName(), "CENTER_NAME");
+    EXPECT_EQ(name->Title()->Caption(), "站点中心");
+    EXPECT_EQ(name->Width(), 80);
+    for (int i = 1; i + 1 < grid->Columns()->Count(); i += 2) {
+        const int n = (i + 1) / 2;
+        TColumnEh* weight = grid->Columns()->Items(i);
+        TColumnEh* pieces = grid->Columns()->Items(i + 1);
+        const std::string title = weight->Title()->Caption();
+        const std::string center = title.substr(0, title.rfind('|'));
+        EXPECT_EQ(title, center + "|重量");
+        EXPECT_EQ(pieces->Title()->Caption(), center + "|件数");
+        EXPECT_EQ(weight->FieldName(), "weight" + std::to_string(n));
+        EXPECT_EQ(pieces->FieldName(), "piece" + std::to_string(n));
+        EXPECT_EQ(weight->Width(), 40);
+        EXPECT_EQ(pieces->Width(), 40);
+        EXPECT_EQ(weight->Footers()->Count(), 0);
+        t.Columns.push_back(center);
+    }
+    TClientDataSetEx* table = w->cs2;
+    EXPECT_TRUE(table->Active());
+    EXPECT_EQ(table->ChangeCount(), 0) << "nothing for the close check to ask about";
+    for (table->First(); !table->Eof(); table->Next()) {
+        const std::string row = table->FieldByName("CENTER_NAME")->AsString();
+        t.Rows.push_back(row);
+        for (std::size_t n = 1; n <= t.Columns.size(); ++n) {
+            TField* weight = table->FieldByName("weight" + std::to_string(n));
+            TField* pieces = table->FieldByName("piece" + std::to_string(n));
+            EXPECT_FALSE(weight->IsNull() || pieces->IsNull());
+            t.Cells[{t.Columns[n - 1], row}] = {weight->AsFloat(), pieces->AsFloat()};
+        }
+    }
+    return t;
+}
+
+TEST_P(TotalReceiveTest, OpensOnTodayWithItsControlsAndAFirstQueryCoversToday) {
+    Tfrm_TotalReceive* w = OpenReport();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Name(), "frm_TotalReceive");
+    EXPECT_EQ(w->Caption(), "全网收派件票量统计");
+    EXPECT_EQ(w->Panel1->Height(), 89);
+    EXPECT_EQ(w->GroupBox1->Caption(), "查询日期范围（31天以内）");
+    EXPECT_EQ(w->Label1->Caption(), "开始");
+    EXPECT_EQ(w->Label2->Caption(), "结束");
+    EXPECT_EQ(w->Label3->Caption(), "寄件中心");
+    EXPECT_EQ(w->Label4->Caption(), "派件中心");
+    EXPECT_EQ(w->DBDateTimeEditEh1->Kind(), dtkDateEh);
+    EXPECT_EQ(w->DBDateTimeEditEh1->EditFormat(), "YYYY/MM/DD ");
+    EXPECT_EQ(w->DBDateTimeEditEh2->EditFormat(), "YYYY/MM/DD");
+    EXPECT_EQ(w->Button1->Caption(), "查询");
+    EXPECT_FALSE(w->Button1->Visible());
+    EXPECT_EQ(w->ActiveDataView(), w->DataView1);
+    EXPECT_EQ(w->MainDataSet(), w->cs3) << "the pair sums, not the table";
+    EXPECT_EQ(w->QueryButton(), w->Button1);
+    EXPECT_EQ(w->DataView1->DS->DataSet(), w->cs2);
+    EXPECT_EQ(w->DataView1->DataViewGrid->Columns()->Count(), 0);
+
+    const std::string today = FormatDateTime("yyyy-mm-dd", Date());
+    EXPECT_EQ(w->DBDateTimeEditEh1->Text(), today + " ");
+    EXPECT_EQ(w->DBDateTimeEditEh2->Text(), today);
+
+    volume_->ExecuteBatch("insert into TAB_ACCOUNT_LIST (BILL_CODE, SCAN_SITE, SEND_SITE, "
+                          "DISPATCH_SITE, PIECE_NUMBER, SETTLEMENT_WEIGHT, CREATE_DATE) values "
+                          "(?, ?, ?, ?, ?, ?, ?)",
+                          {{S("T"), S(A), S(B), S(L), N(6), N(1.25), S(today + " 12:00:00")}});
+    w->Button1->Click();
+    ASSERT_TRUE(host->App->Boxes.empty()) << gbk::toUtf8(host->App->Boxes.front().Text);
+    const TShownTable t = ReadTable(w);
+    EXPECT_EQ((t.Cells.at({B, L})), (TCell{1.25, 6}));
+    EXPECT_EQ((t.Cells.at({A, B})), (TCell{0, 0}));
+}
+
+struct TableCase {
+    const char* Name;
+    std::string Send, Dispatch;
+    TDateTime Start, End;
+    // The centres expected as columns and as rows (in any order: the statements have none).
+    std::vector<std::string> Columns, Rows;
+    bool Sums = true; // cells as kMarchWeek has them; otherwise every cell reads 0
+};
+
+const TDateTime kMarch1 = EncodeDate(2024, 3, 1);
+const TDateTime kMarch7 = EncodeDate(2024, 3, 7);
+const std::vector<std::string> kAll = {A, B, L, Q};
+
+const TableCase kTableCases[] = {
+    {"square", "", "", kMarch1, kMarch7, kAll, kAll},
+    {"sending centre", A, "", kMarch1, kMarch7, {A}, kAll},
+    {"dispatch centre", "", A, kMarch1, kMarch7, kAll, {A}},
+    {"both", L, A, kMarch1, kMarch7, {L}, {A}},
+    {"both, quoted", Q, L, kMarch1, kMarch7, {Q}, {L}},
+    {"no waybills", "", "", EncodeDate(2024, 4, 1), EncodeDate(2024, 4, 7), kAll, kAll, false},
+    {"dispatch names none", "", "无此中心", kMarch1, kMarch7, kAll, {}},
+    {"dispatch names none, sending given", A, "无此中心", kMarch1, kMarch7, {A}, {}},
+    {"sending names none", "无此中心", "", kMarch1, kMarch7, {}, {}},
+    {"both name none", "无此中心", "无此中心", kMarch1, kMarch7, {}, {}},
+};
+
+// One window query per case; the statements the window sent are those the builders give for what
+// its panel held, and the table holds exactly the expected centres and sums.
+TEST_P(TotalReceiveTest, BuildsTheCrossTableForEachKindOfFilter) {
+    Tfrm_TotalReceive* w = OpenReport();
+    ASSERT_NE(w, nullptr);
+    for (const TableCase& c : kTableCases) {
+        SCOPED_TRACE(c.Name);
+        Query(w, c.Start, c.End, c.Send, c.Dispatch);
+        ASSERT_TRUE(host->App->Boxes.empty()) << gbk::toUtf8(host->App->Boxes.front().Text);
+
+        const TTotalReceiveCriteria criteria = w->BuildCriteria();
+        EXPECT_EQ(criteria.StartText, FormatDateTime("yyyy-mm-dd ", c.Start));
+        EXPECT_EQ(TakeWindowStatements(),
+                  (std::vector<std::string>{
+                      BuildCenterListSql(c.Send), BuildCenterListSql(c.Dispatch),
+                      BuildPairSumSql(criteria),
+                      BuildCrossTableSkeletonSql(static_cast<int>(c.Columns.size()))}));
+
+        const TShownTable t = ReadTable(w);
+        EXPECT_EQ(Sorted(t.Columns), Sorted(c.Columns));
+        EXPECT_EQ(Sorted(t.Rows), Sorted(c.Rows));
+        // Columns and rows in the order the database gave the centres.
+        EXPECT_EQ(t.Columns, CenterList(w->cs1));
+        if (!c.Rows.empty()) {
+            EXPECT_EQ(t.Rows, CenterList(w->cs4));
+        }
+        for (const auto& [pair, cell] : t.Cells) {
+            const auto expected = kMarchWeek.find(pair);
+            EXPECT_EQ(cell, c.Sums && expected != kMarchWeek.end() ? expected->second : TCell{})
+                << gbk::toUtf8(pair.first) << " -> " << gbk::toUtf8(pair.second);
+        }
+        // The footer under the centre names counts the rows.
+        TDBGridEh* grid = w->DataView1->DataViewGrid;
+        EXPECT_EQ(grid->FooterText(0, 0), "总数");
+        EXPECT_EQ(grid->FooterText(0, 1), std::to_string(c.Rows.size()));
+        TColumnEh* name = grid->Columns()->Items(0);
+        ASSERT_EQ(name->Footers()->Count(), 2);
+        EXPECT_EQ(name->Footers()->Items(0)->Alignment(), taCenter);
+        EXPECT_EQ(name->Footers()->Items(1)->Alignment(), taCenter);
+    }
+}
+
+TEST_P(TotalReceiveTest, ALongCentreNameIsShownWhole) {
+    Tfrm_TotalReceive* w = OpenReport();
+    ASSERT_NE(w, nullptr);
+    Query(w, kMarch1, kMarch7, "", L);
+    EXPECT_EQ(ReadTable(w).Rows, std::vector<std::string>{L});
+    EXPECT_GE(w->cs2->FieldByName("CENTER_NAME")->Size(), 16);
+    // Short names keep the skeleton's width.
+    Query(w, kMarch1, kMarch7, "", A);
+    EXPECT_EQ(w->cs2->FieldByName("CENTER_NAME")->Size(), 12);
+}
+
+// With "/" as the date separator the edits show 2024/03/01, which both back ends' to_date read.
+TEST_P(TotalReceiveTest, SlashedDayTextsReadAsTheSameDays) {
+    FormatSettings().DateSeparator = '/';
+    Tfrm_TotalReceive* w = OpenReport();
+    ASSERT_NE(w, nullptr);
+    Query(w, kMarch1, kMarch7);
+    ASSERT_TRUE(host->App->Boxes.empty()) << gbk::toUtf8(host->App->Boxes.front().Text);
+    EXPECT_EQ(w->DBDateTimeEditEh1->Text(), "2024/03/01 ");
+    EXPECT_EQ(w->DBDateTimeEditEh2->Text(), "2024/03/07");
+    const TShownTable t = ReadTable(w);
+    EXPECT_EQ(t.Cells.at({A, B}), kMarchWeek.at({A, B}));
+    EXPECT_EQ(t.Cells.at({Q, L}), kMarchWeek.at({Q, L}));
+}
+
+TEST_P(TotalReceiveTest, ThirtyOneDaysApartCoverThirtyTwoDaysAndMoreIsRefused) {
+    Tfrm_TotalReceive* w = OpenReport();
+    ASSERT_NE(w, nullptr);
+    Query(w, EncodeDate(2024, 2, 1), EncodeDate(2024, 3, 3), A, B);
+    ASSERT_TRUE(host->App->Boxes.empty()) << gbk::toUtf8(host->App->Boxes.front().Text);
+    // February 1 to March 3 at 23:59:59: bills 1, 4, 11 (bill 2 is on March 7).
+    EXPECT_EQ(ReadTable(w).Cells.at({A, B}), (TCell{105.5, 7}));
+    TakeStatements();
+
+    Query(w, EncodeDate(2024, 2, 1), EncodeDate(2024, 3, 4));
+    ASSERT_EQ(host->App->Boxes.size(), 1u);
+    EXPECT_EQ(host->App->Boxes[0].Text, "详细：结束日期不能超过开始日期\"31\"天！");
+    EXPECT_EQ(host->App->Boxes[0].Caption, "日期时间错误");
+    EXPECT_TRUE(TakeWindowStatements().empty());
+    // The previous table and its columns stay.
+    const TShownTable t = ReadTable(w);
+    EXPECT_EQ(t.Columns, std::vector<std::string>{A});
+    EXPECT_EQ(t.Rows, std::vector<std::string>{B});
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, TotalReceiveTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
+
+} // namespace
