@@ -64,7 +64,7 @@ void FillRows(db::Database& database) {
           kNull, List("0003;10;0007")},
          {S("F11"), S("跟车一组"), S("跟车组"), S("乙站"), N(9), N(9), S("司机丙"), S("粤A00011"),
           kNull, List("0001;")},
-         {S("G01"), S("扫描一组"), S("扫描组"), S("甲站"), N(9), kNull, kNull, kNull, S("全部"),
+         {S("G91"), S("扫描九组"), S("扫描组"), S("甲站"), N(9), kNull, kNull, kNull, S("全部"),
           List("0001;")}});
     // Arrivals. B02 arrived twice (only 李四's first scan counts), B03 first arrived before the
     // period, B08 at another site, B09 after the period, B11 by a lost code.
