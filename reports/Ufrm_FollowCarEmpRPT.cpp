@@ -140,13 +140,13 @@ TfrmFollowCarEmpRPT::TfrmFollowCarEmpRPT(TComponent* owner) : Tfrm_BasicBoot(own
     grp1->SetName("grp1");
     grp1->SetParent(pnl1);
     grp1->SetCaption("统计日期（31天以内）");
-    grp1->SetBounds(8, 6, 240, 108);
-    rb1 = newRadio(this, grp1, "rb1", "按日统计", 48, 18);
-    rb2 = newRadio(this, grp1, "rb2", "按月统计", 136, 18);
-    lbl1 = newLabel(this, grp1, "lbl1", "开始", 12, 48);
-    dtpStartDate = newDateTimeEdit(this, grp1, "dtpStartDate", 48, 44);
-    lbl2 = newLabel(this, grp1, "lbl2", "结束", 12, 78);
-    dtpEndDate = newDateTimeEdit(this, grp1, "dtpEndDate", 48, 74);
+    grp1->SetBounds(8, 14, 240, 100);
+    rb1 = newRadio(this, grp1, "rb1", "按日统计", 48, 16);
+    rb2 = newRadio(this, grp1, "rb2", "按月统计", 136, 16);
+    lbl1 = newLabel(this, grp1, "lbl1", "开始", 12, 44);
+    dtpStartDate = newDateTimeEdit(this, grp1, "dtpStartDate", 48, 40);
+    lbl2 = newLabel(this, grp1, "lbl2", "结束", 12, 72);
+    dtpEndDate = newDateTimeEdit(this, grp1, "dtpEndDate", 48, 68);
     rb1->SetChecked(true);
 
     WorkPanel1 = new TWorkPanel(this);
