@@ -66,7 +66,7 @@ std::string FollowCarDateExpression(TFollowCarPeriodMode mode) {
 std::string BuildFollowCarGroupListSql(const std::string& loginSite) {
     return "Select GROUP_CODE, GROUP_NAME, PERSONNEL from TAB_Employee_Group t  where "
            "t.OWNER_SITE=" +
-           QuotedSql(loginSite) + " and t.GROUP_TYPE='跟车组'";
+           QuotedSql(loginSite) + " and t.GROUP_TYPE=" + kFollowCarGroup;
 }
 
 std::string BuildFollowCarSql(const TFollowCarCriteria& c) {
