@@ -7,6 +7,7 @@
 #include "platform/db/Sqlite.h"
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
+#include "reports/FollowCarSql.h"
 #include "schema/demo/DemoNetwork.h"
 #include "tests/schema/ReportShapes.h"
 #include <benchmark/benchmark.h>
@@ -181,6 +182,17 @@ std::vector<std::string> MemberCodes(db::Database& database, const std::string& 
     return codes;
 }
 
+// The follow-car report by day over every group's members, as the window builds it.
+std::string FollowCarByDaySql(const std::string& site, std::vector<std::string> members,
+                              const shapes::Period& period) {
+    TFollowCarCriteria criteria;
+    criteria.StartText = period.Start;
+    criteria.EndText = period.End;
+    criteria.LoginSite = site;
+    criteria.MemberCodes = std::move(members);
+    return BuildFollowCarSql(criteria);
+}
+
 void RegisterReports(const std::string& backend, db::Database* database) {
     const shapes::Period february = shapes::PreviousMonth(kReference.Year, kReference.Month);
     const std::string site = demo::ShowcaseSiteName();
@@ -189,9 +201,9 @@ void RegisterReports(const std::string& backend, db::Database* database) {
         std::string name, sql;
     };
     const Shape statements[] = {
-        {"FollowCar/site", shapes::FollowCarSql(site, MemberCodes(*database, site), february)},
+        {"FollowCar/site", FollowCarByDaySql(site, MemberCodes(*database, site), february)},
         {"FollowCar/central",
-         shapes::FollowCarSql(central, MemberCodes(*database, central), february)},
+         FollowCarByDaySql(central, MemberCodes(*database, central), february)},
         {"ScanGroup/site", shapes::ScanGroupSql(february, site, {}, {}, {})},
         {"ScanGroup/site_group",
          shapes::ScanGroupSql(february, site, {}, {"扫描一组", "全部"}, {})},

@@ -348,3 +348,5 @@ std::string PlatformGroup(const std::string& quotedName, const std::string& quot
 }
 
 } // namespace pieces
+
+const std::int32_t kFixtureConnection = kConnection;

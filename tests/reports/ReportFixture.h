@@ -70,3 +70,7 @@ std::string Period(const std::string& start, const std::string& end);
 std::string ScanGroup(const std::string& quotedName, const std::string& quotedShift);
 std::string PlatformGroup(const std::string& quotedName, const std::string& quotedShift);
 } // namespace pieces
+
+// The host connection value under which ReportTest registers the fixture database, for tests
+// that open windows other than the scan reports.
+extern const std::int32_t kFixtureConnection;
