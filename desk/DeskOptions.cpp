@@ -17,6 +17,8 @@ const char* const kUsage =
     "                      comes from PGPASSWORD, the password file or the desk's password box,\n"
     "                      never from the URL\n"
     "  --site NAME         the site to log in to; without it the login dialog lists the sites\n"
+    "  --rebuild-demo      move the demo database aside (kept, its name carries the time) and\n"
+    "                      build it anew, for a damaged one\n"
     "  --batch             run the actions without a display, then quit; every message box is\n"
     "                      written to standard error and answered with its default button\n"
     "  --server-time T     the time the desk reports as the server's\n"
@@ -52,6 +54,12 @@ const std::map<std::string, Kind>& plainActions() {
     return actions;
 }
 
+// The years --server-time may name: the reports step a month back and a period forward from the
+// server's date, so the first and last year of the date routines (1 to 9999) would fail inside a
+// window; four-digit years also keep every date text in the shape the statements read.
+constexpr int kFirstServerYear = 1000;
+constexpr int kLastServerYear = 9998;
+
 // "YYYY-MM-DD HH:MM:SS", every field with its digits.
 double parseServerTime(const std::string& text) {
     const std::string shape = "dddd-dd-dd dd:dd:dd";
@@ -63,6 +71,12 @@ double parseServerTime(const std::string& text) {
         const auto number = [&](std::size_t pos, std::size_t len) {
             return std::stoi(text.substr(pos, len));
         };
+        const int year = number(0, 4);
+        if (year < kFirstServerYear || year > kLastServerYear) {
+            throw EUsage("--server-time 的年份须在 " + std::to_string(kFirstServerYear) + " 到 " +
+                         std::to_string(kLastServerYear) + " 之间，“" + text +
+                         "”不在其中；请给出这段年份内的时间");
+        }
         try {
             return EncodeDate(number(0, 4), number(5, 2), number(8, 2)) +
                    EncodeTime(number(11, 2), number(14, 2), number(17, 2));
@@ -100,6 +114,8 @@ TDeskOptions ParseDeskOptions(const std::vector<std::string>& args) {
         };
         if (arg == "--help" || arg == "-h") {
             options.Help = true;
+        } else if (arg == "--rebuild-demo") {
+            options.RebuildDemo = true;
         } else if (arg == "--batch") {
             options.Batch = true;
         } else if (arg == "--db") {
@@ -150,6 +166,9 @@ TDeskOptions ParseDeskOptions(const std::vector<std::string>& args) {
     }
     if (!options.Batch && !options.Actions.empty()) {
         throw EUsage("actions such as --open run in batch mode only: add --batch");
+    }
+    if (options.RebuildDemo && !options.DatabaseUrl.empty()) {
+        throw EUsage("--rebuild-demo 只重建演示数据库，不能与 --db 同用；请去掉其中一个");
     }
     if (options.Batch && options.Site.empty()) {
         throw EUsage("--batch needs --site NAME: there is no login dialog in batch mode");

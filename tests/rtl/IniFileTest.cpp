@@ -286,8 +286,8 @@ TEST_F(IniFileTest, AFailedWriteNamesTheFileAndCreatesNoDirectory) {
         ini.WriteInteger("S", "k", 1);
         FAIL() << "the write succeeded";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message,
-                  "Cannot write the settings file " + name + ": No such file or directory");
+        EXPECT_EQ(e.Message, "无法写入设置文件 " + name + "：文件夹 " + path("NoSuchDir") +
+                                 " 不存在；请先创建它。");
     }
     EXPECT_FALSE(exists("NoSuchDir"));
     EXPECT_EQ(ini.ReadInteger("S", "k", 7), 7); // reading the missing file is quiet
