@@ -268,10 +268,13 @@ void TBatchRunner::SetText(TForm* window, const TDeskAction& action) {
     // than the script gave.
     const std::string kept = control->Text();
     if (!keptAsGiven(control, g(action.Text), kept)) {
-        throw Exception(
-            g("--set：控件“" + action.Name + "”没有接受给定的文字“" + action.Text + "”，保留的是“" +
-              gbk::toUtf8(kept) +
-              "”；请给出该控件能接受的值（日期写成 YYYY-MM-DD，名称须与列表中的一致）。"));
+        const char* hint = qobject_cast<TDBDateTimeEditEh*>(control)
+                               ? "请给出有效的日期时间，写成 YYYY-MM-DD HH:MM:SS"
+                           : qobject_cast<TDBLookupComboboxEh*>(control)
+                               ? "请给出下拉列表中有的名称或代码"
+                               : "请给出该控件能接受的值";
+        throw Exception(g("--set：控件“" + action.Name + "”没有接受给定的文字“" + action.Text +
+                          "”，保留的是“" + gbk::toUtf8(kept) + "”；" + hint + "。"));
     }
 }
 

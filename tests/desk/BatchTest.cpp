@@ -198,6 +198,14 @@ TEST_F(BatchTest, AReportKeepsItsColumnLayoutInTheSettingsFileBesideTheDesk) {
     EXPECT_TRUE(again.contains("FieldIndex=send_count;group_code;group_name;SCAN_MAN;send_money;"
                                "send_Total;"))
         << again.data();
+
+    // A layout as it was saved is not written again.
+    const QFileInfo before(ini);
+    QThread::msleep(20);
+    run = Desk(open + QStringList{"--close"}, desk);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(QFileInfo(ini).lastModified(), before.lastModified());
+    EXPECT_EQ(Read(ini), again);
 }
 
 // A script can tell from the status alone whether the desk did what it was told: a warning box
@@ -218,6 +226,9 @@ TEST_F(BatchTest, ExitStatusesTellARefusalFromAnErrorAndFromSuccess) {
         {{"--set", "dtpStartDate=garbage", "--query"},
          1,
          "error: --set：控件“dtpStartDate”没有接受给定的文字“garbage”"},
+        {{"--set", "DBLookupComboboxEh1=无此人", "--query"},
+         1,
+         "error: --set：控件“DBLookupComboboxEh1”没有接受给定的文字“无此人”，保留的是“”"},
         {{"--check", "chk3=1"}, 1, "error: --check：控件“chk3”已隐藏或不可用"},
         {{"--click", "btnQuery"}, 1, "error: --click：控件“btnQuery”已隐藏或不可用"},
         {{"--set", "dtvw1=x"}, 1, "error: --set：控件“dtvw1”不接受文字输入"},
