@@ -130,7 +130,7 @@ std::vector<desk::TLoginSite> loginSites(IConnection& connection) {
 std::optional<std::string> chooseSite(const TDeskOptions& options, IConnection& connection) {
     const std::vector<desk::TLoginSite> sites = loginSites(connection);
     if (sites.empty()) {
-        throw Exception("The database has no sites to log in to.");
+        throw Exception(g("数据库中没有可登录的网点；请先用 velmora-demo 创建演示数据。"));
     }
     if (!options.Site.empty()) {
         const std::string wanted = g(options.Site);
@@ -139,8 +139,8 @@ std::optional<std::string> chooseSite(const TDeskOptions& options, IConnection& 
                 return site.Name;
             }
         }
-        throw Exception("Unknown site \"" + wanted +
-                        "\": the database has no site of that name (names are compared exactly).");
+        throw Exception(g("未知的网点“" + options.Site +
+                          "”：数据库中没有这个名称的网点（名称须完全一致）；请检查 --site。"));
     }
     QSettings settings("velmora", "desk");
     const QString last = settings.value("login/site").toString();

@@ -45,9 +45,8 @@ std::string sqlitePath(const std::string& url) {
 
 void requireTables(db::Database& database, const std::string& url) {
     if (!demo::HasDemoTables(database)) {
-        throw Exception("The database \"" + g(url) +
-                        "\" has none of the module's tables. Create them with velmora-demo --db " +
-                        g(url) + ", or start the desk without --db for the demo database.");
+        throw Exception(g("数据库“" + url + "”中没有员工班组和扫描表；请用 velmora-demo --db " +
+                          url + " 创建它们，或不带 --db 启动以使用演示数据库。"));
     }
 }
 
@@ -267,9 +266,8 @@ std::shared_ptr<db::Database> OpenNamedDatabase(const std::string& url) {
     if (url.rfind("sqlite:", 0) == 0) {
         const std::string path = sqlitePath(url);
         if (!path.empty() && !QFileInfo::exists(QString::fromStdString(path))) {
-            throw Exception("The database file " + g(path) +
-                            " does not exist. Create it with velmora-demo --db " + g(url) +
-                            ", or check the path.");
+            throw Exception(g("数据库文件 " + path +
+                              " 不存在；请检查路径，或用 velmora-demo --db " + url + " 创建它。"));
         }
     }
     if (url.rfind("sqlite:", 0) == 0 && !sqlitePath(url).empty()) {
@@ -290,9 +288,8 @@ void CheckUrlCarriesNoPassword(const std::string& url) {
     const QUrl parsed(QString::fromStdString(url));
     const bool inQuery = QUrlQuery(parsed).hasQueryItem("password");
     if (!parsed.password().isEmpty() || inQuery) {
-        throw Exception("The database URL carries a password, which every user of this machine "
-                        "can read on the command line. Leave it out: the desk asks for it, or "
-                        "set PGPASSWORD or a password file.");
+        throw Exception(g("数据库 URL 中含有密码，本机的每个用户都能在命令行中看到它；请去掉密码："
+                          "桌面会询问密码，也可以设置 PGPASSWORD 或密码文件。"));
     }
 }
 

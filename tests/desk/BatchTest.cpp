@@ -119,7 +119,7 @@ TEST_F(BatchTest, ANameWithoutItsSuffixIsNoWindow) {
 TEST_F(BatchTest, AnUnknownSiteIsAClearError) {
     const DeskRun run = Desk({"--batch", "--site", "火星站", "--open", "frm_BasicBoot000"});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_TRUE(Has(run.Err, "error: Unknown site \"火星站\"")) << run.Err;
+    EXPECT_TRUE(Has(run.Err, "error: 未知的网点“火星站”")) << run.Err;
 }
 
 TEST_F(BatchTest, ActionsNeedAnOpenWindowAndNameRealControls) {
@@ -144,8 +144,8 @@ TEST_F(BatchTest, ActionsNeedAnOpenWindowAndNameRealControls) {
 TEST_F(BatchTest, UsageErrorsExitWithTwo) {
     const DeskRun run = Desk({"--batch", "--open", "frm_BasicBoot000"});
     EXPECT_EQ(run.Status, 2);
-    EXPECT_TRUE(Has(run.Err, "--batch needs --site")) << run.Err;
-    EXPECT_TRUE(Has(run.Err, "usage: velmora-desk")) << run.Err;
+    EXPECT_TRUE(Has(run.Err, "--batch 需要 --site")) << run.Err;
+    EXPECT_TRUE(Has(run.Err, "用法: velmora-desk")) << run.Err;
 }
 
 TEST_F(BatchTest, ExportOfTheGroupGridStartsWithItsFieldNames) {
