@@ -141,8 +141,6 @@ bool readAll(const std::string& path, std::string& content, FileStamp* stamp = n
     return ok;
 }
 
-} // namespace
-
 // The file as lines over its bytes: a line is a range of the text read, or one written since,
 // so a large file costs little more than its own size, and a rewrite gives back every untouched
 // line byte for byte.
@@ -276,8 +274,6 @@ struct TIniDoc {
         return out;
     }
 };
-
-namespace {
 
 // Reads never fail: an unreadable file holds no keys, as with Windows' profile calls.
 TIniDoc load(const std::string& fileName, FileStamp* stamp = nullptr) {
