@@ -385,16 +385,16 @@ bool hasLineBreak(const std::string& s) {
 void checkEntry(const std::string& fileName, const std::string& section, const std::string& key,
                 const std::string& value) {
     if (hasLineBreak(section)) {
-        writeError(fileName, "the section name \"" + section + "\" holds a line break");
+        writeError(fileName, u("节名“") + section + u("”中含有换行；请去掉换行。"));
     }
     if (key.empty() || hasLineBreak(key) || key.find('=') != npos || key[0] == ';' ||
         key[0] == '[') {
-        writeError(fileName, "\"" + key +
-                                 "\" is not a valid key name (it must not be empty, start with "
-                                 "\";\" or \"[\", or hold \"=\" or a line break)");
+        writeError(fileName, u("“") + key +
+                                 u("”不是有效的键名：键名不能为空，不能以“;”或“[”开头，也不能含有"
+                                   "“=”或换行；请改用别的键名。"));
     }
     if (hasLineBreak(value)) {
-        writeError(fileName, "the value of \"" + key + "\" holds a line break");
+        writeError(fileName, u("“") + key + u("”的值中含有换行；请去掉换行。"));
     }
 }
 
