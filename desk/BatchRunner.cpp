@@ -4,8 +4,11 @@
 #include "desk/DeskMainForm.h"
 #include "desk/GridCsv.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/DBCtrlsEh.h"
 #include "platform/ui/DBGridEh.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -39,12 +42,51 @@ template <class Visit> bool walkOwned(const TComponent* owner, const Visit& visi
     return false;
 }
 
+// UTF-8, as the messages are built before they become GBK.
 std::string windowLabel(const TForm* window) {
-    return "\"" + window->Caption() + "\"";
+    return "“" + gbk::toUtf8(window->Caption()) + "”";
 }
 
 void settle() {
     QCoreApplication::processEvents();
+}
+
+// Visible and enabled, with every parent: what a user can reach.
+bool usable(const TControl* control) {
+    for (const TControl* c = control; c; c = c->Parent()) {
+        if (!c->Visible() || !c->Enabled()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The controls whose text a user types: edits, memos, combo boxes, lookups and date edits.
+bool takesText(const TControl* control) {
+    return qobject_cast<const TEdit*>(control) || qobject_cast<const TMemo*>(control) ||
+           qobject_cast<const TComboBox*>(control) ||
+           qobject_cast<const TDBLookupComboboxEh*>(control) ||
+           qobject_cast<const TDBDateTimeEditEh*>(control);
+}
+
+// Whether the control kept what was typed. A date edit shows its own pattern ("2024-03-01" is
+// kept as "2024-03-01 00:00:00"), so its value is compared; a number edit's likewise.
+bool keptAsGiven(const TControl* control, const std::string& given, const std::string& kept) {
+    if (kept == given) {
+        return true;
+    }
+    if (const auto* date = qobject_cast<const TDBDateTimeEditEh*>(control)) {
+        TDateTime wanted = 0;
+        return TryStrToDateTime(given, wanted) && FormatDateTime(date->Format(), wanted) == kept;
+    }
+    if (qobject_cast<const TDBNumberEditEh*>(control)) {
+        bool givenOk = false;
+        bool keptOk = false;
+        const double a = QString::fromStdString(given).trimmed().toDouble(&givenOk);
+        const double b = gbk::toQString(kept).remove(',').trimmed().toDouble(&keptOk);
+        return givenOk && keptOk && a == b;
+    }
+    return false;
 }
 
 } // namespace
@@ -77,15 +119,29 @@ TBatchRunner::TBatchRunner(TDeskApplication& app, TDeskMainForm& main,
 
 bool TBatchRunner::Run(const std::vector<TDeskAction>& actions) {
     for (const TDeskAction& action : actions) {
+        // What the module showed while the action ran decides as much as the action itself: an
+        // error (a failed query) ends the run, and so does a warning (a refused period, a row
+        // check), which gives the run its own exit status.
+        const int errors = app_.ErrorCount();
+        const int warnings = app_.WarningCount();
+        bool failed = false;
         try {
             RunAction(action);
+            settle();
         } catch (const EAbort&) {
             // The module stopped its own action silently, having said why.
         } catch (const std::exception& e) {
-            app_.HandleException(e);
+            if (app_.WarningCount() > warnings && app_.ErrorCount() == errors) {
+                // The warning already said why: the action's refusal follows from it.
+                app_.Note("停止：" + gbk::toUtf8(ErrorMessage(e)));
+            } else {
+                app_.HandleException(e);
+            }
+            failed = true;
+        }
+        if (failed || app_.ErrorCount() > errors || app_.WarningCount() > warnings) {
             return false;
         }
-        settle();
     }
     return true;
 }
@@ -94,8 +150,8 @@ void TBatchRunner::Finish() {
     for (TForm* window : main_.ModuleWindows()) {
         if (const int changes = PendingChanges(window); changes > 0) {
             app_.HandleException(Exception(
-                "The window " + windowLabel(window) + " still had " + std::to_string(changes) +
-                " unsaved change(s) when the run ended; they are discarded (use --save)."));
+                g("窗口" + windowLabel(window) + "在运行结束时还有 " + std::to_string(changes) +
+                  " 处改动未保存，已放弃；要保存请在关闭前加 --save。")));
         }
     }
     main_.CloseModuleWindows(true);
@@ -104,7 +160,7 @@ void TBatchRunner::Finish() {
 TForm* TBatchRunner::ActiveWindow() const {
     TForm* window = main_.ActiveMDIChild();
     if (!window) {
-        throw Exception("No window is open: open one with --open first.");
+        throw Exception(g("没有打开的窗口：请先用 --open 打开一个窗口。"));
     }
     return window;
 }
@@ -112,13 +168,13 @@ TForm* TBatchRunner::ActiveWindow() const {
 TControl* TBatchRunner::RequireControl(TForm* window, const std::string& name) const {
     TComponent* component = FindOwnedComponent(window, g(name));
     if (!component) {
-        throw Exception("The window " + windowLabel(window) + " has no control named \"" + g(name) +
-                        "\".");
+        throw Exception(
+            g("窗口" + windowLabel(window) + "中没有名为“" + name + "”的控件：请检查控件名。"));
     }
     auto* control = qobject_cast<TControl*>(component);
     if (!control) {
-        throw Exception("\"" + g(name) + "\" in the window " + windowLabel(window) +
-                        " is no control.");
+        throw Exception(
+            g("窗口" + windowLabel(window) + "中的“" + name + "”不是控件：请给出控件名。"));
     }
     return control;
 }
@@ -138,22 +194,36 @@ TDBGridEh* TBatchRunner::GridOf(TForm* window) const {
         return first != nullptr;
     });
     if (!first) {
-        throw Exception("The window " + windowLabel(window) + " has no grid to export.");
+        throw Exception(
+            g("窗口" + windowLabel(window) + "没有可导出的表格：请打开有表格的窗口再导出。"));
     }
     return first;
 }
 
 void TBatchRunner::Require(const desk::TCommandOutcome& outcome, const char* action) const {
     if (!outcome.Done) {
-        throw Exception(std::string(action) + ": " + g(outcome.Note) + ".");
+        throw Exception(g(std::string(action) + "：" + outcome.Note + "。"));
+    }
+    if (!outcome.Note.empty()) {
+        app_.Note(std::string(action) + "：" + outcome.Note + "。");
+    }
+}
+
+void TBatchRunner::RequireUsable(TControl* control, const std::string& name,
+                                 const char* action) const {
+    if (!usable(control)) {
+        throw Exception(g(std::string(action) + "：控件“" + name +
+                          "”已隐藏或不可用，用户无法操作它；请先让窗口显示并启用它。"));
     }
 }
 
 void TBatchRunner::SetText(TForm* window, const TDeskAction& action) {
     TControl* control = RequireControl(window, action.Name);
-    if (!control->CanFocus()) {
-        throw Exception("\"" + g(action.Name) + "\" is disabled or hidden and takes no typing.");
+    if (!takesText(control)) {
+        throw Exception(g("--set：控件“" + action.Name +
+                          "”不接受文字输入（它不是编辑框、下拉框或日期框）；请给出可输入的控件。"));
     }
+    RequireUsable(control, action.Name, "--set");
     control->SetFocus();
     settle();
     // The text goes in as typed: the whole content selected, then replaced by what an input
@@ -164,8 +234,8 @@ void TBatchRunner::SetText(TForm* window, const TDeskAction& action) {
             control->Widget()->focusProxy() ? control->Widget()->focusProxy() : control->Widget();
     }
     if (target->property("readOnly").toBool()) {
-        throw Exception("\"" + g(action.Name) +
-                        "\" is read-only now; start editing the row first (--edit or --new).");
+        throw Exception(
+            g("--set：控件“" + action.Name + "”当前只读；请先用 --edit 或 --new 开始编辑记录。"));
     }
     if (!target->testAttribute(Qt::WA_InputMethodEnabled)) {
         control->SetText(g(action.Text));
@@ -188,7 +258,24 @@ void TBatchRunner::SetText(TForm* window, const TDeskAction& action) {
     }
     settle();
     // Leaving the control runs its exit handling.
+    const int errors = app_.ErrorCount() + app_.WarningCount();
     SendMessage(window, WM_NEXTDLGCTL, 0, 0);
+    settle();
+    if (app_.ErrorCount() + app_.WarningCount() > errors) {
+        return; // the control's check said what was wrong, and the run ends on it
+    }
+    // A control that refused the text or changed it would let the run go on with other criteria
+    // than the script gave.
+    const std::string kept = control->Text();
+    if (!keptAsGiven(control, g(action.Text), kept)) {
+        const char* hint = qobject_cast<TDBDateTimeEditEh*>(control)
+                               ? "请给出有效的日期时间，写成 YYYY-MM-DD HH:MM:SS"
+                           : qobject_cast<TDBLookupComboboxEh*>(control)
+                               ? "请给出下拉列表中有的名称或代码"
+                               : "请给出该控件能接受的值";
+        throw Exception(g("--set：控件“" + action.Name + "”没有接受给定的文字“" + action.Text +
+                          "”，保留的是“" + gbk::toUtf8(kept) + "”；" + hint + "。"));
+    }
 }
 
 void TBatchRunner::Export(TForm* window, const std::string& path) {
@@ -200,12 +287,14 @@ void TBatchRunner::Export(TForm* window, const std::string& path) {
     }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) {
-        throw Exception("Cannot write " + g(path) + ": " + std::strerror(errno) + ".");
+        throw Exception(g("--export：无法写入 " + path + "：" + std::strerror(errno) +
+                          "；请检查路径和写权限。"));
     }
     WriteGridCsv(grid, out);
     out.close();
     if (!out) {
-        throw Exception("Writing " + g(path) + " failed: " + std::strerror(errno) + ".");
+        throw Exception(g("--export：写入 " + path + " 失败：" + std::strerror(errno) +
+                          "；请检查磁盘空间和写权限。"));
     }
 }
 
@@ -213,7 +302,7 @@ void TBatchRunner::Screenshot(const std::string& path) {
     settle();
     const QPixmap image = main_.Widget()->grab();
     if (!image.save(QString::fromStdString(path), "PNG")) {
-        throw Exception("Cannot write the screenshot " + g(path) + ".");
+        throw Exception(g("--screenshot：无法写入截图 " + path + "；请检查路径和写权限。"));
     }
 }
 
@@ -236,20 +325,21 @@ void TBatchRunner::RunAction(const TDeskAction& action) {
         return;
     case Kind::Check: {
         TControl* control = RequireControl(window, action.Name);
+        if (!qobject_cast<TCheckBox*>(control) && !qobject_cast<TRadioButton*>(control)) {
+            throw Exception(g("--check：控件“" + action.Name + "”不是勾选框或单选按钮。"));
+        }
+        RequireUsable(control, action.Name, "--check");
         if (auto* box = qobject_cast<TCheckBox*>(control)) {
             box->SetChecked(action.Checked);
         } else if (auto* radio = qobject_cast<TRadioButton*>(control)) {
             radio->SetChecked(action.Checked);
-        } else {
-            throw Exception("\"" + g(action.Name) + "\" is no check box.");
         }
         return;
     }
     case Kind::Click: {
+        // A hidden query button is the desk's to click, through --query.
         TControl* control = RequireControl(window, action.Name);
-        if (!control->Enabled()) {
-            throw Exception("\"" + g(action.Name) + "\" is disabled and cannot be clicked.");
-        }
+        RequireUsable(control, action.Name, "--click");
         control->Click();
         return;
     }

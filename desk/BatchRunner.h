@@ -1,7 +1,7 @@
 #pragma once
 // Batch mode: the actions of the command line run in order on the active module window, as a
 // user would do them. The first action that cannot be done is reported as an error and ends the
-// run; the boxes and errors of the module are reported by the application and do not end it.
+// run; so does an action during which the module showed an error or a warning box.
 #include "desk/DeskOptions.h"
 #include "desk/RowCommands.h"
 
@@ -33,7 +33,10 @@ private:
     TForm* ActiveWindow() const;
     TControl* RequireControl(TForm* window, const std::string& name) const;
     TDBGridEh* GridOf(TForm* window) const;
+    // An Exception when the command was not done; its note, if any, goes to the log.
     void Require(const desk::TCommandOutcome& outcome, const char* action) const;
+    // An Exception when a user could not reach the control (hidden or disabled, or a parent is).
+    void RequireUsable(TControl* control, const std::string& name, const char* action) const;
     void SetText(TForm* window, const TDeskAction& action);
     void Export(TForm* window, const std::string& path);
     void Screenshot(const std::string& path);

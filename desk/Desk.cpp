@@ -10,12 +10,14 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Postgres.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/IniFile.h"
 #include "platform/text/Gbk.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QProgressDialog>
 #include <QSettings>
+#include <QStandardPaths>
 #include <memory>
 
 namespace {
@@ -48,10 +50,26 @@ std::shared_ptr<db::Database> openDatabase(const TDeskOptions& options, TDeskApp
     desk::TDemoProgress progress;
     std::unique_ptr<QProgressDialog> dialog;
     if (app.Batch()) {
+        progress.Waiting = [&app](const std::string& path) {
+            app.Note("velmora-desk：另一个桌面正在创建演示数据库 " + path + "，等它完成");
+        };
         progress.Started = [&app](const std::string& path) {
-            app.Note("velmora-desk: creating the demo network in " + path + " (first run)");
+            app.Note("velmora-desk：首次运行，正在创建演示数据库 " + path);
         };
     } else {
+        // The lock is waited for without an event loop: the window shows what is happening
+        // before the wait begins.
+        progress.Waiting = [&dialog](const std::string& path) {
+            dialog = std::make_unique<QProgressDialog>();
+            dialog->setWindowTitle(QString::fromUtf8("Velmora"));
+            dialog->setLabelText(QString::fromUtf8("另一个桌面正在创建演示数据库，请稍候\n%1")
+                                     .arg(QString::fromStdString(path)));
+            dialog->setCancelButton(nullptr);
+            dialog->setRange(0, 0);
+            dialog->setMinimumDuration(0);
+            dialog->show();
+            QCoreApplication::processEvents();
+        };
         progress.Started = [&dialog](const std::string& path) {
             dialog = std::make_unique<QProgressDialog>();
             dialog->setWindowTitle(QString::fromUtf8("Velmora"));
@@ -73,7 +91,27 @@ std::shared_ptr<db::Database> openDatabase(const TDeskOptions& options, TDeskApp
         };
         progress.Finished = [&dialog] { dialog.reset(); };
     }
-    return desk::OpenDemoDatabase(desk::DefaultDemoPath(), progress);
+    return desk::OpenDemoDatabase(desk::DefaultDemoPath(), progress, options.RebuildDemo);
+}
+
+// The module keeps its grid layouts in WindowsIni beside the host's executable, or in the user's
+// configuration folder when nothing can be written there (a system-wide install), and leaves
+// creating the folder to the host. What the user should know of the choice, or empty.
+QString prepareSettingsFolder() {
+    const QString beside = QCoreApplication::applicationDirPath() + "/WindowsIni";
+    const QString user =
+        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/WindowsIni";
+    QDir().mkpath(beside);
+    if (!ChooseSettingsFolder(beside.toStdString(), "").empty()) {
+        return {};
+    }
+    QDir().mkpath(user);
+    if (!ChooseSettingsFolder(user.toStdString(), "").empty()) {
+        return QString::fromUtf8("程序文件夹 %1 不可写，表格布局保存在 %2")
+            .arg(QDir::toNativeSeparators(beside), QDir::toNativeSeparators(user));
+    }
+    return QString::fromUtf8("表格布局无法保存：%1 和 %2 都不可写；请为其中一个加上写权限")
+        .arg(QDir::toNativeSeparators(beside), QDir::toNativeSeparators(user));
 }
 
 std::vector<desk::TLoginSite> loginSites(IConnection& connection) {
@@ -92,7 +130,7 @@ std::vector<desk::TLoginSite> loginSites(IConnection& connection) {
 std::optional<std::string> chooseSite(const TDeskOptions& options, IConnection& connection) {
     const std::vector<desk::TLoginSite> sites = loginSites(connection);
     if (sites.empty()) {
-        throw Exception("The database has no sites to log in to.");
+        throw Exception(g("数据库中没有可登录的网点；请先用 velmora-demo 创建演示数据。"));
     }
     if (!options.Site.empty()) {
         const std::string wanted = g(options.Site);
@@ -101,8 +139,8 @@ std::optional<std::string> chooseSite(const TDeskOptions& options, IConnection& 
                 return site.Name;
             }
         }
-        throw Exception("Unknown site \"" + wanted +
-                        "\": the database has no site of that name (names are compared exactly).");
+        throw Exception(g("未知的网点“" + options.Site +
+                          "”：数据库中没有这个名称的网点（名称须完全一致）；请检查 --site。"));
     }
     QSettings settings("velmora", "desk");
     const QString last = settings.value("login/site").toString();
@@ -132,9 +170,7 @@ int RunDesk(const TDeskOptions& options, TDeskApplication& app) {
         ConnectionRegistry::Unregister(kConnectionValue);
     };
     try {
-        // The module keeps its grid layouts in WindowsIni beside the host's executable and
-        // leaves creating the folder to the host.
-        QDir(QCoreApplication::applicationDirPath()).mkpath("WindowsIni");
+        const QString settingsNote = prepareSettingsFolder();
         database = openDatabase(options, app);
         const std::optional<std::string> site = chooseSite(options, *database);
         if (!site) {
@@ -153,6 +189,10 @@ int RunDesk(const TDeskOptions& options, TDeskApplication& app) {
         app.SetMainForm(main);
         main->Publish();
         main->Show();
+        if (!settingsNote.isEmpty()) {
+            main->ShowNote(settingsNote); // once, not at every close of a window
+            app.Note(settingsNote.toStdString());
+        }
         QCoreApplication::processEvents();
 
         module.Load(desk::ModuleSearchDirs(QCoreApplication::applicationDirPath().toStdString()));
@@ -176,7 +216,13 @@ int RunDesk(const TDeskOptions& options, TDeskApplication& app) {
         } catch (const std::exception& again) {
             app.HandleException(again);
         }
-        return 1;
+        return kExitError;
     }
-    return app.Batch() && app.ErrorCount() > 0 ? 1 : 0;
+    if (!app.Batch()) {
+        return kExitDone;
+    }
+    if (app.ErrorCount() > 0) {
+        return kExitError;
+    }
+    return app.WarningCount() > 0 ? kExitRefused : kExitDone;
 }

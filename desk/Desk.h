@@ -5,5 +5,10 @@
 
 class TDeskApplication;
 
-// The exit status: 0, or 1 when the desk could not start, or a batch run showed an error.
+// The desk's exit statuses.
+constexpr int kExitDone = 0;    // a batch run did every action and showed no error or warning
+constexpr int kExitError = 1;   // the desk could not start, or an error was shown
+constexpr int kExitUsage = 2;   // a command line the desk cannot read
+constexpr int kExitRefused = 3; // a batch run ended on a warning box: a check refused an action
+
 int RunDesk(const TDeskOptions& options, TDeskApplication& app);

@@ -39,6 +39,8 @@ TDeskApplication::TDeskApplication(bool batch, std::FILE* log) : batch_(batch), 
 int TDeskApplication::MessageBox(const std::string& text, const std::string& caption, int flags) {
     if ((flags & 0xF0) == MB_ICONERROR) {
         ++errorCount_;
+    } else if ((flags & 0xF0) == MB_ICONWARNING) {
+        ++warningCount_;
     }
     if (!batch_) {
         return TApplication::MessageBox(text, caption, flags);

@@ -22,6 +22,9 @@ public:
     // Errors shown so far: the error display, and boxes with the error icon (the module's failure
     // boxes). A batch run with any of them ends with a non-zero status.
     int ErrorCount() const { return errorCount_; }
+    // Boxes with the warning icon so far: the module's checks that refused an action (a period
+    // too long, a row check). A batch run with one but no error ends with its own status.
+    int WarningCount() const { return warningCount_; }
     // A line of the batch log (UTF-8); nothing in the GUI.
     void Note(const std::string& utf8);
 
@@ -31,6 +34,7 @@ private:
     bool batch_;
     std::FILE* log_;
     int errorCount_ = 0;
+    int warningCount_ = 0;
 };
 
 // The text of an error as the error display shows it (GBK).

@@ -4,12 +4,22 @@
 #include "platform/text/Gbk.h"
 #include "schema/demo/DemoNetwork.h"
 
+#include "platform/data/Connection.h"
+#include "platform/data/Value.h"
+
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QUrlQuery>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace desk {
 
@@ -35,9 +45,8 @@ std::string sqlitePath(const std::string& url) {
 
 void requireTables(db::Database& database, const std::string& url) {
     if (!demo::HasDemoTables(database)) {
-        throw Exception("The database \"" + g(url) +
-                        "\" has none of the module's tables. Create them with velmora-demo --db " +
-                        g(url) + ", or start the desk without --db for the demo database.");
+        throw Exception(g("数据库“" + url + "”中没有员工班组和扫描表；请用 velmora-demo --db " +
+                          url + " 创建它们，或不带 --db 启动以使用演示数据库。"));
     }
 }
 
@@ -51,16 +60,111 @@ std::string DefaultDemoPath() {
     return localPath(folder + "/demo.db");
 }
 
-std::shared_ptr<db::Database> OpenDemoDatabase(const std::string& path,
-                                               const TDemoProgress& progress) {
-    const QFileInfo file(QString::fromStdString(path));
-    if (!QDir().mkpath(file.absolutePath())) {
-        throw Exception("Cannot create the folder " + g(localPath(file.absolutePath())) +
-                        " for the demo database.");
+void CheckSqliteFileIntact(const std::string& path, const std::string& whatToDo) {
+    sqlite3* handle = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
+    std::string cause;
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(handle, 5000);
+        // quick_check reads every page's structure: a torn or overwritten file shows here, not
+        // in the middle of a report.
+        sqlite3_stmt* check = nullptr;
+        rc = sqlite3_prepare_v2(handle, "PRAGMA quick_check(1)", -1, &check, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(check);
+            if (rc == SQLITE_ROW) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+                cause = text && std::string(text) == "ok" ? "" : (text ? text : "");
+                rc = cause.empty() ? SQLITE_OK : SQLITE_CORRUPT;
+            }
+        }
+        if (rc != SQLITE_OK && cause.empty()) {
+            cause = sqlite3_errmsg(handle);
+        }
+        sqlite3_finalize(check);
+    } else {
+        cause = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
     }
+    sqlite3_close(handle);
+    const int primary = rc & 0xFF;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
+        throw Exception(g("数据库文件 " + path + " 已损坏（SQLite：" + cause + "）。" + whatToDo));
+    }
+    if (rc != SQLITE_OK) {
+        throw Exception(
+            g("无法打开数据库文件 " + path + "（SQLite：" + cause + "）；请检查文件的读写权限。"));
+    }
+}
+
+namespace {
+
+// The lock beside the demo database under which one desk builds it; the others wait. flock locks
+// go with the process, so a desk killed while building leaves none behind.
+class TDemoLock {
+public:
+    explicit TDemoLock(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+        if (fd_ < 0) {
+            throw Exception(g("无法创建演示数据库的锁文件 " + path + "：" + std::strerror(errno) +
+                              "；请检查该文件夹的写权限。"));
+        }
+    }
+    ~TDemoLock() {
+        if (fd_ >= 0) {
+            ::close(fd_); // releases the lock
+        }
+    }
+    TDemoLock(const TDemoLock&) = delete;
+    TDemoLock& operator=(const TDemoLock&) = delete;
+
+    // Takes the lock, waiting for another desk's build; true when it had to wait.
+    bool Take() {
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+            return false;
+        }
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                throw Exception(g(std::string("无法锁定演示数据库：") + std::strerror(errno)));
+            }
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+};
+
+void removeIfThere(const std::string& path) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        throw Exception(g("无法删除上次未完成的演示数据库 " + path + "：" + std::strerror(errno) +
+                          "；请检查该文件夹的写权限。"));
+    }
+}
+
+// The file's data and its name in the folder on disk before anyone relies on them.
+void syncToDisk(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool sqliteHasNoTables(const std::string& path) {
     std::shared_ptr<db::Database> database = db::OpenDatabase("sqlite:" + path);
-    if (demo::HasDemoTables(*database)) {
-        return database;
+    const TDataPacket rows = database->Query("select count(1) from sqlite_master");
+    return !rows.Rows.empty() && ValueToText(rows.Rows[0].at(0), TFieldType::ftString) == "0";
+}
+
+const std::string kDemoWhatToDo = std::string("演示数据库可以重建：运行 ") + kRebuildDemoCommand +
+                                  "，原文件会改名保留在同一文件夹中。";
+
+// Builds the demo network in a file beside the database and gives it the database's name when
+// complete. The caller holds the lock.
+void buildDemoFile(const std::string& path, const TDemoProgress& progress) {
+    const std::string building = path + ".building";
+    for (const char* tail : {"", "-journal", "-wal", "-shm"}) {
+        removeIfThere(building + tail); // left by a desk killed while building
     }
     if (progress.Started) {
         progress.Started(path);
@@ -70,15 +174,89 @@ std::shared_ptr<db::Database> OpenDemoDatabase(const std::string& path,
     options.ReferenceDate = {today.year(), today.month(), today.day()};
     options.OnProgress = progress.Progress;
     try {
-        demo::BuildDemoNetwork(*database, options);
+        {
+            std::shared_ptr<db::Database> database = db::OpenDatabase("sqlite:" + building);
+            demo::BuildDemoNetwork(*database, options);
+        } // closed: every page is in the file
+        syncToDisk(building);
+        if (::rename(building.c_str(), path.c_str()) != 0) {
+            throw Exception(
+                g(std::string("无法把建好的数据库改名为 ") + path + "：" + std::strerror(errno)));
+        }
+        syncToDisk(QFileInfo(QString::fromStdString(path)).absolutePath().toStdString());
     } catch (const Exception& e) {
+        ::unlink(building.c_str());
         if (progress.Finished) {
             progress.Finished();
         }
-        throw Exception("Creating the demo database " + g(path) + " failed: " + e.Message);
+        throw Exception(g("创建演示数据库 " + path + " 失败：") + e.Message +
+                        g("。请检查磁盘空间和该文件夹的写权限，然后重新启动。"));
     }
     if (progress.Finished) {
         progress.Finished();
+    }
+}
+
+// The damaged file and what SQLite keeps beside it, moved aside under a name with the time.
+void moveAside(const std::string& path) {
+    const std::string aside =
+        path + ".damaged-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss").toStdString();
+    for (const char* tail : {"", "-journal", "-wal", "-shm"}) {
+        const std::string from = path + tail;
+        if (::rename(from.c_str(), (aside + tail).c_str()) != 0 && errno != ENOENT) {
+            throw Exception(g("无法把 " + from + " 改名保留：" + std::strerror(errno) +
+                              "；请检查该文件夹的写权限。"));
+        }
+    }
+}
+
+} // namespace
+
+std::shared_ptr<db::Database> OpenDemoDatabase(const std::string& path,
+                                               const TDemoProgress& progress, bool rebuild) {
+    const QFileInfo file(QString::fromStdString(path));
+    if (!QDir().mkpath(file.absolutePath())) {
+        throw Exception(g("无法创建演示数据库的文件夹 " + localPath(file.absolutePath()) +
+                          "；请检查上级文件夹的写权限，或用 --db 指定其他数据库。"));
+    }
+    const auto exists = [&] { return QFileInfo::exists(QString::fromStdString(path)); };
+    const auto openComplete = [&]() -> std::shared_ptr<db::Database> {
+        CheckSqliteFileIntact(path, kDemoWhatToDo);
+        std::shared_ptr<db::Database> database = db::OpenDatabase("sqlite:" + path);
+        if (demo::HasDemoTables(*database)) {
+            return database;
+        }
+        return nullptr;
+    };
+    if (!rebuild && exists()) {
+        if (std::shared_ptr<db::Database> database = openComplete()) {
+            return database;
+        }
+    }
+    TDemoLock lock(path + ".lock");
+    if (lock.Take() && progress.Waiting) {
+        progress.Waiting(path);
+    }
+    // Another desk may have built it while this one waited.
+    if (!rebuild && exists()) {
+        if (std::shared_ptr<db::Database> database = openComplete()) {
+            return database;
+        }
+        // An empty file (an earlier desk's failed start) holds nothing to keep; anything else
+        // may be someone's data.
+        if (!sqliteHasNoTables(path)) {
+            throw Exception(g("文件 " + path +
+                              " 不是演示数据库：其中有别的表，却没有员工班组和扫描表。" +
+                              kDemoWhatToDo));
+        }
+    }
+    if (rebuild && exists()) {
+        moveAside(path);
+    }
+    buildDemoFile(path, progress);
+    std::shared_ptr<db::Database> database = openComplete();
+    if (!database) {
+        throw Exception(g("演示数据库 " + path + " 建好后仍缺少员工班组表。" + kDemoWhatToDo));
     }
     return database;
 }
@@ -88,10 +266,15 @@ std::shared_ptr<db::Database> OpenNamedDatabase(const std::string& url) {
     if (url.rfind("sqlite:", 0) == 0) {
         const std::string path = sqlitePath(url);
         if (!path.empty() && !QFileInfo::exists(QString::fromStdString(path))) {
-            throw Exception("The database file " + g(path) +
-                            " does not exist. Create it with velmora-demo --db " + g(url) +
-                            ", or check the path.");
+            throw Exception(g("数据库文件 " + path +
+                              " 不存在；请检查路径，或用 velmora-demo --db " + url + " 创建它。"));
         }
+    }
+    if (url.rfind("sqlite:", 0) == 0 && !sqlitePath(url).empty()) {
+        CheckSqliteFileIntact(
+            sqlitePath(url),
+            "请从备份恢复该文件；若其中没有要保留的数据，也可以用 velmora-demo --db " + url +
+                " 另建一个演示数据库。");
     }
     std::shared_ptr<db::Database> database = db::OpenDatabase(url);
     requireTables(*database, database->Url());
@@ -105,9 +288,8 @@ void CheckUrlCarriesNoPassword(const std::string& url) {
     const QUrl parsed(QString::fromStdString(url));
     const bool inQuery = QUrlQuery(parsed).hasQueryItem("password");
     if (!parsed.password().isEmpty() || inQuery) {
-        throw Exception("The database URL carries a password, which every user of this machine "
-                        "can read on the command line. Leave it out: the desk asks for it, or "
-                        "set PGPASSWORD or a password file.");
+        throw Exception(g("数据库 URL 中含有密码，本机的每个用户都能在命令行中看到它；请去掉密码："
+                          "桌面会询问密码，也可以设置 PGPASSWORD 或密码文件。"));
     }
 }
 

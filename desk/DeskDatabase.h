@@ -14,17 +14,31 @@ namespace desk {
 std::string DefaultDemoPath();
 
 // What the desk shows while the demo network is built: once at the start, then the share done
-// (0 to 100) with a note (GBK).
+// (0 to 100) with a note (GBK). Waiting is called, before Started, when another desk is building
+// the database and this one waits for it.
 struct TDemoProgress {
+    std::function<void(const std::string& path)> Waiting;
     std::function<void(const std::string& path)> Started;
     std::function<void(int percent, const std::string& note)> Progress;
     std::function<void()> Finished;
 };
 
 // Opens the demo database, creating the folder, the file and the demo network when they are not
-// there yet (an earlier run that failed half-way left no tables, so it is built again).
+// there yet. The network is built in a file beside it that takes the database's name only when
+// complete, so a desk killed during its first start leaves no database or a working one; desks
+// started together build it once, under a lock, the others waiting for it. A file that SQLite
+// reports as damaged is an Exception that says how to rebuild it, never rebuilt by itself.
+// rebuild: the existing file (damaged, say) is moved aside under a name with the time, kept, and
+// a new demo database is built.
 std::shared_ptr<db::Database> OpenDemoDatabase(const std::string& path,
-                                               const TDemoProgress& progress);
+                                               const TDemoProgress& progress, bool rebuild = false);
+
+// The command that rebuilds the demo database (for messages).
+constexpr const char* kRebuildDemoCommand = "velmora-desk --rebuild-demo";
+
+// An Exception (GBK) when SQLite reports the file as damaged or as no database; what to do is
+// in it: whatTodo (UTF-8) follows the cause.
+void CheckSqliteFileIntact(const std::string& path, const std::string& whatToDo);
 
 // Opens the database a URL names; it must hold the module's tables. An SQLite file must exist
 // (a mistyped path creates no empty database), and a URL must carry no password: command lines

@@ -8,30 +8,31 @@
 namespace {
 
 const char* const kUsage =
-    "usage: velmora-desk [--db URL] [--site NAME]\n"
-    "       velmora-desk --batch [--db URL] --site NAME [--server-time 'YYYY-MM-DD HH:MM:SS']\n"
-    "                    ACTION...\n"
+    "用法: velmora-desk [--db URL] [--site 网点] [--rebuild-demo]\n"
+    "      velmora-desk --batch [--db URL] --site 网点 [--server-time 'YYYY-MM-DD HH:MM:SS']\n"
+    "                   动作...\n"
     "\n"
-    "  --db URL            sqlite:PATH or postgresql://USER@HOST:PORT/DB; without it the demo\n"
-    "                      database in the user's data folder, created on first run. A password\n"
-    "                      comes from PGPASSWORD, the password file or the desk's password box,\n"
-    "                      never from the URL\n"
-    "  --site NAME         the site to log in to; without it the login dialog lists the sites\n"
-    "  --batch             run the actions without a display, then quit; every message box is\n"
-    "                      written to standard error and answered with its default button\n"
-    "  --server-time T     the time the desk reports as the server's\n"
+    "  --db URL            sqlite:路径 或 postgresql://用户@主机:端口/库；不给时用用户数据文件夹\n"
+    "                      中的演示数据库，首次运行时创建。密码来自 PGPASSWORD、密码文件或桌面\n"
+    "                      的密码框，不能写在 URL 中\n"
+    "  --site 网点         登录的网点；不给时在登录窗口中选择\n"
+    "  --rebuild-demo      把演示数据库改名保留（名称带时间），再重新创建，用于损坏的演示数据库\n"
+    "  --batch             不用显示器运行下列动作后退出；每个消息框写到标准错误，并按默认按钮回答\n"
+    "  --server-time T     桌面当作服务器时间报告的时间（1000 到 9998 年）\n"
     "\n"
-    "actions, run in order on the active window:\n"
-    "  --open NAME         open a window: its name and three-character suffix (frm_BasicBoot000)\n"
-    "  --set CONTROL=TEXT  type TEXT into a control, then leave it\n"
-    "  --check CONTROL=0|1 clear or tick a check box\n"
-    "  --click CONTROL     click a control\n"
-    "  --query             run the window's query\n"
+    "动作，按顺序在当前窗口上执行：\n"
+    "  --open 名称         打开窗口：窗口名加三个字符的选项（frm_BasicBoot000）\n"
+    "  --set 控件=文字     在控件中输入文字后离开它，并检查控件保留的文字\n"
+    "  --check 控件=0|1    取消或勾选勾选框\n"
+    "  --click 控件        点击控件（隐藏或不可用的控件不能点击）\n"
+    "  --query             执行窗口的查询\n"
     "  --new  --edit  --post  --save  --cancel\n"
-    "                      row commands on the window's main dataset (--save posts, then saves)\n"
-    "  --close             close the window\n"
-    "  --export PATH|-     the window's grid as CSV (UTF-8), '-' for standard output\n"
-    "  --screenshot PATH   the desk's main window as a PNG image\n";
+    "                      对窗口主数据的记录命令（--save 先提交再保存）\n"
+    "  --close             关闭窗口\n"
+    "  --export 路径|-     把窗口的表格导出为 CSV（UTF-8），'-' 为标准输出\n"
+    "  --screenshot 路径   把桌面主窗口保存为 PNG 图片\n"
+    "\n"
+    "退出状态：0 完成；1 出错；2 命令行有误；3 窗口的检查拒绝了某个动作（警告框）\n";
 
 using Kind = TDeskAction::Kind;
 
@@ -52,6 +53,12 @@ const std::map<std::string, Kind>& plainActions() {
     return actions;
 }
 
+// The years --server-time may name: the reports step a month back and a period forward from the
+// server's date, so the first and last year of the date routines (1 to 9999) would fail inside a
+// window; four-digit years also keep every date text in the shape the statements read.
+constexpr int kFirstServerYear = 1000;
+constexpr int kLastServerYear = 9998;
+
 // "YYYY-MM-DD HH:MM:SS", every field with its digits.
 double parseServerTime(const std::string& text) {
     const std::string shape = "dddd-dd-dd dd:dd:dd";
@@ -63,20 +70,28 @@ double parseServerTime(const std::string& text) {
         const auto number = [&](std::size_t pos, std::size_t len) {
             return std::stoi(text.substr(pos, len));
         };
+        const int year = number(0, 4);
+        if (year < kFirstServerYear || year > kLastServerYear) {
+            throw EUsage("--server-time 的年份须在 " + std::to_string(kFirstServerYear) + " 到 " +
+                         std::to_string(kLastServerYear) + " 之间，“" + text +
+                         "”不在其中；请给出这段年份内的时间");
+        }
         try {
             return EncodeDate(number(0, 4), number(5, 2), number(8, 2)) +
                    EncodeTime(number(11, 2), number(14, 2), number(17, 2));
         } catch (const EConvertError&) {
         }
     }
-    throw EUsage("--server-time needs a date and time 'YYYY-MM-DD HH:MM:SS', not \"" + text + "\"");
+    throw EUsage("--server-time 需要有效的日期时间 'YYYY-MM-DD HH:MM:SS'，“" + text +
+                 "”不是；请按这个格式写");
 }
 
 // CONTROL=TEXT: the name up to the first "=", which must not be empty.
 void splitAssignment(const std::string& option, const std::string& value, TDeskAction& action) {
     const std::size_t eq = value.find('=');
     if (eq == std::string::npos || eq == 0) {
-        throw EUsage(option + " needs CONTROL=VALUE, not \"" + value + "\"");
+        throw EUsage(option + " 需要 控件=值（CONTROL=VALUE），“" + value +
+                     "”不是；请写成这种形式");
     }
     action.Name = value.substr(0, eq);
     action.Text = value.substr(eq + 1);
@@ -94,23 +109,25 @@ TDeskOptions ParseDeskOptions(const std::vector<std::string>& args) {
         const std::string& arg = args[i];
         const auto value = [&]() -> const std::string& {
             if (i + 1 >= args.size()) {
-                throw EUsage(arg + " needs a value");
+                throw EUsage(arg + " 后面缺少值；请补上");
             }
             return args[++i];
         };
         if (arg == "--help" || arg == "-h") {
             options.Help = true;
+        } else if (arg == "--rebuild-demo") {
+            options.RebuildDemo = true;
         } else if (arg == "--batch") {
             options.Batch = true;
         } else if (arg == "--db") {
             options.DatabaseUrl = value();
             if (options.DatabaseUrl.empty()) {
-                throw EUsage("--db needs a URL");
+                throw EUsage("--db 需要数据库 URL；请补上");
             }
         } else if (arg == "--site") {
             options.Site = value();
             if (options.Site.empty()) {
-                throw EUsage("--site needs a site name");
+                throw EUsage("--site 需要网点名称；请补上");
             }
         } else if (arg == "--server-time") {
             options.ServerTime = parseServerTime(value());
@@ -126,7 +143,8 @@ TDeskOptions ParseDeskOptions(const std::vector<std::string>& args) {
             case Kind::Check:
                 splitAssignment(arg, v, action);
                 if (action.Text != "0" && action.Text != "1") {
-                    throw EUsage("--check needs CONTROL=0 or CONTROL=1, not \"" + v + "\"");
+                    throw EUsage("--check 需要 控件=0 或 控件=1（CONTROL=0 or CONTROL=1），“" + v +
+                                 "”不是；请改正");
                 }
                 action.Checked = action.Text == "1";
                 break;
@@ -135,24 +153,27 @@ TDeskOptions ParseDeskOptions(const std::vector<std::string>& args) {
                 break;
             default:
                 if (v.empty()) {
-                    throw EUsage(arg + " needs a value");
+                    throw EUsage(arg + " 后面缺少值；请补上");
                 }
                 action.Name = v;
                 break;
             }
             options.Actions.push_back(action);
         } else {
-            throw EUsage("unknown option \"" + arg + "\"");
+            throw EUsage("未知的选项“" + arg + "”；请查看下面的用法");
         }
     }
     if (options.Help) {
         return options;
     }
     if (!options.Batch && !options.Actions.empty()) {
-        throw EUsage("actions such as --open run in batch mode only: add --batch");
+        throw EUsage("--open 等动作只能在批处理模式下运行；请加上 --batch");
+    }
+    if (options.RebuildDemo && !options.DatabaseUrl.empty()) {
+        throw EUsage("--rebuild-demo 只重建演示数据库，不能与 --db 同用；请去掉其中一个");
     }
     if (options.Batch && options.Site.empty()) {
-        throw EUsage("--batch needs --site NAME: there is no login dialog in batch mode");
+        throw EUsage("--batch 需要 --site 网点：批处理模式没有登录窗口；请加上 --site");
     }
     return options;
 }

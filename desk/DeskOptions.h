@@ -38,6 +38,7 @@ struct TDeskAction {
 struct TDeskOptions {
     bool Help = false;
     bool Batch = false;
+    bool RebuildDemo = false;         // the demo database is moved aside and built anew
     std::string DatabaseUrl;          // empty: the demo database in the user's data folder
     std::string Site;                 // UTF-8; empty: chosen in the login dialog
     std::optional<double> ServerTime; // a TDateTime that ServerDateTime reports instead

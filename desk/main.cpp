@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
         options = ParseDeskOptions(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const EUsage& e) {
         std::fprintf(stderr, "velmora-desk: %s\n\n%s", e.what(), DeskUsage());
-        return 2;
+        return kExitUsage;
     }
     if (options.Help) {
         std::fputs(DeskUsage(), stdout);

@@ -135,6 +135,8 @@ TDataView::TDataView(TComponent* owner)
     DS->OnStateChange = [this](TDataSource* Sender) { DSStateChange(Sender); };
 }
 
+TDataView::~TDataView() = default;
+
 void TDataView::WMCreate(TMessage& message) {
     TFrame::WMCreate(message);
     // A layout that cannot be read leaves the designed one; the footer and buttons come all the
@@ -188,7 +190,10 @@ void TDataView::LoadGridLayout(const std::string& FileName) {
     if (FileName.empty() || !fileExists(FileName)) {
         return;
     }
-    const TIniFile ini(FileName);
+    // One read: the file stays in memory until the layout is saved, which then reads it only
+    // when someone else has written it meanwhile.
+    layoutFile_ = std::make_unique<TMemIniFile>(FileName);
+    const TMemIniFile& ini = *layoutFile_;
     std::string section;
     GetComponentPath(DataViewGrid, section);
     TStringList names;
@@ -217,7 +222,13 @@ void TDataView::LoadGridLayout(const std::string& FileName) {
 }
 
 void TDataView::SaveGridLayout(const std::string& FileName) {
-    TIniFile ini(FileName);
+    if (layoutFile_ && layoutFile_->FileName() == FileName) {
+        layoutFile_->Refresh();
+    } else {
+        layoutFile_ = std::make_unique<TMemIniFile>(FileName);
+    }
+    const std::unique_ptr<TMemIniFile> file = std::move(layoutFile_);
+    TMemIniFile& ini = *file;
     std::string section;
     GetComponentPath(DataViewGrid, section);
     std::string list;
@@ -231,6 +242,7 @@ void TDataView::SaveGridLayout(const std::string& FileName) {
         ini.WriteInteger(section, column->FieldName(), column->Width());
     }
     ini.WriteString(section, kFieldIndex, list);
+    ini.UpdateFile(); // one write, none when the layout is as saved
 }
 
 void TDataView::DSStateChange(TObject* Sender) {

@@ -7,6 +7,7 @@
 // the window to the next.
 #include "platform/ui/Forms.h"
 
+#include <memory>
 #include <string>
 
 class TDBGridEh;
@@ -14,11 +15,13 @@ class TPrintDBGridEh;
 class TDataSource;
 class TPanel;
 class TColumnEh;
+class TMemIniFile;
 
 class TDataView : public TFrame {
     Q_OBJECT
 public:
     explicit TDataView(TComponent* owner = nullptr);
+    ~TDataView() override;
 
     TDBGridEh* DataViewGrid;
     TPrintDBGridEh* DataViewPrint;
@@ -48,4 +51,6 @@ protected:
 
 private:
     void AddRecordCountFooter();
+
+    std::unique_ptr<TMemIniFile> layoutFile_; // as read by LoadGridLayout, until the save
 };

@@ -2,6 +2,7 @@
 
 #include "framework/ufrm_Basic.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/IniFile.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/PropStorageEh.h"
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
+#include <QStandardPaths>
 #include <cstdio>
 #include <functional>
 
@@ -52,8 +54,14 @@ void step(const std::function<void()>& fn) noexcept {
 } // namespace
 
 std::string SettingsFileName() {
-    const QString path = QCoreApplication::applicationDirPath() + "/WindowsIni/Velmora.ini";
-    return gbk::fromQString(QDir::toNativeSeparators(path));
+    // Beside the host's executable; where that cannot be written (a system-wide install), in the
+    // user's configuration folder, which the host creates.
+    const QString beside = QCoreApplication::applicationDirPath() + "/WindowsIni";
+    const QString user =
+        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/WindowsIni";
+    const std::string chosen = ChooseSettingsFolder(beside.toStdString(), user.toStdString());
+    const QString folder = chosen.empty() ? beside : QString::fromStdString(chosen);
+    return gbk::fromQString(QDir::toNativeSeparators(folder + "/Velmora.ini"));
 }
 
 void LoadModule() noexcept {

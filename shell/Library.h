@@ -9,7 +9,8 @@ class TIniPropStorageManEh;
 extern TIniPropStorageManEh* IniStorageManager;
 
 // The settings file: the host executable's directory followed by /WindowsIni/Velmora.ini (in the
-// platform's separators). The module does not create the directory.
+// platform's separators), or, when no file can be made there, WindowsIni/Velmora.ini in the
+// user's configuration folder. The module does not create the directory.
 std::string SettingsFileName();
 
 // When the host loads the library: remembers Application and Screen, then creates dm_BasicData,

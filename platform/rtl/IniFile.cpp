@@ -3,35 +3,31 @@
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// One line of the file as it stands: its text and its own line end (empty on a last line without
-// one), so that a rewrite gives back every untouched line byte for byte.
-struct Line {
-    std::string text;
-    std::string eol;
-};
-
 enum class Kind { Other, Section, Key };
 
 struct Parsed {
     Kind kind = Kind::Other;
-    std::string name; // section or key name, trimmed
-    std::string value;
+    std::string_view name; // section or key name, trimmed
+    std::string_view value;
 };
 
 constexpr std::size_t npos = std::string::npos;
 
-std::string trim(const std::string& s) {
+std::string_view trim(std::string_view s) {
     std::size_t b = 0;
     std::size_t e = s.size();
     while (b < e && (s[b] == ' ' || s[b] == '\t')) {
@@ -45,8 +41,8 @@ std::string trim(const std::string& s) {
 
 // Blank lines, comments (";" first) and lines without "=" are neither sections nor keys; they are
 // kept on write. The value is everything after the first "=", taken raw.
-Parsed parse(const std::string& text) {
-    const std::string t = trim(text);
+Parsed parse(std::string_view text) {
+    const std::string_view t = trim(text);
     Parsed p;
     if (t.empty() || t[0] == ';') {
         return p;
@@ -83,145 +79,250 @@ std::string nativeName(const std::string& fileName) {
     return path;
 }
 
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+// What identifies one state of a file on disk: a rewrite renames a new file over it, so its
+// inode changes, and a change in place moves its time or size.
+struct FileStamp {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    std::int64_t mtimeNs = 0;
+
+    static FileStamp Of(const struct stat& st) {
+        return {true, st.st_dev, st.st_ino, st.st_size,
+                static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    }
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stampOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? FileStamp::Of(st) : FileStamp{};
+}
+
 // False with errno set when the file cannot be read; a missing file reads as empty with ENOENT.
-bool readAll(const std::string& path, std::string& content) {
+// One read of the whole file, sized by fstat, with no copy after it.
+bool readAll(const std::string& path, std::string& content, FileStamp* stamp = nullptr) {
     content.clear();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         return false;
     }
-    char buf[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        content.append(buf, n);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+        if (stamp) {
+            *stamp = FileStamp::Of(st);
+        }
+        if (st.st_size > 0) {
+            content.reserve(static_cast<std::size_t>(st.st_size));
+        }
     }
-    const bool ok = !std::ferror(f);
+    char buf[65536];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        content.append(buf, static_cast<std::size_t>(n));
+    }
     const int err = errno;
-    std::fclose(f);
+    ::close(fd);
     errno = err;
     return ok;
 }
 
-std::vector<Line> splitLines(const std::string& content) {
+// The file as lines over its bytes: a line is a range of the text read, or one written since,
+// so a large file costs little more than its own size, and a rewrite gives back every untouched
+// line byte for byte.
+struct TIniDoc {
+    struct Line {
+        std::size_t start = 0; // in content, or in owned[own] when own >= 0
+        std::uint32_t length = 0;
+        std::int32_t own = -1;
+        std::uint8_t eol = 0; // 0: none (a last line without one), 1: LF, 2: CR LF
+    };
+
+    std::string content;
+    std::vector<std::string> owned;
     std::vector<Line> lines;
-    std::size_t start = 0;
-    while (start < content.size()) {
-        const std::size_t lf = content.find('\n', start);
-        if (lf == npos) {
-            lines.push_back({content.substr(start), ""});
-            break;
-        }
-        std::size_t end = lf;
-        if (end > start && content[end - 1] == '\r') {
-            --end;
-        }
-        lines.push_back({content.substr(start, end - start), content.substr(end, lf + 1 - end)});
-        start = lf + 1;
-    }
-    return lines;
-}
+    std::vector<std::size_t> headers; // the section header lines, in order
+    bool headersStale = false;
 
-struct Doc {
-    std::vector<Line> lines;
-    std::vector<Parsed> parsed;
-
-    explicit Doc(std::vector<Line> l) : lines(std::move(l)) {
-        parsed.reserve(lines.size());
-        for (const Line& line : lines) {
-            parsed.push_back(parse(line.text));
+    explicit TIniDoc(std::string text = {}) : content(std::move(text)) {
+        std::size_t start = 0;
+        while (start < content.size()) {
+            const std::size_t lf = content.find('\n', start);
+            if (lf == npos) {
+                lines.push_back({start, static_cast<std::uint32_t>(content.size() - start), -1, 0});
+                break;
+            }
+            std::size_t end = lf;
+            std::uint8_t eol = 1;
+            if (end > start && content[end - 1] == '\r') {
+                --end;
+                eol = 2;
+            }
+            lines.push_back({start, static_cast<std::uint32_t>(end - start), -1, eol});
+            start = lf + 1;
         }
+        indexHeaders();
     }
 
-    // The header line of the first section of that name, or npos.
-    std::size_t findSection(const std::string& sectionName, std::size_t from = 0) const {
-        const std::string section = trim(sectionName);
-        for (std::size_t i = from; i < parsed.size(); ++i) {
-            if (parsed[i].kind == Kind::Section &&
-                gbk::equalsIgnoreAsciiCase(parsed[i].name, section)) {
-                return i;
+    std::string_view text(std::size_t i) const {
+        const Line& l = lines[i];
+        const std::string& base = l.own >= 0 ? owned[static_cast<std::size_t>(l.own)] : content;
+        return std::string_view(base).substr(l.start, l.length);
+    }
+    Parsed parsed(std::size_t i) const { return parse(text(i)); }
+
+    void indexHeaders() {
+        headers.clear();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::string_view t = trim(text(i));
+            if (!t.empty() && t[0] == '[' && parse(t).kind == Kind::Section) {
+                headers.push_back(i);
+            }
+        }
+        headersStale = false;
+    }
+    const std::vector<std::size_t>& sectionHeaders() {
+        if (headersStale) {
+            indexHeaders();
+        }
+        return headers;
+    }
+
+    // The header line of the first section of that name at or after line from, or npos.
+    std::size_t findSection(const std::string& sectionName, std::size_t from = 0) {
+        const std::string_view section = trim(sectionName);
+        for (const std::size_t h : sectionHeaders()) {
+            if (h >= from && gbk::equalsIgnoreAsciiCase(parsed(h).name, section)) {
+                return h;
             }
         }
         return npos;
     }
 
     // One past the last line of the section that starts at header.
-    std::size_t sectionEnd(std::size_t header) const {
-        std::size_t i = header + 1;
-        while (i < parsed.size() && parsed[i].kind != Kind::Section) {
-            ++i;
-        }
-        return i;
+    std::size_t sectionEnd(std::size_t header) {
+        const std::vector<std::size_t>& hs = sectionHeaders();
+        const auto next = std::upper_bound(hs.begin(), hs.end(), header);
+        return next == hs.end() ? lines.size() : *next;
     }
 
     // The first line of that key in the first section of that name, or npos.
-    std::size_t findKey(const std::string& section, const std::string& keyName) const {
-        const std::string key = trim(keyName);
+    std::size_t findKey(const std::string& section, const std::string& keyName) {
+        const std::string_view key = trim(keyName);
         const std::size_t header = findSection(section);
         if (header == npos) {
             return npos;
         }
         const std::size_t end = sectionEnd(header);
         for (std::size_t i = header + 1; i < end; ++i) {
-            if (parsed[i].kind == Kind::Key && gbk::equalsIgnoreAsciiCase(parsed[i].name, key)) {
+            const Parsed p = parsed(i);
+            if (p.kind == Kind::Key && gbk::equalsIgnoreAsciiCase(p.name, key)) {
                 return i;
             }
         }
         return npos;
     }
 
+    Line own(std::string text) {
+        owned.push_back(std::move(text));
+        return {0, static_cast<std::uint32_t>(owned.back().size()),
+                static_cast<std::int32_t>(owned.size() - 1), 2};
+    }
+
+    void replace(std::size_t at, std::string text) {
+        const std::uint8_t eol = lines[at].eol;
+        lines[at] = own(std::move(text));
+        lines[at].eol = eol; // the line keeps its own line end
+    }
+
     void insert(std::size_t at, std::string text) {
         // The line before gets a line end if it was the file's last and had none.
-        if (at > 0 && lines[at - 1].eol.empty()) {
-            lines[at - 1].eol = "\r\n";
+        if (at > 0 && lines[at - 1].eol == 0) {
+            lines[at - 1].eol = 2;
         }
-        Parsed p = parse(text);
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at),
-                     Line{std::move(text), "\r\n"});
-        parsed.insert(parsed.begin() + static_cast<std::ptrdiff_t>(at), std::move(p));
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), own(std::move(text)));
+        headersStale = true;
     }
 
     void erase(std::size_t from, std::size_t to) {
         lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(from),
                     lines.begin() + static_cast<std::ptrdiff_t>(to));
-        parsed.erase(parsed.begin() + static_cast<std::ptrdiff_t>(from),
-                     parsed.begin() + static_cast<std::ptrdiff_t>(to));
+        headersStale = true;
     }
 
     std::string text() const {
         std::string out;
-        for (const Line& line : lines) {
-            out += line.text;
-            out += line.eol;
+        out.reserve(content.size() + 64 * owned.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            out += text(i);
+            out += lines[i].eol == 2 ? "\r\n" : (lines[i].eol == 1 ? "\n" : "");
         }
         return out;
     }
 };
 
 // Reads never fail: an unreadable file holds no keys, as with Windows' profile calls.
-Doc load(const std::string& fileName) {
+TIniDoc load(const std::string& fileName, FileStamp* stamp = nullptr) {
     std::string content;
-    readAll(nativeName(fileName), content);
-    return Doc(splitLines(content));
+    readAll(nativeName(fileName), content, stamp);
+    return TIniDoc(std::move(content));
+}
+
+std::string u(const char* utf8) {
+    return gbk::fromUtf8(utf8);
 }
 
 [[noreturn]] void writeError(const std::string& fileName, const std::string& reason) {
-    throw Exception("Cannot write the settings file " + fileName + ": " + reason);
+    throw Exception(u("无法写入设置文件 ") + fileName + u("：") + reason);
 }
 
 // Reads the file for a change; unlike a plain read, an existing file that cannot be read stops
 // the change, which would otherwise replace it with the changed key alone.
-Doc loadForChange(const std::string& fileName) {
+TIniDoc loadForChange(const std::string& fileName, FileStamp* stamp = nullptr) {
     std::string content;
-    if (!readAll(nativeName(fileName), content) && errno != ENOENT) {
+    if (!readAll(nativeName(fileName), content, stamp) && errno != ENOENT) {
         const int err = errno;
-        throw Exception("Cannot read the settings file " + fileName + ": " + std::strerror(err));
+        throw Exception(u("无法读取设置文件 ") + fileName + u("：") + std::strerror(err) +
+                        u("；请检查它的读权限，否则保存会覆盖其中别的内容。"));
     }
-    return Doc(splitLines(content));
+    return TIniDoc(std::move(content));
+}
+
+// Why a new file cannot be made in the folder, as the user can act on it: the folder is missing
+// or is not writable, rather than the file's own name.
+std::string folderProblem(const std::string& fileName, const std::string& path, int err) {
+    const std::string folder = gbk::fromUtf8(folderOf(path));
+    if (err == ENOENT) {
+        return u("文件夹 ") + folder + u(" 不存在；请先创建它。");
+    }
+    if (err == ENOTDIR) {
+        return u("路径 ") + folder + u(" 中有一段是文件而不是文件夹；请改正路径或移走那个文件。");
+    }
+    if (err == EACCES || err == EPERM || err == EROFS) {
+        return u("文件夹 ") + folder + u(" 不可写入（") + std::strerror(err) +
+               u("）；请为它加上写权限，或把程序装到可写的位置。");
+    }
+    (void)fileName;
+    return std::string(std::strerror(err)) + u("；请检查文件夹 ") + folder + u(" 和磁盘空间。");
 }
 
 // Writes the whole file to a temporary file beside it and renames that over it, so that a crash
-// leaves either the old file or the new one.
-void save(const std::string& fileName, const Doc& doc) {
+// leaves either the old file or the new one. The stamp of the new file comes back.
+FileStamp save(const std::string& fileName, const TIniDoc& doc) {
     const std::string path = nativeName(fileName);
     const std::string content = doc.text();
     struct stat st {};
@@ -237,12 +338,12 @@ void save(const std::string& fileName, const Doc& doc) {
         }
     }
     if (fd < 0) {
-        writeError(fileName, std::strerror(errno));
+        writeError(fileName, folderProblem(fileName, path, errno));
     }
     const auto fail = [&](int err) {
         ::close(fd);
         ::unlink(temp.c_str());
-        writeError(fileName, std::strerror(err));
+        writeError(fileName, std::string(std::strerror(err)) + u("；请检查磁盘空间。"));
     };
     std::size_t done = 0;
     while (done < content.size()) {
@@ -261,6 +362,8 @@ void save(const std::string& fileName, const Doc& doc) {
     if (::fsync(fd) != 0) {
         fail(errno);
     }
+    struct stat written {};
+    ::fstat(fd, &written);
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());
@@ -269,8 +372,9 @@ void save(const std::string& fileName, const Doc& doc) {
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());
-        writeError(fileName, std::strerror(err));
+        writeError(fileName, folderProblem(fileName, path, err));
     }
+    return FileStamp::Of(written);
 }
 
 bool hasLineBreak(const std::string& s) {
@@ -281,16 +385,16 @@ bool hasLineBreak(const std::string& s) {
 void checkEntry(const std::string& fileName, const std::string& section, const std::string& key,
                 const std::string& value) {
     if (hasLineBreak(section)) {
-        writeError(fileName, "the section name \"" + section + "\" holds a line break");
+        writeError(fileName, u("节名“") + section + u("”中含有换行；请去掉换行。"));
     }
     if (key.empty() || hasLineBreak(key) || key.find('=') != npos || key[0] == ';' ||
         key[0] == '[') {
-        writeError(fileName, "\"" + key +
-                                 "\" is not a valid key name (it must not be empty, start with "
-                                 "\";\" or \"[\", or hold \"=\" or a line break)");
+        writeError(fileName, u("“") + key +
+                                 u("”不是有效的键名：键名不能为空，不能以“;”或“[”开头，也不能含有"
+                                   "“=”或换行；请改用别的键名。"));
     }
     if (hasLineBreak(value)) {
-        writeError(fileName, "the value of \"" + key + "\" holds a line break");
+        writeError(fileName, u("“") + key + u("”的值中含有换行；请去掉换行。"));
     }
 }
 
@@ -346,21 +450,113 @@ bool parseInteger(const std::string& text, int& result) {
     return true;
 }
 
+std::string readString(TIniDoc& doc, const std::string& section, const std::string& key,
+                       const std::string& defaultValue) {
+    const std::size_t line = doc.findKey(section, key);
+    return line == npos ? defaultValue : std::string(doc.parsed(line).value);
+}
+
+int readInteger(TIniDoc& doc, const std::string& section, const std::string& key,
+                int defaultValue) {
+    int value = 0;
+    return parseInteger(readString(doc, section, key, ""), value) ? value : defaultValue;
+}
+
+void writeString(TIniDoc& doc, const std::string& fileName, const std::string& sectionName,
+                 const std::string& keyName, const std::string& value) {
+    // Names are matched trimmed, as they are read from the file.
+    const std::string section(trim(sectionName));
+    const std::string key(trim(keyName));
+    checkEntry(fileName, section, key, value);
+    const std::size_t line = doc.findKey(section, key);
+    if (line != npos) {
+        // Keeps the key as the file spells it, and the line's own line end.
+        doc.replace(line, std::string(doc.parsed(line).name) + "=" + value);
+    } else if (const std::size_t header = doc.findSection(section); header != npos) {
+        // After the section's last non-blank line, so that a blank line before the next section
+        // stays where it is.
+        std::size_t at = doc.sectionEnd(header);
+        while (at > header + 1 && trim(doc.text(at - 1)).empty()) {
+            --at;
+        }
+        doc.insert(at, key + "=" + value);
+    } else {
+        if (!doc.lines.empty() && !trim(doc.text(doc.lines.size() - 1)).empty()) {
+            doc.insert(doc.lines.size(), "");
+        }
+        doc.insert(doc.lines.size(), "[" + section + "]");
+        doc.insert(doc.lines.size(), key + "=" + value);
+    }
+}
+
+// The distinct names, first spelling kept.
+void addDistinct(std::vector<std::string>& names, std::string_view name) {
+    for (const std::string& n : names) {
+        if (gbk::equalsIgnoreAsciiCase(n, name)) {
+            return;
+        }
+    }
+    names.emplace_back(name);
+}
+
+std::vector<std::string> readSections(TIniDoc& doc) {
+    std::vector<std::string> names;
+    for (const std::size_t h : doc.sectionHeaders()) {
+        addDistinct(names, doc.parsed(h).name);
+    }
+    return names;
+}
+
+std::vector<std::string> readSection(TIniDoc& doc, const std::string& section) {
+    std::vector<std::string> keys;
+    const std::size_t header = doc.findSection(section);
+    if (header == npos) {
+        return keys;
+    }
+    const std::size_t end = doc.sectionEnd(header);
+    for (std::size_t i = header + 1; i < end; ++i) {
+        if (const Parsed p = doc.parsed(i); p.kind == Kind::Key) {
+            addDistinct(keys, p.name);
+        }
+    }
+    return keys;
+}
+
+bool eraseSection(TIniDoc& doc, const std::string& section) {
+    bool changed = false;
+    // Every section of that name goes, or a later duplicate would take its place.
+    for (std::size_t header = doc.findSection(section); header != npos;
+         header = doc.findSection(section, header)) {
+        doc.erase(header, doc.sectionEnd(header));
+        changed = true;
+    }
+    return changed;
+}
+
+bool deleteKey(TIniDoc& doc, const std::string& section, const std::string& key) {
+    bool changed = false;
+    for (std::size_t line = doc.findKey(section, key); line != npos;
+         line = doc.findKey(section, key)) {
+        doc.erase(line, line + 1);
+        changed = true;
+    }
+    return changed;
+}
+
 } // namespace
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& defaultValue) const {
-    const Doc doc = load(fileName_);
-    const std::size_t line = doc.findKey(section, key);
-    return line == npos ? defaultValue : doc.parsed[line].value;
+    TIniDoc doc = load(fileName_);
+    return readString(doc, section, key, defaultValue);
 }
 
 int TIniFile::ReadInteger(const std::string& section, const std::string& key,
                           int defaultValue) const {
-    int value = 0;
-    return parseInteger(ReadString(section, key, ""), value) ? value : defaultValue;
+    TIniDoc doc = load(fileName_);
+    return readInteger(doc, section, key, defaultValue);
 }
 
 bool TIniFile::ReadBool(const std::string& section, const std::string& key,
@@ -368,33 +564,11 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key,
     return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 
-void TIniFile::WriteString(const std::string& sectionName, const std::string& keyName,
+void TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
-    // Names are matched trimmed, as they are read from the file.
-    const std::string section = trim(sectionName);
-    const std::string key = trim(keyName);
-    checkEntry(fileName_, section, key, value);
-    Doc doc = loadForChange(fileName_);
-    const std::size_t line = doc.findKey(section, key);
-    if (line != npos) {
-        // Keeps the key as the file spells it, and the line's own line end.
-        doc.lines[line].text = doc.parsed[line].name + "=" + value;
-        doc.parsed[line].value = value;
-    } else if (const std::size_t header = doc.findSection(section); header != npos) {
-        // After the section's last non-blank line, so that a blank line before the next section
-        // stays where it is.
-        std::size_t at = doc.sectionEnd(header);
-        while (at > header + 1 && trim(doc.lines[at - 1].text).empty()) {
-            --at;
-        }
-        doc.insert(at, key + "=" + value);
-    } else {
-        if (!doc.lines.empty() && !trim(doc.lines.back().text).empty()) {
-            doc.insert(doc.lines.size(), "");
-        }
-        doc.insert(doc.lines.size(), "[" + section + "]");
-        doc.insert(doc.lines.size(), key + "=" + value);
-    }
+    checkEntry(fileName_, std::string(trim(section)), std::string(trim(key)), value);
+    TIniDoc doc = loadForChange(fileName_);
+    writeString(doc, fileName_, section, key, value);
     save(fileName_, doc);
 }
 
@@ -415,69 +589,128 @@ bool TIniFile::ValueExists(const std::string& section, const std::string& key) c
 }
 
 std::vector<std::string> TIniFile::ReadSections() const {
-    const Doc doc = load(fileName_);
-    std::vector<std::string> names;
-    for (const Parsed& p : doc.parsed) {
-        if (p.kind != Kind::Section) {
-            continue;
-        }
-        bool seen = false;
-        for (const std::string& n : names) {
-            seen = seen || gbk::equalsIgnoreAsciiCase(n, p.name);
-        }
-        if (!seen) {
-            names.push_back(p.name);
-        }
-    }
-    return names;
+    TIniDoc doc = load(fileName_);
+    return readSections(doc);
 }
 
 std::vector<std::string> TIniFile::ReadSection(const std::string& section) const {
-    const Doc doc = load(fileName_);
-    std::vector<std::string> keys;
-    const std::size_t header = doc.findSection(section);
-    if (header == npos) {
-        return keys;
-    }
-    const std::size_t end = doc.sectionEnd(header);
-    for (std::size_t i = header + 1; i < end; ++i) {
-        if (doc.parsed[i].kind != Kind::Key) {
-            continue;
-        }
-        bool seen = false;
-        for (const std::string& k : keys) {
-            seen = seen || gbk::equalsIgnoreAsciiCase(k, doc.parsed[i].name);
-        }
-        if (!seen) {
-            keys.push_back(doc.parsed[i].name);
-        }
-    }
-    return keys;
+    TIniDoc doc = load(fileName_);
+    return readSection(doc, section);
 }
 
 void TIniFile::EraseSection(const std::string& section) {
-    Doc doc = loadForChange(fileName_);
-    bool changed = false;
-    // Every section of that name goes, or a later duplicate would take its place.
-    for (std::size_t header = doc.findSection(section); header != npos;
-         header = doc.findSection(section, header)) {
-        doc.erase(header, doc.sectionEnd(header));
-        changed = true;
-    }
-    if (changed) {
+    TIniDoc doc = loadForChange(fileName_);
+    if (eraseSection(doc, section)) {
         save(fileName_, doc);
     }
 }
 
 void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
-    Doc doc = loadForChange(fileName_);
-    bool changed = false;
-    for (std::size_t line = doc.findKey(section, key); line != npos;
-         line = doc.findKey(section, key)) {
-        doc.erase(line, line + 1);
-        changed = true;
-    }
-    if (changed) {
+    TIniDoc doc = loadForChange(fileName_);
+    if (deleteKey(doc, section, key)) {
         save(fileName_, doc);
     }
+}
+
+struct TMemIniFile::State {
+    struct Change {
+        std::string section, key, value;
+    };
+    TIniDoc doc;
+    FileStamp stamp;             // of the file as last read or written
+    std::vector<Change> changes; // since then, to be made again on a file changed meanwhile
+};
+
+TMemIniFile::TMemIniFile(std::string fileName)
+    : fileName_(std::move(fileName)), state_(std::make_unique<State>()) {
+    state_->doc = load(fileName_, &state_->stamp);
+}
+
+TMemIniFile::~TMemIniFile() = default;
+
+bool TMemIniFile::Refresh() {
+    if (stampOf(nativeName(fileName_)) == state_->stamp) {
+        return false;
+    }
+    FileStamp stamp;
+    TIniDoc doc = load(fileName_, &stamp);
+    for (const State::Change& c : state_->changes) {
+        writeString(doc, fileName_, c.section, c.key, c.value);
+    }
+    state_->doc = std::move(doc);
+    state_->stamp = stamp;
+    return true;
+}
+
+std::string TMemIniFile::ReadString(const std::string& section, const std::string& key,
+                                    const std::string& defaultValue) const {
+    return readString(state_->doc, section, key, defaultValue);
+}
+
+int TMemIniFile::ReadInteger(const std::string& section, const std::string& key,
+                             int defaultValue) const {
+    return readInteger(state_->doc, section, key, defaultValue);
+}
+
+bool TMemIniFile::SectionExists(const std::string& section) const {
+    return state_->doc.findSection(section) != npos;
+}
+
+void TMemIniFile::WriteString(const std::string& section, const std::string& key,
+                              const std::string& value) {
+    checkEntry(fileName_, std::string(trim(section)), std::string(trim(key)), value);
+    const std::size_t line = state_->doc.findKey(section, key);
+    if (line != npos && state_->doc.parsed(line).value == value) {
+        return; // as it stands: nothing to write
+    }
+    writeString(state_->doc, fileName_, section, key, value);
+    state_->changes.push_back({section, key, value});
+}
+
+void TMemIniFile::WriteInteger(const std::string& section, const std::string& key, int value) {
+    WriteString(section, key, std::to_string(value));
+}
+
+void TMemIniFile::UpdateFile() {
+    if (state_->changes.empty()) {
+        return;
+    }
+    // Another window or desk may have saved meanwhile: its keys stay, these go on top.
+    if (!(stampOf(nativeName(fileName_)) == state_->stamp)) {
+        FileStamp stamp;
+        TIniDoc doc = loadForChange(fileName_, &stamp);
+        for (const State::Change& c : state_->changes) {
+            writeString(doc, fileName_, c.section, c.key, c.value);
+        }
+        state_->doc = std::move(doc);
+    }
+    state_->stamp = save(fileName_, state_->doc);
+    state_->changes.clear();
+}
+
+namespace {
+
+// Whether a new file can be made in the folder: the one test that holds for every cause (mode
+// bits, a read-only mount, a file where the folder should be), for root too.
+bool folderWritable(const std::string& folder) {
+    const std::string probe = folder + "/.velmora-write-test." + std::to_string(::getpid());
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
+} // namespace
+
+std::string ChooseSettingsFolder(const std::string& preferred, const std::string& fallback) {
+    if (folderWritable(preferred)) {
+        return preferred;
+    }
+    if (!fallback.empty() && folderWritable(fallback)) {
+        return fallback;
+    }
+    return {};
 }

@@ -2,8 +2,9 @@
 // Profile files with the semantics of Windows' profile calls: sections and keys matched without
 // regard to ASCII case, values read raw (no quoting or escaping), GBK bytes, CR LF line ends.
 // Every write goes to disk at once, keeps every other section and key, and creates the file when
-// it does not exist; a failed write raises an Exception naming the file. The directory is not
-// created.
+// it does not exist; a failed write raises an Exception naming the file and its cause (a folder
+// that is missing or not writable). The directory is not created.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,3 +34,43 @@ public:
 private:
     std::string fileName_;
 };
+
+// The same file read once and kept in memory: reads cost no file access, writes change the memory
+// only, and UpdateFile writes the file once, when something changed. A file that another writer
+// replaced since it was read is read again first, and this file's changes made on top of it, so
+// that nothing of theirs is lost.
+class TMemIniFile {
+public:
+    explicit TMemIniFile(std::string fileName); // reads it; a missing or unreadable file is empty
+    ~TMemIniFile();
+    TMemIniFile(const TMemIniFile&) = delete;
+    TMemIniFile& operator=(const TMemIniFile&) = delete;
+
+    const std::string& FileName() const { return fileName_; }
+
+    // Reads the file again when it changed on disk since it was read or written, keeping the
+    // changes not yet written; true when it read.
+    bool Refresh();
+
+    std::string ReadString(const std::string& section, const std::string& key,
+                           const std::string& defaultValue) const;
+    int ReadInteger(const std::string& section, const std::string& key, int defaultValue) const;
+    bool SectionExists(const std::string& section) const;
+
+    // A value equal to the one in the file is no change. Entries are checked as TIniFile does.
+    void WriteString(const std::string& section, const std::string& key, const std::string& value);
+    void WriteInteger(const std::string& section, const std::string& key, int value);
+
+    // Writes the file (to a temporary file renamed over it) when anything changed.
+    void UpdateFile();
+
+private:
+    struct State;
+    std::string fileName_;
+    std::unique_ptr<State> state_;
+};
+
+// The folder a program keeps its settings files in: preferred (beside the executable) when a file
+// can be made in it, otherwise fallback (the user's configuration folder) when one can be made
+// there; empty when neither. Nothing is created. Paths in UTF-8.
+std::string ChooseSettingsFolder(const std::string& preferred, const std::string& fallback);

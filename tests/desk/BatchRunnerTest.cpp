@@ -7,7 +7,10 @@
 #include "contracts/Host.h"
 #include "desk/DeskMainForm.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exception.h"
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/DBCtrlsEh.h"
 #include "platform/ui/DBGridEh.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -111,16 +114,17 @@ TEST_F(BatchRunnerTest, TheFirstFailingActionEndsTheRun) {
     EXPECT_FALSE(runner_->Run({Act(Kind::Click, "btnGo"), Act(Kind::Check, "chkAll", "1")}));
     EXPECT_EQ(clicks_, 0);
     EXPECT_FALSE(check_->Checked()) << "the action after the failure did not run";
-    EXPECT_EQ(TakeDeskLog(), "error: \"btnGo\" is disabled and cannot be clicked.\n");
+    EXPECT_EQ(TakeDeskLog(), "error: --click：控件“btnGo”已隐藏或不可用，用户无法操作它；"
+                             "请先让窗口显示并启用它。\n");
 
     EXPECT_FALSE(runner_->Run({Act(Kind::Check, "btnGo", "1")}));
-    EXPECT_EQ(TakeDeskLog(), "error: \"btnGo\" is no check box.\n");
+    EXPECT_EQ(TakeDeskLog(), "error: --check：控件“btnGo”不是勾选框或单选按钮。\n");
 
     // Typing into a read-only edit would change nothing, which a script must hear of.
     name_->SetReadOnly(true);
     EXPECT_FALSE(runner_->Run({Act(Kind::Set, "edtName", "新名")}));
-    EXPECT_EQ(TakeDeskLog(), "error: \"edtName\" is read-only now; start editing the row first "
-                             "(--edit or --new).\n");
+    EXPECT_EQ(TakeDeskLog(),
+              "error: --set：控件“edtName”当前只读；请先用 --edit 或 --new 开始编辑记录。\n");
     EXPECT_EQ(data_->State(), TDataSetState::dsBrowse);
 }
 
@@ -133,7 +137,7 @@ TEST_F(BatchRunnerTest, ExportWritesTheWindowsGrid) {
     EXPECT_EQ(file.readAll().toStdString(), "NAME\n旧名\n");
 
     EXPECT_FALSE(runner_->Run({Act(TDeskAction::Kind::Export, "/nonexistent/dir/rows.csv")}));
-    EXPECT_NE(TakeDeskLog().find("error: Cannot write /nonexistent/dir/rows.csv"),
+    EXPECT_NE(TakeDeskLog().find("error: --export：无法写入 /nonexistent/dir/rows.csv"),
               std::string::npos);
 }
 
@@ -145,8 +149,108 @@ TEST_F(BatchRunnerTest, ChangesLeftUnsavedAtTheEndAreAnError) {
     const int errors = DeskApp().ErrorCount();
     runner_->Finish();
     EXPECT_EQ(DeskApp().ErrorCount(), errors + 1);
-    EXPECT_EQ(TakeDeskLog(), "error: The window \"测试窗口\" still had 1 unsaved change(s) when "
-                             "the run ended; they are discarded (use --save).\n");
+    EXPECT_EQ(TakeDeskLog(), "error: 窗口“测试窗口”在运行结束时还有 1 处改动未保存，已放弃；"
+                             "要保存请在关闭前加 --save。\n");
+}
+
+// Hidden and disabled controls are out of a user's reach, for every action, parents included.
+TEST_F(BatchRunnerTest, HiddenOrDisabledControlsTakeNoAction) {
+    using Kind = TDeskAction::Kind;
+    auto* panel = new TPanel(window_);
+    panel->SetName("pnlHidden");
+    panel->SetParent(window_);
+    auto* same = new TCheckBox(window_);
+    same->SetName("chkSame");
+    same->SetParent(panel);
+    panel->SetVisible(false);
+    remark_->SetVisible(false);
+    const struct {
+        TDeskAction action;
+        const char* log;
+    } cases[] = {
+        {Act(Kind::Check, "chkSame", "1"), "error: --check：控件“chkSame”已隐藏或不可用"},
+        {Act(Kind::Click, "chkSame"), "error: --click：控件“chkSame”已隐藏或不可用"},
+        {Act(Kind::Set, "edtRemark", "y"), "error: --set：控件“edtRemark”已隐藏或不可用"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.log);
+        EXPECT_FALSE(runner_->Run({c.action}));
+        EXPECT_EQ(TakeDeskLog().rfind(c.log, 0), 0u);
+    }
+    EXPECT_FALSE(same->Checked());
+    EXPECT_EQ(remark_->Text(), "x");
+}
+
+// The text is read back after the control was left: what it refused or changed is an error that
+// says what was given and what was kept; a control without text is refused outright.
+TEST_F(BatchRunnerTest, SetReportsTextTheControlDidNotKeep) {
+    using Kind = TDeskAction::Kind;
+    auto* date = new TDBDateTimeEditEh(window_);
+    date->SetName("dtpBegin");
+    date->SetParent(window_);
+    date->SetKind(dtkDateTime);
+    date->SetValue(EncodeDate(2024, 3, 1));
+    remark_->OnExit = [this](TObject*) { remark_->SetText(""); }; // a lookup clearing the unknown
+    QApplication::processEvents();
+
+    ASSERT_TRUE(runner_->Run({Act(Kind::Set, "dtpBegin", "2024-02-29 00:00:00")})) << TakeDeskLog();
+    EXPECT_EQ(date->Text(), "2024-02-29 00:00:00");
+
+    const struct {
+        const char* control;
+        const char* text;
+        const char* log;
+    } cases[] = {
+        {"dtpBegin", "garbage",
+         "error: --set：控件“dtpBegin”没有接受给定的文字“garbage”，保留的是“2024-02-29 00:00:00”"},
+        {"dtpBegin", "2024-02-30 00:00:00",
+         "error: --set：控件“dtpBegin”没有接受给定的文字“2024-02-30 00:00:00”"},
+        {"edtRemark", "火星站",
+         "error: --set：控件“edtRemark”没有接受给定的文字“火星站”，保留的是“”"},
+        {"DataViewGrid", "x", "error: --set：控件“DataViewGrid”不接受文字输入"},
+        {"pnlCriteria", "x", "error: --set：控件“pnlCriteria”不接受文字输入"},
+    };
+    for (int i = 0; i < window_->ComponentCount(); ++i) {
+        if (qobject_cast<TDBGridEh*>(window_->Components(i))) {
+            window_->Components(i)->SetName("DataViewGrid");
+        }
+    }
+    auto* panel = new TPanel(window_);
+    panel->SetName("pnlCriteria");
+    panel->SetParent(window_);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.log);
+        EXPECT_FALSE(runner_->Run({Act(Kind::Set, c.control, c.text)}));
+        EXPECT_EQ(TakeDeskLog().rfind(c.log, 0), 0u);
+    }
+}
+
+// What the window shows while an action runs ends the run: an error (a failed query) and a
+// warning (a refused period) alike; the warning is told apart by the count the exit status reads.
+TEST_F(BatchRunnerTest, AnErrorOrWarningShownDuringAnActionEndsTheRun) {
+    using Kind = TDeskAction::Kind;
+    int shown = 0;
+    button_->OnClick = [&](TObject*) {
+        ++shown;
+        Application->MessageBox(G("详细：时间跨度不能超过31天！"), G("日期时间错误"),
+                                MB_OK | MB_ICONWARNING);
+    };
+    const int warnings = DeskApp().WarningCount();
+    const int errors = DeskApp().ErrorCount();
+    EXPECT_FALSE(runner_->Run({Act(Kind::Click, "btnGo"), Act(Kind::Click, "btnGo")}));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(DeskApp().WarningCount(), warnings + 1);
+    EXPECT_EQ(DeskApp().ErrorCount(), errors);
+    EXPECT_EQ(TakeDeskLog(), "[日期时间错误] 详细：时间跨度不能超过31天！\n");
+
+    button_->OnClick = [&](TObject*) {
+        ++shown;
+        Application->HandleException(Exception(G("查询失败：no such table: tab_scan_send")));
+    };
+    EXPECT_FALSE(runner_->Run({Act(Kind::Click, "btnGo"), Act(Kind::Click, "btnGo")}));
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(DeskApp().ErrorCount(), errors + 1);
+    TakeDeskLog();
 }
 
 } // namespace

@@ -94,17 +94,19 @@ TEST_P(DeskOptionsRejects, WithAMessageThatSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, DeskOptionsRejects,
-    ::testing::Values(BadLine{{"--bogus"}, "unknown option \"--bogus\""},
-                      BadLine{{"--db"}, "--db needs a value"},
-                      BadLine{{"--site", ""}, "--site needs a site name"},
-                      BadLine{{"--open", "frm_BasicBoot000"}, "add --batch"},
-                      BadLine{{"--batch", "--open", "frm_BasicBoot000"}, "--batch needs --site"},
+    ::testing::Values(BadLine{{"--bogus"}, "未知的选项“--bogus”"},
+                      BadLine{{"--db"}, "--db 后面缺少值"},
+                      BadLine{{"--site", ""}, "--site 需要网点名称"},
+                      BadLine{{"--open", "frm_BasicBoot000"}, "请加上 --batch"},
+                      BadLine{{"--batch", "--open", "frm_BasicBoot000"}, "--batch 需要 --site"},
                       BadLine{{"--batch", "--site", "S", "--set", "=x"}, "CONTROL=VALUE"},
                       BadLine{{"--batch", "--site", "S", "--set", "edt"}, "CONTROL=VALUE"},
                       BadLine{{"--batch", "--site", "S", "--check", "chk=2"}, "CONTROL=0 or"},
-                      BadLine{{"--batch", "--site", "S", "--export", ""}, "--export needs"},
+                      BadLine{{"--batch", "--site", "S", "--export", ""}, "--export 后面缺少值"},
                       BadLine{{"--server-time", "2024-02-30 00:00:00"}, "--server-time"},
                       BadLine{{"--server-time", "2024-3-5 8:07:09"}, "--server-time"},
-                      BadLine{{"--server-time", "2024-03-05"}, "--server-time"}));
+                      BadLine{{"--server-time", "2024-03-05"}, "--server-time"},
+                      BadLine{{"--server-time", "0999-12-31 00:00:00"}, "1000 到 9998"},
+                      BadLine{{"--rebuild-demo", "--db", "sqlite:x.db"}, "不能与 --db 同用"}));
 
 } // namespace

@@ -1,5 +1,6 @@
 // Compiled with the GBK option: plain literals hold code page 936 bytes, as the files do.
 #include "platform/rtl/IniFile.h"
+#include "LargeSettings.h"
 #include "platform/rtl/Exception.h"
 
 #include <gtest/gtest.h>
@@ -286,8 +287,8 @@ TEST_F(IniFileTest, AFailedWriteNamesTheFileAndCreatesNoDirectory) {
         ini.WriteInteger("S", "k", 1);
         FAIL() << "the write succeeded";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message,
-                  "Cannot write the settings file " + name + ": No such file or directory");
+        EXPECT_EQ(e.Message, "无法写入设置文件 " + name + "：文件夹 " + path("NoSuchDir") +
+                                 " 不存在；请先创建它。");
     }
     EXPECT_FALSE(exists("NoSuchDir"));
     EXPECT_EQ(ini.ReadInteger("S", "k", 7), 7); // reading the missing file is quiet
@@ -305,6 +306,67 @@ TEST_F(IniFileTest, RefusesEntriesThatWouldChangeTheFileStructure) {
     }
     EXPECT_THROW(ini.WriteString("S\r\n[T]", "k", "1"), Exception);
     EXPECT_EQ(get(), "[S]\r\nk=1\r\n");
+}
+
+// The memory file reads once and writes once: reads and unchanged values touch no file, and a
+// file another writer replaced meanwhile is read again so that its keys survive the write.
+TEST_F(IniFileTest, MemoryFileReadsOnceAndWritesOnlyWhatChanged) {
+    put("; layouts\r\n[A]\r\nw=60\r\nFieldIndex=x;\r\n");
+    TMemIniFile ini(path());
+    put("[A]\r\nw=1\r\n");
+    EXPECT_EQ(ini.ReadInteger("a", "W", 0), 60) << "the file as it was read";
+    ::unlink(path().c_str());
+    EXPECT_EQ(ini.ReadString("A", "FieldIndex", ""), "x;");
+    put("; layouts\r\n[A]\r\nw=60\r\nFieldIndex=x;\r\n");
+    ASSERT_TRUE(ini.Refresh());
+
+    struct stat before {};
+    ASSERT_EQ(::stat(path().c_str(), &before), 0);
+    ini.WriteInteger("A", "w", 60);
+    ini.UpdateFile();
+    struct stat after {};
+    ASSERT_EQ(::stat(path().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "an unchanged value writes nothing";
+    EXPECT_FALSE(ini.Refresh()) << "nothing changed on disk";
+
+    ini.WriteInteger("A", "w", 75);
+    ini.WriteString("B", "k", "v");
+    EXPECT_EQ(get(), "; layouts\r\n[A]\r\nw=60\r\nFieldIndex=x;\r\n")
+        << "no write before UpdateFile";
+    TIniFile(path()).WriteString("Other", "kept", "1"); // another window's save
+    ini.UpdateFile();
+    EXPECT_EQ(get(), "; layouts\r\n[A]\r\nw=75\r\nFieldIndex=x;\r\n\r\n[Other]\r\nkept=1\r\n"
+                     "\r\n[B]\r\nk=v\r\n");
+    EXPECT_THROW(ini.WriteString("A", "a=b", "1"), Exception);
+}
+
+// A file of 50 MB reads and writes like a small one: the section at its end is found, and every
+// other byte comes back unchanged. Its speed is measured in bench/settings.
+TEST_F(IniFileTest, MemoryFileHandlesAFileOfFiftyMegabytes) {
+    const std::string text = LargeSettingsText(50u << 20);
+    put(text);
+    TMemIniFile ini(path());
+    EXPECT_EQ(ini.ReadString(kLargeSettingsSection, "FieldIndex", ""), "group_code;SCAN_MAN;");
+    EXPECT_EQ(ini.ReadInteger(kLargeSettingsSection, "GROUP_CODE", 0), 150);
+    EXPECT_EQ(ini.ReadInteger("frm_Old7.dtvw1.DataViewGrid.", "send_money", 0), 47);
+    ini.WriteInteger(kLargeSettingsSection, "group_code", 151);
+    ini.UpdateFile();
+    const std::string written = get();
+    ASSERT_EQ(written.size(), text.size());
+    EXPECT_EQ(written.compare(0, text.size() - 40, text, 0, text.size() - 40), 0);
+    EXPECT_EQ(TIniFile(path()).ReadInteger(kLargeSettingsSection, "group_code", 0), 151);
+}
+
+// The settings folder: beside the program when a file can be made there, else the user's; a file
+// standing where the folder should be counts as unwritable, for root too.
+TEST_F(IniFileTest, SettingsFolderFallsBackWhenNoFileCanBeMadeBesideTheProgram) {
+    ASSERT_EQ(::mkdir(path("user").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(path("beside").c_str(), 0700), 0);
+    put("x", "blocked");
+    EXPECT_EQ(ChooseSettingsFolder(path("beside"), path("user")), path("beside"));
+    EXPECT_EQ(ChooseSettingsFolder(path("blocked"), path("user")), path("user"));
+    EXPECT_EQ(ChooseSettingsFolder(path("missing"), path("blocked")), "");
+    EXPECT_EQ(entries(path("beside")).size(), 0u) << "the probe leaves nothing behind";
 }
 
 } // namespace
