@@ -4,8 +4,10 @@
 
 namespace db {
 
-Database::Database(std::string backend, const std::string& url)
-    : backend_(std::move(backend)), url_(RedactUrl(url)), log_(backend_) {}
+Database::Database(std::string backend, const std::string& url, PlaceholderStyle placeholders,
+                   SavepointSql savepoint)
+    : backend_(std::move(backend)), url_(RedactUrl(url)), log_(backend_),
+      placeholders_(placeholders), savepoint_(savepoint) {}
 
 void Database::ExecuteScript(const std::string& sql) {
     for (const std::string& statement : SplitSqlScript(sql))
@@ -20,6 +22,65 @@ void Database::Commit() {
 }
 void Database::Rollback() {
     Execute("ROLLBACK");
+}
+
+void Database::ApplyUpdates(const std::string& commandText, const std::vector<TFieldDef>& fields,
+                            const std::vector<TUpdateRecord>& updates) {
+    if (updates.empty()) {
+        return;
+    }
+    const UpdateSqlBuilder builder(ApplyTable(FirstTableAfterFrom(commandText)), fields,
+                                   placeholders_);
+    const bool nested = InTransaction();
+    if (nested) {
+        ExecuteBound({savepoint_.Open, {}});
+    } else {
+        Begin();
+    }
+    try {
+        for (const TUpdateRecord& record : updates) {
+            const std::optional<BoundSql> statement = builder.Build(record);
+            if (!statement) {
+                continue;
+            }
+            std::int64_t rows = 0;
+            try {
+                rows = ExecuteBound(*statement);
+            } catch (const DatabaseError& e) {
+                throw DatabaseError(e.Kind(),
+                                    e.Kind() == DatabaseErrorKind::DuplicateKey
+                                        ? builder.DuplicateKeyMessage(record, e.Message)
+                                        : builder.FailedMessage(record, e.Message),
+                                    e.NativeCode(), statement->Text);
+            }
+            if (UpdateSqlBuilder::NeedsOneRow(record) && rows != 1) {
+                throw DatabaseError(DatabaseErrorKind::UpdateConflict,
+                                    builder.ConflictMessage(record, rows), {}, statement->Text);
+            }
+        }
+        if (nested) {
+            ExecuteBound({savepoint_.Release, {}});
+        } else {
+            Commit();
+        }
+    } catch (...) {
+        UndoApply(nested);
+        throw;
+    }
+}
+
+void Database::UndoApply(bool nested) noexcept {
+    try {
+        if (nested) {
+            ExecuteBound({savepoint_.RollbackTo, {}});
+            ExecuteBound({savepoint_.Release, {}});
+        } else {
+            Rollback();
+        }
+    } catch (const std::exception&) {
+        // The error that stopped the save is the one to report; a connection that is gone has
+        // taken the transaction with it.
+    }
 }
 
 std::shared_ptr<Database> OpenDatabase(const std::string& url) {

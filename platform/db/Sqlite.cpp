@@ -16,12 +16,16 @@ namespace db {
 
 namespace {
 
-// An error of the database, with SQLite's extended result code for those who tell kinds apart.
-class SqliteError : public Exception {
-public:
-    SqliteError(std::string message, int code) : Exception(std::move(message)), Code(code) {}
-    int Code;
-};
+// An error of the database by SQLite's extended result code: a unique index or primary key that
+// refused a row is a duplicate key, anything else a rejected statement (a file database has no
+// connection to lose).
+DatabaseError SqliteError(std::string message, int code, std::string statement = {}) {
+    const DatabaseErrorKind kind =
+        code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY
+            ? DatabaseErrorKind::DuplicateKey
+            : DatabaseErrorKind::StatementRejected;
+    return DatabaseError(kind, std::move(message), std::to_string(code), std::move(statement));
+}
 
 std::string_view TrimBlanks(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
@@ -183,7 +187,7 @@ struct SqliteDatabase::Impl {
         std::string message = sqlite3_errmsg(db);
         if (!sql.empty())
             message += "\nStatement: " + ShortenSql(sql);
-        throw SqliteError(message, sqlite3_extended_errcode(db));
+        throw SqliteError(message, sqlite3_extended_errcode(db), std::string(sql));
     }
 
     sqlite3_stmt* Acquire(const std::string& sql) {
@@ -269,7 +273,7 @@ struct SqliteDatabase::Impl {
         if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
             std::string message = error ? error : sqlite3_errmsg(db);
             sqlite3_free(error);
-            throw SqliteError(message + "\nStatement: " + sql, sqlite3_extended_errcode(db));
+            throw SqliteError(message + "\nStatement: " + sql, sqlite3_extended_errcode(db), sql);
         }
     }
 
@@ -384,7 +388,9 @@ bool ChangesSchema(const std::string& sql) {
 } // namespace
 
 SqliteDatabase::SqliteDatabase(const std::string& path)
-    : Database("sqlite", "sqlite:" + path), impl_(std::make_unique<Impl>()) {
+    : Database("sqlite", "sqlite:" + path, PlaceholderStyle::Question,
+               {"SAVEPOINT velmora_apply", "RELEASE velmora_apply", "ROLLBACK TO velmora_apply"}),
+      impl_(std::make_unique<Impl>()) {
     // Nobody reads SQLite's memory statistics; keeping them takes a global lock per allocation.
     // Only possible before the library is initialised, so a later call changes nothing.
     static const bool configured = [] {
@@ -525,7 +531,7 @@ void SqliteDatabase::ExecuteScript(const std::string& sql) {
             const std::string message =
                 std::string(sqlite3_errmsg(impl_->db)) + "\nStatement: " + failed;
             entry.Failed(message);
-            throw SqliteError(message, sqlite3_extended_errcode(impl_->db));
+            throw SqliteError(message, sqlite3_extended_errcode(impl_->db), std::string(next, end));
         }
         if (!st)
             break; // only blanks and comments are left
@@ -590,55 +596,25 @@ void SqliteDatabase::SetBulkLoad(bool on) {
         impl_->Exec(on ? "PRAGMA journal_mode = MEMORY;" : "PRAGMA journal_mode = DELETE;");
 }
 
-void SqliteDatabase::ApplyUpdates(const std::string& commandText,
-                                  const std::vector<TFieldDef>& fields,
-                                  const std::vector<TUpdateRecord>& updates) {
-    if (updates.empty())
-        return;
-    const std::string table = FirstTableAfterFrom(commandText);
-    const TableInfo* info = impl_->Table(table);
+TableInfo SqliteDatabase::ApplyTable(const std::string& name) {
+    const TableInfo* info = impl_->Table(name);
     if (!info)
-        throw Exception("The changes cannot be saved: the database has no table " + table + ".");
+        throw Exception("The changes cannot be saved: the database has no table " + name + ".");
     TableInfo named = *info;
-    named.Name = table;
-    const UpdateSqlBuilder builder(std::move(named), fields, PlaceholderStyle::Question);
+    named.Name = name;
+    return named;
+}
 
-    // Inside a transaction of the caller a savepoint undoes only these changes.
-    const bool nested = InTransaction();
-    Execute(nested ? "SAVEPOINT velmora_apply" : "BEGIN IMMEDIATE");
+std::int64_t SqliteDatabase::ExecuteBound(const BoundSql& sql) {
+    StatementLog::Entry entry(Log(), sql.Text, &sql.Params);
     try {
-        for (const TUpdateRecord& record : updates) {
-            const std::optional<BoundSql> sql = builder.Build(record);
-            if (!sql)
-                continue;
-            StatementLog::Entry entry(Log(), sql->Text, &sql->Params);
-            std::int64_t rows = 0;
-            try {
-                Impl::Statement statement(*impl_, sql->Text);
-                impl_->Bind(statement.get(), sql->Params, sql->Text);
-                rows = impl_->Run(statement.get(), sql->Text);
-                entry.Done(rows);
-            } catch (const SqliteError& e) {
-                entry.Failed(e.Message);
-                if (e.Code == SQLITE_CONSTRAINT_UNIQUE || e.Code == SQLITE_CONSTRAINT_PRIMARYKEY)
-                    throw Exception(builder.DuplicateKeyMessage(record, e.Message));
-                throw Exception(builder.FailedMessage(record, e.Message));
-            }
-            if (UpdateSqlBuilder::NeedsOneRow(record) && rows != 1)
-                throw Exception(builder.ConflictMessage(record, rows));
-        }
-        Execute(nested ? "RELEASE velmora_apply" : "COMMIT");
-    } catch (...) {
-        try {
-            if (nested) {
-                Execute("ROLLBACK TO velmora_apply");
-                Execute("RELEASE velmora_apply");
-            } else if (InTransaction()) {
-                Execute("ROLLBACK");
-            }
-        } catch (const Exception&) {
-            // The error that stopped the save is the one to report.
-        }
+        Impl::Statement statement(*impl_, sql.Text);
+        impl_->Bind(statement.get(), sql.Params, sql.Text);
+        const std::int64_t rows = impl_->Run(statement.get(), sql.Text);
+        entry.Done(rows);
+        return rows;
+    } catch (const Exception& e) {
+        entry.Failed(e.Message);
         throw;
     }
 }

@@ -504,11 +504,15 @@ TEST_P(DbTest, EmptyResultsDefineTheirColumns) {
 }
 
 TEST_P(DbTest, FailuresCarryTheDatabasesMessage) {
+    const std::string sql = "select * from NO_SUCH_TABLE t";
     try {
-        db_->Query("select * from NO_SUCH_TABLE t");
+        db_->Query(sql);
         FAIL() << "no error";
-    } catch (const Exception& e) {
+    } catch (const DatabaseError& e) {
         EXPECT_NE(UpperAscii(e.Message).find("NO_SUCH_TABLE"), std::string::npos) << e.Message;
+        EXPECT_EQ(e.Kind(), DatabaseErrorKind::StatementRejected);
+        EXPECT_EQ(e.NativeCode(), Pg() ? "42P01" : "1"); // undefined table; SQLITE_ERROR
+        EXPECT_EQ(e.Statement(), sql);
     }
     EXPECT_THROW(db_->Execute("insert into TAB_SITE (NO_COLUMN) values ('x')"), Exception);
     // A second statement is never run behind the first.
@@ -631,9 +635,14 @@ TEST_P(ChangeLogTest, AConflictRollsEverythingBackAndKeepsTheLog) {
     try {
         cds.ApplyUpdates(0);
         FAIL() << "the conflict was not reported";
-    } catch (const Exception& e) {
+    } catch (const DatabaseError& e) {
         EXPECT_NE(e.Message.find("TAB_EMPLOYEE_GROUP"), std::string::npos) << e.Message;
         EXPECT_NE(UpperAscii(e.Message).find("GROUP_CODE=D01"), std::string::npos) << e.Message;
+        EXPECT_EQ(e.Kind(), DatabaseErrorKind::UpdateConflict);
+        EXPECT_EQ(e.NativeCode(), "");
+        EXPECT_EQ(UpperAscii(e.Statement()).rfind("UPDATE TAB_EMPLOYEE_GROUP SET GROUP_NAME = ", 0),
+                  0u)
+            << e.Statement();
     }
     EXPECT_EQ(cds.ChangeCount(), 2);
     EXPECT_EQ(Groups(), Sorted({"D01", "D02"})); // the insert was undone
@@ -660,8 +669,14 @@ TEST_P(ChangeLogTest, ADuplicateKeyIsReported) {
     try {
         cds.ApplyUpdates(0);
         FAIL() << "the duplicate was not reported";
-    } catch (const Exception& e) {
+    } catch (const DatabaseError& e) {
         EXPECT_NE(e.Message.find("D01"), std::string::npos) << e.Message;
+        EXPECT_EQ(e.Kind(), DatabaseErrorKind::DuplicateKey);
+        // 23505 unique violation; 2067 SQLITE_CONSTRAINT_UNIQUE, 1555 its primary-key twin
+        EXPECT_TRUE(Pg() ? e.NativeCode() == "23505"
+                         : e.NativeCode() == "2067" || e.NativeCode() == "1555")
+            << e.NativeCode();
+        EXPECT_EQ(e.Statement().rfind("INSERT INTO TAB_EMPLOYEE_GROUP (", 0), 0u) << e.Statement();
     }
     EXPECT_EQ(cds.ChangeCount(), 1);
     EXPECT_EQ(Groups("GROUP_NAME"), Sorted({"东莞一组", "东莞二组"}));

@@ -2,6 +2,7 @@
 // result types from type OIDs, COPY escaping, reconnecting, and the database checks on connect.
 // Runs when VELMORA_PG_URL names a server (scripts/pg-cluster start gives one).
 #include "platform/data/FieldNames.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/db/Postgres.h"
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
@@ -257,7 +258,12 @@ TEST_F(PostgresOnly, ReconnectsAfterTheServerDroppedTheSession) {
     const std::string pid = Text("select pg_backend_pid()");
     const auto other = db::OpenPostgres(ServerUrl());
     other->Query("select pg_terminate_backend(" + pid + ", 10000)");
-    EXPECT_THROW(db->Query("select 1"), Exception);
+    try {
+        db->Query("select 1");
+        FAIL() << "the lost session went unnoticed";
+    } catch (const db::DatabaseError& e) {
+        EXPECT_EQ(e.Kind(), db::DatabaseErrorKind::ConnectionLost) << e.Message;
+    }
     // The next statement gets a new session with the dialect selected again.
     EXPECT_EQ(Text("select nvl(null, 'x')"), "x");
     EXPECT_NE(Text("select pg_backend_pid()"), pid);
