@@ -10,8 +10,9 @@ Database::Database(std::string backend, const std::string& url, PlaceholderStyle
       placeholders_(placeholders), savepoint_(savepoint) {}
 
 void Database::ExecuteScript(const std::string& sql) {
-    for (const std::string& statement : SplitSqlScript(sql))
+    for (const std::string& statement : SplitSqlScript(sql)) {
         Execute(statement);
+    }
 }
 
 void Database::Begin() {
@@ -84,14 +85,16 @@ void Database::UndoApply(bool nested) noexcept {
 }
 
 std::shared_ptr<Database> OpenDatabase(const std::string& url) {
-    constexpr std::string_view sqlite = "sqlite:";
-    if (url.rfind(sqlite, 0) == 0) {
-        std::string path = url.substr(sqlite.size());
+    constexpr std::string_view kSqlite = "sqlite:";
+    if (url.rfind(kSqlite, 0) == 0) {
+        std::string path = url.substr(kSqlite.size());
         // sqlite:///abs/path and sqlite://rel are read as the path after the slashes' authority.
-        if (path.rfind("//", 0) == 0)
+        if (path.rfind("//", 0) == 0) {
             path = path.substr(2);
-        if (path.empty())
+        }
+        if (path.empty()) {
             throw Exception("The database URL \"" + url + "\" names no file (sqlite:PATH).");
+        }
         return OpenSqlite(path);
     }
     if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) {

@@ -30,21 +30,25 @@ struct ResultDeleter {
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
 std::string TrimMessage(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) {
         s.pop_back();
+    }
     return s;
 }
 
 // The server's message with its detail and hint, GBK bytes as they came.
 std::string ErrorText(const PGresult* res, PGconn* conn) {
     const char* primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    if (!primary)
+    if (!primary) {
         return TrimMessage(res ? PQresultErrorMessage(res) : PQerrorMessage(conn));
+    }
     std::string message = primary;
-    if (const char* detail = PQresultErrorField(res, PG_DIAG_MESSAGE_DETAIL))
+    if (const char* detail = PQresultErrorField(res, PG_DIAG_MESSAGE_DETAIL)) {
         message += std::string("\n") + detail;
-    if (const char* hint = PQresultErrorField(res, PG_DIAG_MESSAGE_HINT))
+    }
+    if (const char* hint = PQresultErrorField(res, PG_DIAG_MESSAGE_HINT)) {
         message += std::string("\n") + hint;
+    }
     return message;
 }
 
@@ -98,12 +102,14 @@ std::string DialectComment() {
 // The version the schema's comment gives; 0 when there is no schema. A newer one, installed by a
 // newer desk, is left alone.
 int InstalledDialect(const PGresult* r) {
-    if (PQntuples(r) != 1)
+    if (PQntuples(r) != 1) {
         return 0;
+    }
     std::string_view comment = PQgetvalue(r, 0, 0);
     int version = 0;
-    if (comment.substr(0, kDialectPrefix.size()) == kDialectPrefix)
+    if (comment.substr(0, kDialectPrefix.size()) == kDialectPrefix) {
         ParseNumber(comment.substr(kDialectPrefix.size()), version);
+    }
     return version;
 }
 class PostgresDatabase final : public Database {
@@ -116,20 +122,23 @@ public:
         try {
             Connect();
         } catch (...) {
-            if (conn_)
+            if (conn_) {
                 PQfinish(conn_); // the destructor does not run for a failed constructor
+            }
             throw;
         }
     }
     ~PostgresDatabase() override {
-        if (conn_)
+        if (conn_) {
             PQfinish(conn_);
+        }
     }
 
     TDataPacket Query(const std::string& sql) override {
         Result r = Run(sql, nullptr);
-        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
             return {};
+        }
         return ReadPacket(r.get(), sql);
     }
 
@@ -157,8 +166,9 @@ public:
     }
 
     void Begin() override {
-        if (InTransaction())
+        if (InTransaction()) {
             throw Exception("A transaction is already open.");
+        }
         Run("begin", nullptr);
     }
     void Commit() override { Run("commit", nullptr); }
@@ -229,11 +239,13 @@ void PostgresDatabase::Connect() {
         const bool wanted = PQconnectionNeedsPassword(conn) ||
                             (PQconnectionUsedPassword(conn) &&
                              std::strstr(PQerrorMessage(conn), "password authentication failed"));
-        if (!wanted || !Prompt())
+        if (!wanted || !Prompt()) {
             break;
+        }
         std::optional<std::string> answer = Prompt()(Url());
-        if (!answer)
+        if (!answer) {
             break;
+        }
         PQfinish(conn);
         Wipe(password);
         password = std::move(*answer);
@@ -241,8 +253,9 @@ void PostgresDatabase::Connect() {
         conn = Open(&password);
     }
     Wipe(password);
-    if (!conn)
+    if (!conn) {
         throw Exception("Cannot connect to " + Url() + ": out of memory");
+    }
     if (PQstatus(conn) == CONNECTION_BAD) {
         const std::string message = TrimMessage(PQerrorMessage(conn));
         PQfinish(conn);
@@ -257,18 +270,20 @@ void PostgresDatabase::Connect() {
 
 void PostgresDatabase::Setup() {
     const char* encoding = PQparameterStatus(conn_, "server_encoding");
-    if (!encoding || std::string_view(encoding) != "SQL_ASCII")
+    if (!encoding || std::string_view(encoding) != "SQL_ASCII") {
         throw Exception("The database of " + Url() + " has the encoding " +
                         (encoding ? encoding : "?") +
                         "; the desk stores GBK text unchanged and needs a database of encoding "
                         "SQL_ASCII (createdb -T template0 -E SQL_ASCII --locale=C).");
+    }
     StatementLog::Entry entry(Log(), kSessionSql);
     const Result r(PQexec(conn_, kSessionSql));
     Check(r.get(), entry);
 
     const Result v = Run(kDialectVersionSql, nullptr);
-    if (InstalledDialect(v.get()) < kPostgresDialectVersion)
+    if (InstalledDialect(v.get()) < kPostgresDialectVersion) {
         InstallDialect();
+    }
 }
 
 void PostgresDatabase::InstallDialect() {
@@ -283,8 +298,9 @@ void PostgresDatabase::InstallDialect() {
         }
         const Result ext =
             Run("select 1 from pg_catalog.pg_extension where extname = 'orafce'", nullptr);
-        if (PQntuples(ext.get()) == 0)
+        if (PQntuples(ext.get()) == 0) {
             Run("create extension orafce", nullptr);
+        }
         StatementLog::Entry entry(Log(), kDialectSql);
         const Result r(PQexec(conn_, kDialectSql));
         Check(r.get(), entry);
@@ -300,15 +316,17 @@ void PostgresDatabase::InstallDialect() {
 }
 
 void PostgresDatabase::EnsureConnected() {
-    if (PQstatus(conn_) == CONNECTION_OK)
+    if (PQstatus(conn_) == CONNECTION_OK) {
         return;
+    }
     // The server went away (restart, network): reconnect before the next statement. A
     // transaction that was open is lost; the statement that saw the loss already failed.
     PQreset(conn_);
-    if (PQstatus(conn_) != CONNECTION_OK)
+    if (PQstatus(conn_) != CONNECTION_OK) {
         throw DatabaseError(DatabaseErrorKind::ConnectionLost,
                             "The connection to " + Url() +
                                 " is lost: " + TrimMessage(PQerrorMessage(conn_)));
+    }
     Setup();
 }
 
@@ -333,42 +351,48 @@ Result PostgresDatabase::Run(const std::string& sql, const std::vector<TValue>* 
 }
 
 void PostgresDatabase::Check(const PGresult* r, StatementLog::Entry& entry, std::string_view sql) {
-    if (std::optional<DatabaseError> error = Failure(r))
+    if (std::optional<DatabaseError> error = Failure(r)) {
         Raise(std::move(*error), entry, sql);
+    }
     entry.Done(Count(r));
 }
 
 void PostgresDatabase::Raise(DatabaseError error, StatementLog::Entry& entry,
                              std::string_view sql) {
     entry.Failed(error.Message);
-    if (sql.empty())
+    if (sql.empty()) {
         throw error;
+    }
     throw DatabaseError(error.Kind(), error.Message + "\nStatement: " + ShortenSql(sql),
                         error.NativeCode(), std::string(sql));
 }
 
 std::optional<DatabaseError> PostgresDatabase::Failure(const PGresult* r) const {
     const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-    if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK || status == PGRES_EMPTY_QUERY)
+    if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK || status == PGRES_EMPTY_QUERY) {
         return std::nullopt;
+    }
     std::string message = ErrorText(r, conn_);
-    if (message.empty())
+    if (message.empty()) {
         message = "The server did not answer.";
+    }
     const char* field = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
     const std::string state = field ? field : "";
     // Class 08 is the server's word for a broken connection; a session that died before it could
     // say so leaves the connection bad.
     DatabaseErrorKind kind = DatabaseErrorKind::StatementRejected;
-    if (state == "23505")
+    if (state == "23505") {
         kind = DatabaseErrorKind::DuplicateKey;
-    else if (state.rfind("08", 0) == 0 || PQstatus(conn_) != CONNECTION_OK)
+    } else if (state.rfind("08", 0) == 0 || PQstatus(conn_) != CONNECTION_OK) {
         kind = DatabaseErrorKind::ConnectionLost;
+    }
     return DatabaseError(kind, message, state);
 }
 
 std::int64_t PostgresDatabase::Count(const PGresult* r) {
-    if (PQresultStatus(r) == PGRES_TUPLES_OK)
+    if (PQresultStatus(r) == PGRES_TUPLES_OK) {
         return PQntuples(r);
+    }
     std::int64_t n = 0;
     ParseNumber(PQcmdTuples(const_cast<PGresult*>(r)), n);
     return n;
@@ -394,16 +418,18 @@ TDataPacket PostgresDatabase::ReadPacket(const PGresult* r, const std::string& s
             // A computed integer (0 as weight2, sum of integers) is a number to Oracle; the
             // select list tells whether it is an integer, as count(1) is.
             const ResultColumn* a = analysed(f);
-            if (a && a->DataType == TFieldType::ftFloat)
+            if (a && a->DataType == TFieldType::ftFloat) {
                 t = {TFieldType::ftFloat, 0, ValueKind::Float};
+            }
         } else if (t.type == TFieldType::ftString && t.size == 0) {
             // text and literals carry no length: the statement's text tells it ('   ' as X is
             // 3 bytes), else the largest list column; never less than the longest value.
             const ResultColumn* a = analysed(f);
             t.size = a && a->DataType == TFieldType::ftString && a->Size > 0 ? a->Size
                                                                              : kDefaultStringSize;
-            for (int row = 0; row < nr; ++row)
+            for (int row = 0; row < nr; ++row) {
                 t.size = std::max(t.size, PQgetlength(r, row, f));
+            }
         }
         packet.Fields.push_back(
             {PQfname(r, f), t.type, t.type == TFieldType::ftString ? t.size : 0});
@@ -428,12 +454,14 @@ TDataPacket PostgresDatabase::ReadPacket(const PGresult* r, const std::string& s
 }
 
 std::optional<Oid> PostgresDatabase::TableOid(const std::string& table) {
-    if (!IsPlainSqlName(table))
+    if (!IsPlainSqlName(table)) {
         return std::nullopt;
+    }
     const std::vector<TValue> params = {table};
     const Result r = Run("select pg_catalog.to_regclass($1)::oid", &params);
-    if (PQntuples(r.get()) != 1 || PQgetisnull(r.get(), 0, 0))
+    if (PQntuples(r.get()) != 1 || PQgetisnull(r.get(), 0, 0)) {
         return std::nullopt;
+    }
     std::uint32_t oid = 0;
     ParseNumber(PQgetvalue(r.get(), 0, 0), oid);
     return oid;
@@ -474,8 +502,9 @@ const std::vector<TFieldDef>* PostgresDatabase::TableColumns(const std::string& 
 TableInfo PostgresDatabase::LoadTableInfo(const std::string& table) {
     const std::vector<TFieldDef>* columns = TableColumns(table);
     const std::optional<Oid> oid = TableOid(table);
-    if (!columns || !oid)
+    if (!columns || !oid) {
         throw Exception("The table " + table + " does not exist.");
+    }
     TableInfo info;
     info.Name = table;
     info.Columns = *columns;
@@ -489,8 +518,9 @@ TableInfo PostgresDatabase::LoadTableInfo(const std::string& table) {
                          "u(attnum, ord) join pg_catalog.pg_attribute a on a.attnum = u.attnum "
                          "where a.attrelid = k.indrelid order by u.ord",
                          &params);
-    for (int row = 0; row < PQntuples(r.get()); ++row)
+    for (int row = 0; row < PQntuples(r.get()); ++row) {
         info.KeyColumns.emplace_back(PQgetvalue(r.get(), row, 0));
+    }
     return info;
 }
 
@@ -504,16 +534,19 @@ void PostgresDatabase::Undo() noexcept {
 
 bool PostgresDatabase::CopyBatch(const std::string& sql, const std::vector<TRow>& rows) {
     std::optional<PlainInsert> insert = ReadPlainInsert(sql);
-    if (!insert)
+    if (!insert) {
         return false;
+    }
     if (insert->columns.empty()) {
         // COPY without a column list wants every column, INSERT fills the rest with defaults.
         const std::vector<TFieldDef>* columns = TableColumns(insert->table);
-        if (!columns || columns->size() < insert->params)
+        if (!columns || columns->size() < insert->params) {
             return false;
+        }
         for (std::size_t c = 0; c < insert->params; ++c) {
-            if ((*columns)[c].Name.find('"') != std::string::npos)
+            if ((*columns)[c].Name.find('"') != std::string::npos) {
                 return false;
+            }
             insert->columns += (c ? ", \"" : "\"") + (*columns)[c].Name + "\"";
         }
     }
@@ -536,8 +569,9 @@ bool PostgresDatabase::CopyBatch(const std::string& sql, const std::vector<TRow>
             break;
         }
         for (std::size_t f = 0; f < params; ++f) {
-            if (f)
+            if (f) {
                 buffer += '\t';
+            }
             AppendCopyValue(buffer, rows[n][f]);
         }
         buffer += '\n';
@@ -546,12 +580,14 @@ bool PostgresDatabase::CopyBatch(const std::string& sql, const std::vector<TRow>
             buffer.clear();
         }
     }
-    if (sent && problem.empty() && !buffer.empty())
+    if (sent && problem.empty() && !buffer.empty()) {
         sent = PQputCopyData(conn_, buffer.data(), static_cast<int>(buffer.size())) == 1;
+    }
     PQputCopyEnd(conn_, problem.empty() ? nullptr : problem.c_str());
     Result end(PQgetResult(conn_));
-    while (PGresult* more = PQgetResult(conn_))
+    while (PGresult* more = PQgetResult(conn_)) {
         PQclear(more);
+    }
     if (!problem.empty()) {
         entry.Failed(problem);
         throw Exception(problem);
@@ -561,22 +597,26 @@ bool PostgresDatabase::CopyBatch(const std::string& sql, const std::vector<TRow>
 }
 
 void PostgresDatabase::ExecuteBatch(const std::string& sql, const std::vector<TRow>& rows) {
-    if (rows.empty())
+    if (rows.empty()) {
         return;
-    if (CopyBatch(sql, rows))
+    }
+    if (CopyBatch(sql, rows)) {
         return;
+    }
     // Any other statement: prepared once, run for each row, all rows or none.
     int params = 0;
     const std::string text = DollarPlaceholders(WithoutLikeEscape(sql), params);
     const bool own = !InTransaction();
-    if (own)
+    if (own) {
         Run("begin", nullptr);
+    }
     try {
         StatementLog::Entry entry(Log(), text, &rows.front());
         entry.SetBatch(rows.size());
         const Result prepared(PQprepare(conn_, "", text.c_str(), params, nullptr));
-        if (auto error = Failure(prepared.get()))
+        if (auto error = Failure(prepared.get())) {
             Raise(std::move(*error), entry, text);
+        }
         std::int64_t total = 0;
         for (std::size_t n = 0; n < rows.size(); ++n) {
             if (rows[n].size() != static_cast<std::size_t>(params)) {
@@ -587,22 +627,26 @@ void PostgresDatabase::ExecuteBatch(const std::string& sql, const std::vector<TR
             std::vector<std::string> texts(rows[n].size());
             std::vector<const char*> values(rows[n].size());
             for (std::size_t f = 0; f < rows[n].size(); ++f) {
-                if (IsNullValue(rows[n][f]))
+                if (IsNullValue(rows[n][f])) {
                     continue;
+                }
                 texts[f] = ParamValue(rows[n][f]);
                 values[f] = texts[f].c_str();
             }
             const Result r(PQexecPrepared(conn_, "", params, values.data(), nullptr, nullptr, 0));
-            if (auto error = Failure(r.get()))
+            if (auto error = Failure(r.get())) {
                 Raise(std::move(*error), entry, text);
+            }
             total += Count(r.get());
         }
         entry.Done(total);
-        if (own)
+        if (own) {
             Run("commit", nullptr);
+        }
     } catch (...) {
-        if (own)
+        if (own) {
             Undo();
+        }
         throw;
     }
 }

@@ -15,8 +15,9 @@ public:
     // The index of the pattern's last token, for the LIKE at index like; nullopt to leave it.
     std::optional<std::size_t> PatternEnd(std::size_t like) const {
         std::size_t i = like + 1;
-        if (i < t_.size() && (t_[i].Is("ANY") || t_[i].Is("ALL") || t_[i].Is("SOME")))
+        if (i < t_.size() && (t_[i].Is("ANY") || t_[i].Is("ALL") || t_[i].Is("SOME"))) {
             return std::nullopt;
+        }
         bool operand = true; // an operand is expected next
         while (i < t_.size()) {
             const SqlToken& x = t_[i];
@@ -24,21 +25,24 @@ public:
                 if (x.IsSymbol("+") || x.IsSymbol("-")) {
                     ++i;
                 } else if (x.IsSymbol("(")) {
-                    if (!Skip(i, "(", ")"))
+                    if (!Skip(i, "(", ")")) {
                         return std::nullopt;
+                    }
                     operand = false;
                 } else if (x.kind != SqlToken::Kind::Symbol) {
                     if (x.Is("CASE")) {
-                        if (!Skip(i, "CASE", "END"))
+                        if (!Skip(i, "CASE", "END")) {
                             return std::nullopt;
+                        }
                     } else if (x.kind == SqlToken::Kind::Word && IsClauseWord(x)) {
                         return std::nullopt;
                     } else {
                         ++i;
                         // a typed literal: date '2024-01-01'
                         if (x.kind == SqlToken::Kind::Word && i < t_.size() &&
-                            t_[i].kind == SqlToken::Kind::String)
+                            t_[i].kind == SqlToken::Kind::String) {
                             ++i;
+                        }
                     }
                     operand = false;
                 } else {
@@ -47,24 +51,30 @@ public:
                 continue;
             }
             if (x.IsSymbol("(") && t_[i - 1].kind != SqlToken::Kind::Symbol) { // a call
-                if (!Skip(i, "(", ")"))
+                if (!Skip(i, "(", ")")) {
                     return std::nullopt;
+                }
             } else if (x.IsSymbol("[")) {
-                if (!Skip(i, "[", "]"))
+                if (!Skip(i, "[", "]")) {
                     return std::nullopt;
+                }
             } else if (x.IsSymbol(".") || x.Is("COLLATE")) {
                 if (++i >= t_.size() || t_[i].kind == SqlToken::Kind::String ||
-                    t_[i].kind == SqlToken::Kind::Number)
+                    t_[i].kind == SqlToken::Kind::Number) {
                     return std::nullopt;
+                }
                 ++i;
             } else if (x.IsSymbol("::")) {
-                if (++i >= t_.size() || t_[i].kind != SqlToken::Kind::Word)
+                if (++i >= t_.size() || t_[i].kind != SqlToken::Kind::Word) {
                     return std::nullopt;
+                }
                 ++i;
-                if (i < t_.size() && (t_[i].Is("PRECISION") || t_[i].Is("VARYING")))
+                if (i < t_.size() && (t_[i].Is("PRECISION") || t_[i].Is("VARYING"))) {
                     ++i;
-                if (i < t_.size() && t_[i].IsSymbol("(") && !Skip(i, "(", ")"))
+                }
+                if (i < t_.size() && t_[i].IsSymbol("(") && !Skip(i, "(", ")")) {
                     return std::nullopt;
+                }
             } else if (IsBinaryOperator(x)) {
                 ++i;
                 operand = true;
@@ -74,8 +84,9 @@ public:
                 return std::nullopt; // an operator this reader does not know
             }
         }
-        if (operand)
+        if (operand) {
             return std::nullopt;
+        }
         return t_.size() - 1;
     }
 
@@ -85,9 +96,9 @@ private:
         int depth = 0;
         for (; i < t_.size(); ++i) {
             const bool word = open.front() != '(' && open.front() != '[';
-            if (word ? t_[i].Is(open) : t_[i].IsSymbol(open))
+            if (word ? t_[i].Is(open) : t_[i].IsSymbol(open)) {
                 ++depth;
-            else if ((word ? t_[i].Is(close) : t_[i].IsSymbol(close)) && --depth == 0) {
+            } else if ((word ? t_[i].Is(close) : t_[i].IsSymbol(close)) && --depth == 0) {
                 ++i;
                 return true;
             }
@@ -95,22 +106,28 @@ private:
         return false;
     }
     static bool IsBinaryOperator(const SqlToken& x) {
-        for (std::string_view op : {"||", "+", "-", "*", "/", "%", "^"})
-            if (x.IsSymbol(op))
+        for (std::string_view op : {"||", "+", "-", "*", "/", "%", "^"}) {
+            if (x.IsSymbol(op)) {
                 return true;
+            }
+        }
         return false;
     }
     static bool IsEndSymbol(const SqlToken& x) {
-        for (std::string_view op : {")", ",", ";", "=", "<", ">", "<=", ">=", "<>", "!="})
-            if (x.IsSymbol(op))
+        for (std::string_view op : {")", ",", ";", "=", "<", ">", "<=", ">=", "<>", "!="}) {
+            if (x.IsSymbol(op)) {
                 return true;
+            }
+        }
         return false;
     }
     static bool IsClauseWord(const SqlToken& x) {
         for (std::string_view w : {"AND", "OR", "NOT", "ESCAPE", "THEN", "ELSE", "WHEN", "END",
-                                   "FROM", "WHERE", "GROUP", "ORDER", "HAVING", "UNION"})
-            if (x.Is(w))
+                                   "FROM", "WHERE", "GROUP", "ORDER", "HAVING", "UNION"}) {
+            if (x.Is(w)) {
                 return true;
+            }
+        }
         return false;
     }
 
@@ -120,18 +137,21 @@ private:
 } // namespace
 
 std::string WithoutLikeEscape(const std::string& sql) {
-    if (UpperAscii(sql).find("LIKE") == std::string::npos)
+    if (UpperAscii(sql).find("LIKE") == std::string::npos) {
         return sql;
+    }
     const std::vector<SqlToken> tokens = TokenizeSql(sql);
     const LikeRewriter reader(tokens);
     std::string out;
     std::size_t copied = 0;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
-        if (!tokens[i].Is("LIKE") && !tokens[i].Is("ILIKE"))
+        if (!tokens[i].Is("LIKE") && !tokens[i].Is("ILIKE")) {
             continue;
+        }
         const std::optional<std::size_t> last = reader.PatternEnd(i);
-        if (!last || (*last + 1 < tokens.size() && tokens[*last + 1].Is("ESCAPE")))
+        if (!last || (*last + 1 < tokens.size() && tokens[*last + 1].Is("ESCAPE"))) {
             continue;
+        }
         const std::size_t end = tokens[*last].offset + tokens[*last].text.size();
         out.append(sql, copied, end - copied);
         out += " escape ''";
@@ -146,8 +166,9 @@ std::string DollarPlaceholders(const std::string& sql, int& params) {
     std::size_t copied = 0;
     params = 0;
     for (const SqlToken& t : TokenizeSql(sql)) {
-        if (!t.IsSymbol("?"))
+        if (!t.IsSymbol("?")) {
             continue;
+        }
         out.append(sql, copied, t.offset - copied);
         out += "$" + std::to_string(++params);
         copied = t.offset + 1;
@@ -163,8 +184,9 @@ std::optional<PlainInsert> ReadPlainInsert(const std::string& sql) {
         return tok && (tok->kind == SqlToken::Kind::QuotedName ||
                        (tok->kind == SqlToken::Kind::Word && IsPlainSqlName(tok->text)));
     };
-    if (!at(1) || !t[0].Is("INSERT") || !t[1].Is("INTO") || !isName(at(2)))
+    if (!at(1) || !t[0].Is("INSERT") || !t[1].Is("INTO") || !isName(at(2))) {
         return std::nullopt;
+    }
     PlainInsert insert;
     std::size_t i = 2;
     insert.table = std::string(t[i++].text);
@@ -174,33 +196,42 @@ std::optional<PlainInsert> ReadPlainInsert(const std::string& sql) {
     }
     if (at(i) && t[i].IsSymbol("(")) {
         for (++i;; ++i) { // name, then "," or ")"
-            if (!isName(at(i)))
+            if (!isName(at(i))) {
                 return std::nullopt;
+            }
             insert.columns += (insert.columns.empty() ? "" : ", ") + std::string(t[i++].text);
-            if (at(i) && t[i].IsSymbol(")"))
+            if (at(i) && t[i].IsSymbol(")")) {
                 break;
-            if (!at(i) || !t[i].IsSymbol(","))
+            }
+            if (!at(i) || !t[i].IsSymbol(",")) {
                 return std::nullopt;
+            }
         }
         ++i;
     }
-    if (!at(i) || !t[i].Is("VALUES") || !at(i + 1) || !t[i + 1].IsSymbol("("))
+    if (!at(i) || !t[i].Is("VALUES") || !at(i + 1) || !t[i + 1].IsSymbol("(")) {
         return std::nullopt;
+    }
     for (i += 2;; ++i) { // "?", then "," or ")"
-        if (!at(i) || !t[i].IsSymbol("?"))
+        if (!at(i) || !t[i].IsSymbol("?")) {
             return std::nullopt;
+        }
         ++insert.params;
         ++i;
-        if (at(i) && t[i].IsSymbol(")"))
+        if (at(i) && t[i].IsSymbol(")")) {
             break;
-        if (!at(i) || !t[i].IsSymbol(","))
+        }
+        if (!at(i) || !t[i].IsSymbol(",")) {
             return std::nullopt;
+        }
     }
     ++i;
-    if (at(i) && t[i].IsSymbol(";"))
+    if (at(i) && t[i].IsSymbol(";")) {
         ++i;
-    if (i != t.size())
+    }
+    if (i != t.size()) {
         return std::nullopt;
+    }
     return insert;
 }
 

@@ -23,8 +23,9 @@ ColumnType TypeOf(std::uint32_t oid, int typmod) {
         if (typmod >= 4) {
             const int precision = ((typmod - 4) >> 16) & 0xFFFF;
             const int scale = (typmod - 4) & 0x7FF;
-            if (scale == 0 && precision <= 18)
+            if (scale == 0 && precision <= 18) {
                 return {TFieldType::ftInteger, 0, ValueKind::Integer};
+            }
         }
         return {TFieldType::ftFloat, 0, ValueKind::Float};
     }
@@ -50,16 +51,18 @@ TValue ReadValue(std::string_view text, const ColumnType& column, const std::str
         return std::string(text);
     case ValueKind::Integer: {
         std::int64_t i = 0;
-        if (ParseNumber(text, i))
+        if (ParseNumber(text, i)) {
             return i;
+        }
         break;
     }
     case ValueKind::Boolean:
         return std::int64_t{text == "t" ? 1 : 0};
     case ValueKind::Float: {
         double d = 0;
-        if (ParseNumber(text, d))
+        if (ParseNumber(text, d)) {
             return d;
+        }
         break;
     }
     case ValueKind::DateTime:
@@ -68,11 +71,13 @@ TValue ReadValue(std::string_view text, const ColumnType& column, const std::str
         if (column.kind == ValueKind::TimestampTz && civil.size() > 19) {
             // The session's local time; the zone offset after it is dropped.
             const std::size_t zone = civil.find_first_of("+-", 19);
-            if (zone != std::string_view::npos)
+            if (zone != std::string_view::npos) {
                 civil = civil.substr(0, zone);
+            }
         }
-        if (const auto t = ParseDateText(civil))
+        if (const auto t = ParseDateText(civil)) {
             return CivilToDateTime(*t);
+        }
         break;
     }
     }
@@ -82,10 +87,12 @@ TValue ReadValue(std::string_view text, const ColumnType& column, const std::str
 }
 
 std::string ParamValue(const TValue& v) {
-    if (const auto* s = std::get_if<std::string>(&v))
+    if (const auto* s = std::get_if<std::string>(&v)) {
         return *s;
-    if (const auto* i = std::get_if<std::int64_t>(&v))
+    }
+    if (const auto* i = std::get_if<std::int64_t>(&v)) {
         return std::to_string(*i);
+    }
     return FloatToText(std::get<double>(v));
 }
 

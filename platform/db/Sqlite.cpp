@@ -28,10 +28,12 @@ DatabaseError SqliteError(std::string message, int code, std::string statement =
 }
 
 std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
         s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
         s.remove_suffix(1);
+    }
     return s;
 }
 
@@ -47,12 +49,14 @@ std::string NumberText(double v) {
 // A text number ("12", " 3.5 ") as a double; nullopt when it is none.
 std::optional<double> TextNumber(std::string_view s) {
     s = TrimBlanks(s);
-    if (!s.empty() && s.front() == '+')
+    if (!s.empty() && s.front() == '+') {
         s.remove_prefix(1);
+    }
     double v = 0;
     const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size())
+    if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size()) {
         return std::nullopt;
+    }
     return v;
 }
 
@@ -74,20 +78,22 @@ void ReadValue(sqlite3_stmt* st, int i, TFieldType type, const std::string& colu
     if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
         switch (type) {
         case TFieldType::ftInteger:
-            if (storage == SQLITE_INTEGER)
+            if (storage == SQLITE_INTEGER) {
                 row.emplace_back(static_cast<std::int64_t>(sqlite3_value_int64(v)));
-            else
+            } else {
                 row.emplace_back(static_cast<std::int64_t>(std::llround(sqlite3_value_double(v))));
+            }
             return;
         case TFieldType::ftFloat:
         case TFieldType::ftDateTime:
             row.emplace_back(sqlite3_value_double(v));
             return;
         case TFieldType::ftUnknown: // typed after all rows are read
-            if (storage == SQLITE_INTEGER)
+            if (storage == SQLITE_INTEGER) {
                 row.emplace_back(static_cast<std::int64_t>(sqlite3_value_int64(v)));
-            else
+            } else {
                 row.emplace_back(sqlite3_value_double(v));
+            }
             return;
         case TFieldType::ftString:
             break;
@@ -101,10 +107,11 @@ void ReadValue(sqlite3_stmt* st, int i, TFieldType type, const std::string& colu
         if (TrimBlanks(text).empty()) {
             row.emplace_back();
         } else if (const auto n = TextNumber(text)) {
-            if (type == TFieldType::ftInteger)
+            if (type == TFieldType::ftInteger) {
                 row.emplace_back(static_cast<std::int64_t>(std::llround(*n)));
-            else
+            } else {
                 row.emplace_back(*n);
+            }
         } else {
             BadValue(column, text, "a number");
         }
@@ -139,16 +146,18 @@ void SettleUnknownColumn(TDataPacket& packet, std::size_t c) {
         def.DataType = TFieldType::ftString;
         def.Size = kDefaultStringSize;
         for (TRow& row : packet.Rows) {
-            if (const auto* i = std::get_if<std::int64_t>(&row[c]))
+            if (const auto* i = std::get_if<std::int64_t>(&row[c])) {
                 row[c] = std::to_string(*i);
-            else if (const auto* d = std::get_if<double>(&row[c]))
+            } else if (const auto* d = std::get_if<double>(&row[c])) {
                 row[c] = NumberText(*d);
+            }
         }
     } else if (floats) {
         def.DataType = TFieldType::ftFloat;
         for (TRow& row : packet.Rows) {
-            if (const auto* i = std::get_if<std::int64_t>(&row[c]))
+            if (const auto* i = std::get_if<std::int64_t>(&row[c])) {
                 row[c] = static_cast<double>(*i);
+            }
         }
     } else {
         def.DataType = TFieldType::ftInteger;
@@ -177,16 +186,19 @@ struct SqliteDatabase::Impl {
     std::unordered_map<std::string, std::unique_ptr<TableInfo>> tables;
 
     ~Impl() {
-        for (auto& [sql, st] : cache)
+        for (auto& [sql, st] : cache) {
             sqlite3_finalize(st);
-        if (db)
+        }
+        if (db) {
             sqlite3_close_v2(db);
+        }
     }
 
     [[noreturn]] void Fail(std::string_view sql) const {
         std::string message = sqlite3_errmsg(db);
-        if (!sql.empty())
+        if (!sql.empty()) {
             message += "\nStatement: " + ShortenSql(sql);
+        }
         throw SqliteError(message, sqlite3_extended_errcode(db), std::string(sql));
     }
 
@@ -200,10 +212,12 @@ struct SqliteDatabase::Impl {
         sqlite3_stmt* st = nullptr;
         const char* tail = nullptr;
         if (sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()),
-                               SQLITE_PREPARE_PERSISTENT, &st, &tail) != SQLITE_OK)
+                               SQLITE_PREPARE_PERSISTENT, &st, &tail) != SQLITE_OK) {
             Fail(sql);
-        if (!st)
+        }
+        if (!st) {
             throw Exception("The statement is empty.");
+        }
         const std::string_view rest(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail));
         for (const SqlToken& t : TokenizeSql(rest)) {
             if (!t.IsSymbol(";")) {
@@ -233,26 +247,29 @@ struct SqliteDatabase::Impl {
     }
 
     void Bind(sqlite3_stmt* st, const std::vector<TValue>& params, const std::string& sql) {
-        if (static_cast<int>(params.size()) != sqlite3_bind_parameter_count(st))
+        if (static_cast<int>(params.size()) != sqlite3_bind_parameter_count(st)) {
             throw Exception("The statement has " +
                             std::to_string(sqlite3_bind_parameter_count(st)) + " parameters, " +
                             std::to_string(params.size()) +
                             " values were given: " + ShortenSql(sql));
+        }
         for (std::size_t k = 0; k < params.size(); ++k) {
             const int i = static_cast<int>(k) + 1;
             const TValue& v = params[k];
             int rc;
-            if (const auto* s = std::get_if<std::string>(&v))
+            if (const auto* s = std::get_if<std::string>(&v)) {
                 rc =
                     sqlite3_bind_text(st, i, s->data(), static_cast<int>(s->size()), SQLITE_STATIC);
-            else if (const auto* n = std::get_if<std::int64_t>(&v))
+            } else if (const auto* n = std::get_if<std::int64_t>(&v)) {
                 rc = sqlite3_bind_int64(st, i, *n);
-            else if (const auto* d = std::get_if<double>(&v))
+            } else if (const auto* d = std::get_if<double>(&v)) {
                 rc = sqlite3_bind_double(st, i, *d);
-            else
+            } else {
                 rc = sqlite3_bind_null(st, i);
-            if (rc != SQLITE_OK)
+            }
+            if (rc != SQLITE_OK) {
                 Fail(sql);
+            }
         }
     }
 
@@ -262,8 +279,9 @@ struct SqliteDatabase::Impl {
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         }
-        if (rc != SQLITE_DONE)
+        if (rc != SQLITE_DONE) {
             Fail(sql);
+        }
         return sqlite3_total_changes64(db) == before ? 0 : sqlite3_changes64(db);
     }
 
@@ -279,8 +297,9 @@ struct SqliteDatabase::Impl {
 
     const TableInfo* Table(const std::string& name) {
         const std::string key = UpperAscii(name);
-        if (auto it = tables.find(key); it != tables.end())
+        if (auto it = tables.find(key); it != tables.end()) {
             return it->second.get();
+        }
         std::unique_ptr<TableInfo> info = LoadTable(name);
         const TableInfo* result = info.get();
         tables.emplace(key, std::move(info));
@@ -305,15 +324,18 @@ struct SqliteDatabase::Impl {
                    const auto t = FieldFromDeclaredType(declared ? declared : "");
                    def.DataType = t ? t->DataType : TFieldType::ftUnknown;
                    def.Size = t ? t->Size : 0;
-                   if (const int k = sqlite3_column_int(st, 2))
+                   if (const int k = sqlite3_column_int(st, 2)) {
                        pk.emplace_back(k, def.Name);
+                   }
                    info->Columns.push_back(def);
                });
-        if (info->Columns.empty())
+        if (info->Columns.empty()) {
             return nullptr;
+        }
         std::sort(pk.begin(), pk.end());
-        for (auto& [k, column] : pk)
+        for (auto& [k, column] : pk) {
             info->KeyColumns.push_back(column);
+        }
         if (info->KeyColumns.empty()) {
             std::string index;
             Select(schema.empty()
@@ -322,8 +344,9 @@ struct SqliteDatabase::Impl {
                        : "SELECT name FROM pragma_index_list(?1, ?2) WHERE \"unique\" = 1 ORDER "
                          "BY CASE origin WHEN 'pk' THEN 0 WHEN 'u' THEN 1 ELSE 2 END, seq DESC",
                    table, schema, [&](sqlite3_stmt* st) {
-                       if (index.empty())
+                       if (index.empty()) {
                            index = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                       }
                    });
             if (!index.empty()) {
                 bool expression = false;
@@ -331,13 +354,15 @@ struct SqliteDatabase::Impl {
                                       : "SELECT name FROM pragma_index_info(?1, ?2) ORDER BY seqno",
                        index, schema, [&](sqlite3_stmt* st) {
                            const unsigned char* column = sqlite3_column_text(st, 0);
-                           if (column)
+                           if (column) {
                                info->KeyColumns.emplace_back(reinterpret_cast<const char*>(column));
-                           else
+                           } else {
                                expression = true;
+                           }
                        });
-                if (expression)
+                if (expression) {
                     info->KeyColumns.clear();
+                }
             }
         }
         return info;
@@ -346,17 +371,21 @@ struct SqliteDatabase::Impl {
     template <class Row>
     void Select(const char* sql, const std::string& a, const std::string& schema, Row row) {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
             Fail(sql);
+        }
         sqlite3_bind_text(st, 1, a.data(), static_cast<int>(a.size()), SQLITE_STATIC);
-        if (!schema.empty())
+        if (!schema.empty()) {
             sqlite3_bind_text(st, 2, schema.data(), static_cast<int>(schema.size()), SQLITE_STATIC);
+        }
         int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             row(st);
+        }
         sqlite3_finalize(st);
-        if (rc != SQLITE_DONE)
+        if (rc != SQLITE_DONE) {
             Fail(sql);
+        }
     }
 
     // A statement taken from the cache for one use and given back afterwards.
@@ -367,7 +396,7 @@ struct SqliteDatabase::Impl {
         ~Statement() { impl_.Release(sql_, st_); }
         Statement(const Statement&) = delete;
         Statement& operator=(const Statement&) = delete;
-        sqlite3_stmt* get() const { return st_; }
+        sqlite3_stmt* Get() const { return st_; }
 
     private:
         Impl& impl_;
@@ -410,13 +439,15 @@ SqliteDatabase::SqliteDatabase(const std::string& path)
     sqlite3_busy_timeout(impl_->db, 5000);
     // Reading the schema tells at once whether the file is a database at all.
     if (sqlite3_exec(impl_->db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
-        SQLITE_OK)
+        SQLITE_OK) {
         throw Exception("The SQLite database " + path +
                         " cannot be opened: " + sqlite3_errmsg(impl_->db));
+    }
 
     std::string error;
-    if (RegisterVelmoraDialect(impl_->db, &error) != SQLITE_OK)
+    if (RegisterVelmoraDialect(impl_->db, &error) != SQLITE_OK) {
         throw SqliteError(error, sqlite3_extended_errcode(impl_->db));
+    }
     Log().Connected(Url());
 }
 
@@ -430,7 +461,7 @@ TDataPacket SqliteDatabase::Query(const std::string& sql) {
     StatementLog::Entry entry(Log(), sql);
     try {
         Impl::Statement statement(*impl_, sql);
-        sqlite3_stmt* st = statement.get();
+        sqlite3_stmt* st = statement.Get();
         const int n = sqlite3_column_count(st);
         TDataPacket packet;
         packet.Fields.resize(static_cast<std::size_t>(n));
@@ -446,8 +477,9 @@ TDataPacket SqliteDatabase::Query(const std::string& sql) {
             def.Name = UpperAscii(name ? name : "");
             const char* declared = sqlite3_column_decltype(st, i);
             std::optional<DeclaredType> type;
-            if (declared)
+            if (declared) {
                 type = FieldFromDeclaredType(declared);
+            }
             if (!type) {
                 if (!analysed) {
                     analysis = AnalyzeSelectList(
@@ -462,9 +494,10 @@ TDataPacket SqliteDatabase::Query(const std::string& sql) {
                     analysed = true;
                 }
                 if (analysis.size() == static_cast<std::size_t>(n) &&
-                    analysis[static_cast<std::size_t>(i)].DataType != TFieldType::ftUnknown)
+                    analysis[static_cast<std::size_t>(i)].DataType != TFieldType::ftUnknown) {
                     type = DeclaredType{analysis[static_cast<std::size_t>(i)].DataType,
                                         analysis[static_cast<std::size_t>(i)].Size};
+                }
             }
             if (type) {
                 def.DataType = type->DataType;
@@ -484,10 +517,12 @@ TDataPacket SqliteDatabase::Query(const std::string& sql) {
                 ReadValue(st, i, def.DataType, def.Name, row);
             }
         }
-        if (rc != SQLITE_DONE)
+        if (rc != SQLITE_DONE) {
             impl_->Fail(sql);
-        for (std::size_t c : unknown)
+        }
+        for (std::size_t c : unknown) {
             SettleUnknownColumn(packet, c);
+        }
         entry.Done(static_cast<std::int64_t>(packet.Rows.size()));
         return packet;
     } catch (const Exception& e) {
@@ -502,10 +537,11 @@ std::int64_t SqliteDatabase::Execute(const std::string& sql) {
         std::int64_t rows;
         {
             Impl::Statement statement(*impl_, sql);
-            rows = impl_->Run(statement.get(), sql);
+            rows = impl_->Run(statement.Get(), sql);
         }
-        if (ChangesSchema(sql))
+        if (ChangesSchema(sql)) {
             impl_->SchemaChanged();
+        }
         entry.Done(rows);
         return rows;
     } catch (const Exception& e) {
@@ -520,8 +556,9 @@ void SqliteDatabase::ExecuteScript(const std::string& sql) {
     const char* const end = sql.data() + sql.size();
     impl_->SchemaChanged();
     while (next < end) {
-        while (next < end && (*next == ' ' || (*next >= '\t' && *next <= '\r')))
+        while (next < end && (*next == ' ' || (*next >= '\t' && *next <= '\r'))) {
             ++next;
+        }
         sqlite3_stmt* st = nullptr;
         const char* tail = nullptr;
         if (sqlite3_prepare_v2(impl_->db, next, static_cast<int>(end - next), &st, &tail) !=
@@ -533,8 +570,9 @@ void SqliteDatabase::ExecuteScript(const std::string& sql) {
             entry.Failed(message);
             throw SqliteError(message, sqlite3_extended_errcode(impl_->db), std::string(next, end));
         }
-        if (!st)
+        if (!st) {
             break; // only blanks and comments are left
+        }
         const std::string text(next, tail);
         next = tail;
         StatementLog::Entry entry(Log(), text);
@@ -560,9 +598,9 @@ void SqliteDatabase::ExecuteBatch(const std::string& sql, const std::vector<TRow
         {
             Impl::Statement statement(*impl_, sql);
             for (const TRow& row : rows) {
-                impl_->Bind(statement.get(), row, sql);
-                total += impl_->Run(statement.get(), sql);
-                sqlite3_reset(statement.get());
+                impl_->Bind(statement.Get(), row, sql);
+                total += impl_->Run(statement.Get(), sql);
+                sqlite3_reset(statement.Get());
             }
         }
         entry.Done(total);
@@ -579,8 +617,9 @@ void SqliteDatabase::Commit() {
     Execute("COMMIT");
 }
 void SqliteDatabase::Rollback() {
-    if (InTransaction())
+    if (InTransaction()) {
         Execute("ROLLBACK");
+    }
 }
 bool SqliteDatabase::InTransaction() const {
     return sqlite3_get_autocommit(impl_->db) == 0;
@@ -592,14 +631,16 @@ void SqliteDatabase::SetBulkLoad(bool on) {
     // cannot change inside a transaction; the rest can.
     impl_->Exec(on ? "PRAGMA synchronous = OFF; PRAGMA cache_size = -262144;"
                    : "PRAGMA synchronous = FULL; PRAGMA cache_size = -2000;");
-    if (!InTransaction())
+    if (!InTransaction()) {
         impl_->Exec(on ? "PRAGMA journal_mode = MEMORY;" : "PRAGMA journal_mode = DELETE;");
+    }
 }
 
 TableInfo SqliteDatabase::ApplyTable(const std::string& name) {
     const TableInfo* info = impl_->Table(name);
-    if (!info)
+    if (!info) {
         throw Exception("The changes cannot be saved: the database has no table " + name + ".");
+    }
     TableInfo named = *info;
     named.Name = name;
     return named;
@@ -609,8 +650,8 @@ std::int64_t SqliteDatabase::ExecuteBound(const BoundSql& sql) {
     StatementLog::Entry entry(Log(), sql.Text, &sql.Params);
     try {
         Impl::Statement statement(*impl_, sql.Text);
-        impl_->Bind(statement.get(), sql.Params, sql.Text);
-        const std::int64_t rows = impl_->Run(statement.get(), sql.Text);
+        impl_->Bind(statement.Get(), sql.Params, sql.Text);
+        const std::int64_t rows = impl_->Run(statement.Get(), sql.Text);
         entry.Done(rows);
         return rows;
     } catch (const Exception& e) {
@@ -623,8 +664,9 @@ TDateTime SqliteDatabase::ServerDateTime() {
     const TDataPacket p = Query("SELECT strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime')");
     const auto* text = p.Rows.empty() ? nullptr : std::get_if<std::string>(&p.Rows[0][0]);
     const std::optional<CivilTime> t = text ? ParseDateText(*text) : std::nullopt;
-    if (!t)
+    if (!t) {
         throw Exception("SQLite gave no current date and time.");
+    }
     return CivilToDateTime(*t);
 }
 
