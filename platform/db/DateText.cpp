@@ -2,7 +2,9 @@
 
 #include "platform/text/Gbk.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 namespace db {
@@ -152,29 +154,21 @@ std::optional<CivilTime> OracleToDate(std::string_view text, std::string_view fo
         Element element;
         int digits;
     };
+    // Longer models first: "hh24" before "hh".
+    static constexpr struct {
+        std::string_view model;
+        Element element;
+        int digits;
+    } kModels[] = {{"yyyy", Year, 4}, {"mm", Month, 2},  {"dd", Day, 2},   {"hh24", Hour, 2},
+                   {"hh", Hour, 2},   {"mi", Minute, 2}, {"ss", Second, 2}};
     std::vector<Item> items;
     for (std::size_t i = 0; i < format.size();) {
-        if (StartsWithNoCase(format, i, "yyyy")) {
-            items.push_back({Year, 4});
-            i += 4;
-        } else if (StartsWithNoCase(format, i, "mm")) {
-            items.push_back({Month, 2});
-            i += 2;
-        } else if (StartsWithNoCase(format, i, "dd")) {
-            items.push_back({Day, 2});
-            i += 2;
-        } else if (StartsWithNoCase(format, i, "hh24")) {
-            items.push_back({Hour, 2});
-            i += 4;
-        } else if (StartsWithNoCase(format, i, "hh")) {
-            items.push_back({Hour, 2});
-            i += 2;
-        } else if (StartsWithNoCase(format, i, "mi")) {
-            items.push_back({Minute, 2});
-            i += 2;
-        } else if (StartsWithNoCase(format, i, "ss")) {
-            items.push_back({Second, 2});
-            i += 2;
+        const auto* model =
+            std::find_if(std::begin(kModels), std::end(kModels),
+                         [&](const auto& m) { return StartsWithNoCase(format, i, m.model); });
+        if (model != std::end(kModels)) {
+            items.push_back({model->element, model->digits});
+            i += model->model.size();
         } else if (IsLetter(format[i]) || IsDigit(format[i])) {
             error = "to_date: the format model '" + std::string(format) +
                     "' has elements other than yyyy, mm, dd, hh24, mi and ss";

@@ -1,6 +1,7 @@
 #include "platform/db/SqlText.h"
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
+#include <charconv>
 
 namespace db {
 
@@ -236,6 +237,22 @@ std::string ShortenSql(std::string_view sql, std::size_t maxBytes) {
         cut = i;
     }
     return std::string(sql.substr(0, cut)) + "...";
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+std::string NumberText(double v) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
 }
 
 std::string UpperAscii(std::string_view s) {

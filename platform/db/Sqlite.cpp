@@ -27,22 +27,6 @@ DatabaseError SqliteError(std::string message, int code, std::string statement =
     return DatabaseError(kind, std::move(message), std::to_string(code), std::move(statement));
 }
 
-std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
-std::string NumberText(double v) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Values of a result.
 

@@ -7,7 +7,6 @@
 #include "platform/db/SqlText.h"
 #include "platform/text/Gbk.h"
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <sqlite3ext.h>
@@ -66,28 +65,12 @@ bool AnyNull(int argc, sqlite3_value** argv) {
     return false;
 }
 
-std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
 void ResultText(sqlite3_context* ctx, std::string_view s) {
     sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
 }
 
 void ResultError(sqlite3_context* ctx, const std::string& message) {
     sqlite3_result_error(ctx, message.data(), static_cast<int>(message.size()));
-}
-
-std::string NumberText(double v) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,18 +4,11 @@
 #include "platform/rtl/Exception.h"
 #include "platform/text/SqlQuote.h"
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace db {
 
 namespace {
-
-std::string NumberText(double v) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
 
 std::string ValueText(const TValue& v) {
     if (const auto* s = std::get_if<std::string>(&v)) {
