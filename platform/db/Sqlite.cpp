@@ -298,10 +298,11 @@ struct SqliteDatabase::Impl {
         }
         auto info = std::make_unique<TableInfo>();
         info->Name = name;
+        // The pragmas' arguments: the table or index, then the schema when the name has one.
+        const std::string args = schema.empty() ? "(?1)" : "(?1, ?2)";
         std::vector<std::pair<int, std::string>> pk;
-        Select(schema.empty() ? "SELECT name, type, pk FROM pragma_table_info(?1)"
-                              : "SELECT name, type, pk FROM pragma_table_info(?1, ?2)",
-               table, schema, [&](sqlite3_stmt* st) {
+        Select("SELECT name, type, pk FROM pragma_table_info" + args, table, schema,
+               [&](sqlite3_stmt* st) {
                    TFieldDef def;
                    def.Name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
                    const char* declared = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
@@ -322,11 +323,9 @@ struct SqliteDatabase::Impl {
         }
         if (info->KeyColumns.empty()) {
             std::string index;
-            Select(schema.empty()
-                       ? "SELECT name FROM pragma_index_list(?1) WHERE \"unique\" = 1 ORDER BY "
-                         "CASE origin WHEN 'pk' THEN 0 WHEN 'u' THEN 1 ELSE 2 END, seq DESC"
-                       : "SELECT name FROM pragma_index_list(?1, ?2) WHERE \"unique\" = 1 ORDER "
-                         "BY CASE origin WHEN 'pk' THEN 0 WHEN 'u' THEN 1 ELSE 2 END, seq DESC",
+            Select("SELECT name FROM pragma_index_list" + args +
+                       " WHERE \"unique\" = 1 ORDER BY CASE origin WHEN 'pk' THEN 0 WHEN 'u' "
+                       "THEN 1 ELSE 2 END, seq DESC",
                    table, schema, [&](sqlite3_stmt* st) {
                        if (index.empty()) {
                            index = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
@@ -334,9 +333,8 @@ struct SqliteDatabase::Impl {
                    });
             if (!index.empty()) {
                 bool expression = false;
-                Select(schema.empty() ? "SELECT name FROM pragma_index_info(?1) ORDER BY seqno"
-                                      : "SELECT name FROM pragma_index_info(?1, ?2) ORDER BY seqno",
-                       index, schema, [&](sqlite3_stmt* st) {
+                Select("SELECT name FROM pragma_index_info" + args + " ORDER BY seqno", index,
+                       schema, [&](sqlite3_stmt* st) {
                            const unsigned char* column = sqlite3_column_text(st, 0);
                            if (column) {
                                info->KeyColumns.emplace_back(reinterpret_cast<const char*>(column));
@@ -353,9 +351,9 @@ struct SqliteDatabase::Impl {
     }
 
     template <class Row>
-    void Select(const char* sql, const std::string& a, const std::string& schema, Row row) {
+    void Select(const std::string& sql, const std::string& a, const std::string& schema, Row row) {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
             Fail(sql);
         }
         sqlite3_bind_text(st, 1, a.data(), static_cast<int>(a.size()), SQLITE_STATIC);
