@@ -206,9 +206,11 @@ struct SqliteDatabase::Impl {
         for (const SqlToken& t : TokenizeSql(rest)) {
             if (!t.IsSymbol(";")) {
                 sqlite3_finalize(st);
-                throw Exception("Only one statement can be sent at a time; this text holds "
-                                "more: " +
-                                ShortenSql(sql));
+                throw DatabaseError(DatabaseErrorKind::StatementRejected,
+                                    "Only one statement can be sent at a time; this text holds "
+                                    "more: " +
+                                        ShortenSql(sql),
+                                    {}, sql);
             }
         }
         return st;

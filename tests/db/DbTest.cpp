@@ -527,9 +527,9 @@ TEST_P(DbTest, FailuresCarryTheDatabasesMessage) {
         EXPECT_EQ(e.NativeCode(), Pg() ? "42P01" : "1"); // undefined table; SQLITE_ERROR
         EXPECT_EQ(e.Statement(), sql);
     }
-    EXPECT_THROW(db_->Execute("insert into TAB_SITE (NO_COLUMN) values ('x')"), Exception);
+    EXPECT_THROW(db_->Execute("insert into TAB_SITE (NO_COLUMN) values ('x')"), DatabaseError);
     // A second statement is never run behind the first.
-    EXPECT_THROW(db_->Query("select 1 from dual; delete from TAB_SITE"), Exception);
+    EXPECT_THROW(db_->Query("select 1 from dual; delete from TAB_SITE"), DatabaseError);
     EXPECT_EQ(Column("select count(1) as N from TAB_SITE", "N"), std::vector<std::string>{"5"});
 }
 
