@@ -58,7 +58,7 @@ std::string saveAdvice(const Exception& error) {
     case db::DatabaseErrorKind::UpdateConflict:
         return "。未保存的修改仍然保留；这条记录已被别人修改或删除，请刷新数据后重新修改。";
     case db::DatabaseErrorKind::DuplicateKey:
-        return "。未保存的修改仍然保留；编号已被其他记录使用，改正后可再次保存。";
+        return "。未保存的修改仍然保留；编号与已有的记录重复，改正后可再次保存。";
     case db::DatabaseErrorKind::ConnectionLost:
         return "。未保存的修改仍然保留，与数据库的连接恢复后可再次保存。";
     case db::DatabaseErrorKind::StatementRejected:
