@@ -239,16 +239,6 @@ std::string ShortenSql(std::string_view sql, std::size_t maxBytes) {
     return std::string(sql.substr(0, cut)) + "...";
 }
 
-std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
 std::string NumberText(double v) {
     char buf[32];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
