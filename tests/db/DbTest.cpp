@@ -695,6 +695,43 @@ TEST_P(ChangeLogTest, ADuplicateKeyIsReported) {
     EXPECT_EQ(Groups("GROUP_NAME"), Sorted({"东莞一组", "东莞二组"}));
 }
 
+TEST_P(ChangeLogTest, InsideACallersTransactionOnlyItsOwnChangesAreUndone) {
+    db_->Begin();
+    db_->Execute("update TAB_EMPLOYEE_GROUP set REMARK='kept' where GROUP_CODE='D02'");
+    const auto remark = [this] {
+        return Column("select REMARK from TAB_EMPLOYEE_GROUP where GROUP_CODE='D02'", "REMARK");
+    };
+    TClientDataSetEx cds;
+    Open(cds);
+    for (const char* code : {"D08", "D01"}) { // a new row, then a duplicate that stops the save
+        cds.Append();
+        Set(cds, "GROUP_CODE", code);
+        Set(cds, "GROUP_NAME", "新组");
+        Set(cds, "OWNER_SITE", "东莞网点");
+        cds.Post();
+    }
+    try {
+        cds.ApplyUpdates(0);
+        FAIL() << "the duplicate was not reported";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.Kind(), DatabaseErrorKind::DuplicateKey) << e.Message;
+    }
+    EXPECT_TRUE(db_->InTransaction());
+    EXPECT_EQ(Groups(), Sorted({"D01", "D02"}));
+    EXPECT_EQ(remark(), std::vector<std::string>{"kept"});
+
+    // Saved, the rows belong to the caller's transaction and go with it.
+    cds.Last();
+    ASSERT_EQ(cds.FieldByName("GROUP_NAME")->AsString(), "新组"); // the appended duplicate
+    cds.Delete();
+    cds.ApplyUpdates(0);
+    EXPECT_EQ(Groups(), Sorted({"D01", "D02", "D08"}));
+    db_->Rollback();
+    EXPECT_FALSE(db_->InTransaction());
+    EXPECT_EQ(Groups(), Sorted({"D01", "D02"}));
+    EXPECT_EQ(remark(), std::vector<std::string>{"<null>"});
+}
+
 TEST_P(DbTest, StatementLog) {
     const std::filesystem::path log =
         std::filesystem::temp_directory_path() /
