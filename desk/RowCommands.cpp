@@ -2,6 +2,7 @@
 
 #include "contracts/Host.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Forms.h"
@@ -47,6 +48,23 @@ bool post(TClientDataSetEx* dataSet) {
         return false;
     }
     return !editing(dataSet);
+}
+
+// What the user can do after a failed save, by what the database said. The changes are still in
+// the window in every case.
+std::string saveAdvice(const Exception& error) {
+    const auto* database = dynamic_cast<const db::DatabaseError*>(&error);
+    switch (database ? database->Kind() : db::DatabaseErrorKind::StatementRejected) {
+    case db::DatabaseErrorKind::UpdateConflict:
+        return "。未保存的修改仍然保留；这条记录已被别人修改或删除，请刷新数据后重新修改。";
+    case db::DatabaseErrorKind::DuplicateKey:
+        return "。未保存的修改仍然保留；编号与已有的记录重复，改正后可再次保存。";
+    case db::DatabaseErrorKind::ConnectionLost:
+        return "。未保存的修改仍然保留，与数据库的连接恢复后可再次保存。";
+    case db::DatabaseErrorKind::StatementRejected:
+        break;
+    }
+    return "。未保存的修改仍然保留，改正后可再次保存。";
 }
 
 } // namespace
@@ -154,8 +172,7 @@ TCommandOutcome SaveRows(QObject* window) {
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        throw Exception(gbk::fromUtf8("保存失败：") + e.Message +
-                        gbk::fromUtf8("。未保存的修改仍然保留，改正后可再次保存。"));
+        throw Exception(gbk::fromUtf8("保存失败：") + e.Message + gbk::fromUtf8(saveAdvice(e)));
     }
     return {};
 }

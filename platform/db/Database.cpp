@@ -4,12 +4,15 @@
 
 namespace db {
 
-Database::Database(std::string backend, const std::string& url)
-    : backend_(std::move(backend)), url_(RedactUrl(url)), log_(backend_) {}
+Database::Database(std::string backend, const std::string& url, PlaceholderStyle placeholders,
+                   SavepointSql savepoint)
+    : backend_(std::move(backend)), url_(RedactUrl(url)), log_(backend_),
+      placeholders_(placeholders), savepoint_(savepoint) {}
 
 void Database::ExecuteScript(const std::string& sql) {
-    for (const std::string& statement : SplitSqlScript(sql))
+    for (const std::string& statement : SplitSqlScript(sql)) {
         Execute(statement);
+    }
 }
 
 void Database::Begin() {
@@ -22,15 +25,76 @@ void Database::Rollback() {
     Execute("ROLLBACK");
 }
 
+void Database::ApplyUpdates(const std::string& commandText, const std::vector<TFieldDef>& fields,
+                            const std::vector<TUpdateRecord>& updates) {
+    if (updates.empty()) {
+        return;
+    }
+    const UpdateSqlBuilder builder(ApplyTable(FirstTableAfterFrom(commandText)), fields,
+                                   placeholders_);
+    const bool nested = InTransaction();
+    if (nested) {
+        ExecuteBound({savepoint_.Open, {}});
+    } else {
+        Begin();
+    }
+    try {
+        for (const TUpdateRecord& record : updates) {
+            const std::optional<BoundSql> statement = builder.Build(record);
+            if (!statement) {
+                continue;
+            }
+            std::int64_t rows = 0;
+            try {
+                rows = ExecuteBound(*statement);
+            } catch (const DatabaseError& e) {
+                throw DatabaseError(e.Kind(),
+                                    e.Kind() == DatabaseErrorKind::DuplicateKey
+                                        ? builder.DuplicateKeyMessage(record, e.Message)
+                                        : builder.FailedMessage(record, e.Message),
+                                    e.NativeCode(), statement->Text);
+            }
+            if (UpdateSqlBuilder::NeedsOneRow(record) && rows != 1) {
+                throw DatabaseError(DatabaseErrorKind::UpdateConflict,
+                                    builder.ConflictMessage(record, rows), {}, statement->Text);
+            }
+        }
+        if (nested) {
+            ExecuteBound({savepoint_.Release, {}});
+        } else {
+            Commit();
+        }
+    } catch (...) {
+        UndoApply(nested);
+        throw;
+    }
+}
+
+void Database::UndoApply(bool nested) noexcept {
+    try {
+        if (nested) {
+            ExecuteBound({savepoint_.RollbackTo, {}});
+            ExecuteBound({savepoint_.Release, {}});
+        } else {
+            Rollback();
+        }
+    } catch (const std::exception&) {
+        // The error that stopped the save is the one to report; a connection that is gone has
+        // taken the transaction with it.
+    }
+}
+
 std::shared_ptr<Database> OpenDatabase(const std::string& url) {
-    constexpr std::string_view sqlite = "sqlite:";
-    if (url.rfind(sqlite, 0) == 0) {
-        std::string path = url.substr(sqlite.size());
+    constexpr std::string_view kSqlite = "sqlite:";
+    if (url.rfind(kSqlite, 0) == 0) {
+        std::string path = url.substr(kSqlite.size());
         // sqlite:///abs/path and sqlite://rel are read as the path after the slashes' authority.
-        if (path.rfind("//", 0) == 0)
+        if (path.rfind("//", 0) == 0) {
             path = path.substr(2);
-        if (path.empty())
+        }
+        if (path.empty()) {
             throw Exception("The database URL \"" + url + "\" names no file (sqlite:PATH).");
+        }
         return OpenSqlite(path);
     }
     if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) {

@@ -6,7 +6,9 @@
 //   postgresql://...         a PostgreSQL server (libpq URL; the password comes from libpq's own
 //                            sources, never from the URL kept here or the log)
 #include "platform/data/Connection.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/db/StatementLog.h"
+#include "platform/db/UpdateSql.h"
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,14 +43,37 @@ public:
     // does nothing.
     virtual void SetBulkLoad(bool on) { (void)on; }
 
+    // One statement per change, in a transaction of its own or, inside the caller's, under a
+    // savepoint; any failure undoes exactly these changes and raises a DatabaseError that names
+    // the row (UpdateConflict when an update or delete does not match exactly one row).
+    void ApplyUpdates(const std::string& commandText, const std::vector<TFieldDef>& fields,
+                      const std::vector<TUpdateRecord>& updates) final;
+
 protected:
-    Database(std::string backend, const std::string& url);
+    // How a back end writes the savepoint statements of ApplyUpdates.
+    struct SavepointSql {
+        const char* Open;
+        const char* Release;
+        const char* RollbackTo;
+    };
+    Database(std::string backend, const std::string& url, PlaceholderStyle placeholders,
+             SavepointSql savepoint);
     StatementLog& Log() { return log_; }
 
+    // The table a change log is saved to; an Exception when the database has none of the name.
+    virtual TableInfo ApplyTable(const std::string& name) = 0;
+    // Runs one statement with its bound values, logged; returns the rows it affected. A failure
+    // raises a DatabaseError whose kind is DuplicateKey when a key was taken.
+    virtual std::int64_t ExecuteBound(const BoundSql& statement) = 0;
+
 private:
+    void UndoApply(bool nested) noexcept;
+
     std::string backend_;
     std::string url_;
     StatementLog log_;
+    PlaceholderStyle placeholders_;
+    SavepointSql savepoint_;
 };
 
 // Opens the database a URL names; an Exception for an unknown scheme or a failed connection.

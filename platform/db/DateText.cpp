@@ -2,7 +2,9 @@
 
 #include "platform/text/Gbk.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 namespace db {
@@ -19,11 +21,13 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 bool StartsWithNoCase(std::string_view s, std::size_t at, std::string_view word) {
-    if (s.size() - at < word.size())
+    if (s.size() - at < word.size()) {
         return false;
+    }
     for (std::size_t i = 0; i < word.size(); ++i) {
-        if (gbk::toLowerAscii(s[at + i]) != word[i])
+        if (gbk::toLowerAscii(s[at + i]) != word[i]) {
             return false;
+        }
     }
     return true;
 }
@@ -90,8 +94,9 @@ std::optional<CivilTime> ParseDateText(std::string_view s) {
         t.hour = two(11);
         t.minute = two(14);
         t.second = two(17);
-        if (IsValidCivil(t))
+        if (IsValidCivil(t)) {
             return t;
+        }
         return std::nullopt;
     }
     std::size_t pos = 0;
@@ -103,16 +108,20 @@ std::optional<CivilTime> ParseDateText(std::string_view s) {
         return false;
     };
     if (!ReadNumber(s, pos, 4, t.year) || !expect('-') || !ReadNumber(s, pos, 2, t.month) ||
-        !expect('-') || !ReadNumber(s, pos, 2, t.day))
+        !expect('-') || !ReadNumber(s, pos, 2, t.day)) {
         return std::nullopt;
+    }
     if (pos < s.size()) {
-        if (!expect(' ') && !expect('T'))
+        if (!expect(' ') && !expect('T')) {
             return std::nullopt;
-        if (!ReadNumber(s, pos, 2, t.hour) || !expect(':') || !ReadNumber(s, pos, 2, t.minute))
+        }
+        if (!ReadNumber(s, pos, 2, t.hour) || !expect(':') || !ReadNumber(s, pos, 2, t.minute)) {
             return std::nullopt;
+        }
         if (expect(':')) {
-            if (!ReadNumber(s, pos, 2, t.second))
+            if (!ReadNumber(s, pos, 2, t.second)) {
                 return std::nullopt;
+            }
             if (expect('.')) {
                 int digits = 0, frac = 0;
                 while (pos < s.size() && IsDigit(s[pos])) {
@@ -122,16 +131,19 @@ std::optional<CivilTime> ParseDateText(std::string_view s) {
                     }
                     ++pos;
                 }
-                while (digits++ < 3)
+                while (digits++ < 3) {
                     frac *= 10;
+                }
                 t.msec = frac;
             }
         }
-        if (pos != s.size())
+        if (pos != s.size()) {
             return std::nullopt;
+        }
     }
-    if (!IsValidCivil(t))
+    if (!IsValidCivil(t)) {
         return std::nullopt;
+    }
     return t;
 }
 
@@ -142,29 +154,21 @@ std::optional<CivilTime> OracleToDate(std::string_view text, std::string_view fo
         Element element;
         int digits;
     };
+    // Longer models first: "hh24" before "hh".
+    static constexpr struct {
+        std::string_view model;
+        Element element;
+        int digits;
+    } kModels[] = {{"yyyy", Year, 4}, {"mm", Month, 2},  {"dd", Day, 2},   {"hh24", Hour, 2},
+                   {"hh", Hour, 2},   {"mi", Minute, 2}, {"ss", Second, 2}};
     std::vector<Item> items;
     for (std::size_t i = 0; i < format.size();) {
-        if (StartsWithNoCase(format, i, "yyyy")) {
-            items.push_back({Year, 4});
-            i += 4;
-        } else if (StartsWithNoCase(format, i, "mm")) {
-            items.push_back({Month, 2});
-            i += 2;
-        } else if (StartsWithNoCase(format, i, "dd")) {
-            items.push_back({Day, 2});
-            i += 2;
-        } else if (StartsWithNoCase(format, i, "hh24")) {
-            items.push_back({Hour, 2});
-            i += 4;
-        } else if (StartsWithNoCase(format, i, "hh")) {
-            items.push_back({Hour, 2});
-            i += 2;
-        } else if (StartsWithNoCase(format, i, "mi")) {
-            items.push_back({Minute, 2});
-            i += 2;
-        } else if (StartsWithNoCase(format, i, "ss")) {
-            items.push_back({Second, 2});
-            i += 2;
+        const auto* model =
+            std::find_if(std::begin(kModels), std::end(kModels),
+                         [&](const auto& m) { return StartsWithNoCase(format, i, m.model); });
+        if (model != std::end(kModels)) {
+            items.push_back({model->element, model->digits});
+            i += model->model.size();
         } else if (IsLetter(format[i]) || IsDigit(format[i])) {
             error = "to_date: the format model '" + std::string(format) +
                     "' has elements other than yyyy, mm, dd, hh24, mi and ss";
@@ -187,13 +191,16 @@ std::optional<CivilTime> OracleToDate(std::string_view text, std::string_view fo
     t.year = t.month = t.day = 0;
     std::size_t pos = 0;
     for (const Item& item : items) {
-        while (pos < text.size() && isSeparator(text[pos]))
+        while (pos < text.size() && isSeparator(text[pos])) {
             ++pos;
-        if (pos == text.size() && item.element >= Hour)
+        }
+        if (pos == text.size() && item.element >= Hour) {
             break; // the time may be left out
+        }
         int v = 0;
-        if (!ReadNumber(text, pos, item.digits, v))
+        if (!ReadNumber(text, pos, item.digits, v)) {
             return fail();
+        }
         switch (item.element) {
         case Year:
             t.year = v;
@@ -215,10 +222,12 @@ std::optional<CivilTime> OracleToDate(std::string_view text, std::string_view fo
             break;
         }
     }
-    while (pos < text.size() && IsBlank(text[pos]))
+    while (pos < text.size() && IsBlank(text[pos])) {
         ++pos;
-    if (pos != text.size() || !IsValidCivil(t))
+    }
+    if (pos != text.size() || !IsValidCivil(t)) {
         return fail();
+    }
     return t;
 }
 

@@ -1,11 +1,10 @@
 #include "platform/db/Postgres.h"
-#include "platform/db/DateText.h"
+#include "platform/db/PostgresText.h"
+#include "platform/db/PostgresTypes.h"
 #include "platform/db/SelectList.h"
 #include "platform/db/SqlText.h"
-#include "platform/db/UpdateSql.h"
 #include "platform/rtl/Exception.h"
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <libpq-fe.h>
 #include <map>
@@ -18,6 +17,8 @@ namespace db {
 
 namespace {
 
+using namespace postgres;
+
 PasswordPrompt& Prompt() {
     static PasswordPrompt prompt;
     return prompt;
@@ -28,180 +29,33 @@ struct ResultDeleter {
 };
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
-// A statement the server refused, with its SQLSTATE for callers that tell kinds apart.
-class ServerError : public Exception {
-public:
-    ServerError(std::string message, std::string sqlState)
-        : Exception(std::move(message)), SqlState(std::move(sqlState)) {}
-    std::string SqlState;
-};
-
-// Type OIDs of the built-in types (fixed by the server's catalog).
-enum : Oid {
-    kBoolOid = 16,
-    kInt8Oid = 20,
-    kInt2Oid = 21,
-    kInt4Oid = 23,
-    kTextOid = 25,
-    kOidOid = 26,
-    kFloat4Oid = 700,
-    kFloat8Oid = 701,
-    kUnknownOid = 705,
-    kBpcharOid = 1042,
-    kVarcharOid = 1043,
-    kDateOid = 1082,
-    kTimestampOid = 1114,
-    kTimestampTzOid = 1184,
-    kNumericOid = 1700,
-};
-
-// How a column's text is read into a value.
-enum class ValueKind { Text, Integer, Boolean, Float, DateTime, TimestampTz };
-
-struct ColumnType {
-    TFieldType type = TFieldType::ftString;
-    int size = 0; // bytes, for strings; 0 when the server does not tell
-    ValueKind kind = ValueKind::Text;
-};
-
-ColumnType TypeOf(Oid oid, int typmod) {
-    switch (oid) {
-    case kInt2Oid:
-    case kInt4Oid:
-    case kInt8Oid:
-    case kOidOid:
-        return {TFieldType::ftInteger, 0, ValueKind::Integer};
-    case kBoolOid:
-        return {TFieldType::ftInteger, 0, ValueKind::Boolean};
-    case kFloat4Oid:
-    case kFloat8Oid:
-        return {TFieldType::ftFloat, 0, ValueKind::Float};
-    case kNumericOid: {
-        // typmod is ((precision << 16) | scale) + 4. Oracle's NUMBER(p) is an integer; up to 18
-        // digits fit an int64.
-        if (typmod >= 4) {
-            const int precision = ((typmod - 4) >> 16) & 0xFFFF;
-            const int scale = (typmod - 4) & 0x7FF;
-            if (scale == 0 && precision <= 18)
-                return {TFieldType::ftInteger, 0, ValueKind::Integer};
-        }
-        return {TFieldType::ftFloat, 0, ValueKind::Float};
-    }
-    case kDateOid:
-    case kTimestampOid:
-        return {TFieldType::ftDateTime, 0, ValueKind::DateTime};
-    case kTimestampTzOid:
-        return {TFieldType::ftDateTime, 0, ValueKind::TimestampTz};
-    case kVarcharOid:
-    case kBpcharOid:
-        // Characters are bytes in an SQL_ASCII database.
-        return {TFieldType::ftString, typmod > 4 ? typmod - 4 : 0, ValueKind::Text};
-    case kTextOid:
-    case kUnknownOid:
-    default:
-        return {TFieldType::ftString, 0, ValueKind::Text};
-    }
-}
-
-template <typename T> bool ParseNumber(std::string_view s, T& out) {
-    const char* end = s.data() + s.size();
-    const auto [p, ec] = std::from_chars(s.data(), end, out);
-    return ec == std::errc() && p == end;
-}
-
-TValue ReadValue(std::string_view text, const ColumnType& column, const std::string& name) {
-    switch (column.kind) {
-    case ValueKind::Text:
-        return std::string(text);
-    case ValueKind::Integer: {
-        std::int64_t i = 0;
-        if (ParseNumber(text, i))
-            return i;
-        break;
-    }
-    case ValueKind::Boolean:
-        return std::int64_t{text == "t" ? 1 : 0};
-    case ValueKind::Float: {
-        double d = 0;
-        if (ParseNumber(text, d))
-            return d;
-        break;
-    }
-    case ValueKind::DateTime:
-    case ValueKind::TimestampTz: {
-        std::string_view civil = text;
-        if (column.kind == ValueKind::TimestampTz && civil.size() > 19) {
-            // The session's local time; the zone offset after it is dropped.
-            const std::size_t zone = civil.find_first_of("+-", 19);
-            if (zone != std::string_view::npos)
-                civil = civil.substr(0, zone);
-        }
-        if (const auto t = ParseDateText(civil))
-            return CivilToDateTime(*t);
-        break;
-    }
-    }
-    throw Exception(
-        "The column " + name + " holds '" + std::string(text) + "', which is not " +
-        (column.type == TFieldType::ftDateTime ? "a date the desk can show." : "a number."));
-}
-
 std::string TrimMessage(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) {
         s.pop_back();
+    }
     return s;
 }
 
 // The server's message with its detail and hint, GBK bytes as they came.
 std::string ErrorText(const PGresult* res, PGconn* conn) {
     const char* primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    if (!primary)
+    if (!primary) {
         return TrimMessage(res ? PQresultErrorMessage(res) : PQerrorMessage(conn));
+    }
     std::string message = primary;
-    if (const char* detail = PQresultErrorField(res, PG_DIAG_MESSAGE_DETAIL))
+    if (const char* detail = PQresultErrorField(res, PG_DIAG_MESSAGE_DETAIL)) {
         message += std::string("\n") + detail;
-    if (const char* hint = PQresultErrorField(res, PG_DIAG_MESSAGE_HINT))
+    }
+    if (const char* hint = PQresultErrorField(res, PG_DIAG_MESSAGE_HINT)) {
         message += std::string("\n") + hint;
+    }
     return message;
 }
 
-std::string ParamValue(const TValue& v) {
-    if (const auto* s = std::get_if<std::string>(&v))
-        return *s;
-    if (const auto* i = std::get_if<std::int64_t>(&v))
-        return std::to_string(*i);
-    return FloatToText(std::get<double>(v));
-}
-
-// A value of a COPY text row: \N is null; backslash, tab and line ends are escaped.
-void AppendCopyValue(std::string& out, const TValue& v) {
-    if (IsNullValue(v)) {
-        out += "\\N";
-        return;
-    }
-    const auto* s = std::get_if<std::string>(&v);
-    if (!s) {
-        out += ParamValue(v);
-        return;
-    }
-    for (const char c : *s) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
-        }
-    }
+// A batch row that does not fit the statement.
+std::string WidthProblem(std::size_t row, std::size_t values, std::size_t params) {
+    return "Row " + std::to_string(row + 1) + " has " + std::to_string(values) +
+           " values; the statement takes " + std::to_string(params) + ".";
 }
 
 void Wipe(std::string& secret) {
@@ -248,170 +102,43 @@ std::string DialectComment() {
 // The version the schema's comment gives; 0 when there is no schema. A newer one, installed by a
 // newer desk, is left alone.
 int InstalledDialect(const PGresult* r) {
-    if (PQntuples(r) != 1)
+    if (PQntuples(r) != 1) {
         return 0;
+    }
     std::string_view comment = PQgetvalue(r, 0, 0);
     int version = 0;
-    if (comment.substr(0, kDialectPrefix.size()) == kDialectPrefix)
+    if (comment.substr(0, kDialectPrefix.size()) == kDialectPrefix) {
         ParseNumber(comment.substr(kDialectPrefix.size()), version);
+    }
     return version;
 }
-
-// Oracle's like has no escape character; PostgreSQL's default one is the backslash, which GBK
-// also uses as the second byte of some characters (擻 is 94 5C). So every LIKE and ILIKE without
-// an ESCAPE clause gets "escape ''" after its pattern. The pattern is delimited by a small reader
-// of operands and operators; one it cannot delimit is left as written.
-class LikeRewriter {
-public:
-    explicit LikeRewriter(const std::vector<SqlToken>& tokens) : t_(tokens) {}
-
-    // The index of the pattern's last token, for the LIKE at index like; nullopt to leave it.
-    std::optional<std::size_t> PatternEnd(std::size_t like) const {
-        std::size_t i = like + 1;
-        if (i < t_.size() && (t_[i].Is("ANY") || t_[i].Is("ALL") || t_[i].Is("SOME")))
-            return std::nullopt;
-        bool operand = true; // an operand is expected next
-        while (i < t_.size()) {
-            const SqlToken& x = t_[i];
-            if (operand) {
-                if (x.IsSymbol("+") || x.IsSymbol("-")) {
-                    ++i;
-                } else if (x.IsSymbol("(")) {
-                    if (!Skip(i, "(", ")"))
-                        return std::nullopt;
-                    operand = false;
-                } else if (x.kind != SqlToken::Kind::Symbol) {
-                    if (x.Is("CASE")) {
-                        if (!Skip(i, "CASE", "END"))
-                            return std::nullopt;
-                    } else if (x.kind == SqlToken::Kind::Word && IsClauseWord(x)) {
-                        return std::nullopt;
-                    } else {
-                        ++i;
-                        // a typed literal: date '2024-01-01'
-                        if (x.kind == SqlToken::Kind::Word && i < t_.size() &&
-                            t_[i].kind == SqlToken::Kind::String)
-                            ++i;
-                    }
-                    operand = false;
-                } else {
-                    return std::nullopt;
-                }
-                continue;
-            }
-            if (x.IsSymbol("(") && t_[i - 1].kind != SqlToken::Kind::Symbol) { // a call
-                if (!Skip(i, "(", ")"))
-                    return std::nullopt;
-            } else if (x.IsSymbol("[")) {
-                if (!Skip(i, "[", "]"))
-                    return std::nullopt;
-            } else if (x.IsSymbol(".") || x.Is("COLLATE")) {
-                if (++i >= t_.size() || t_[i].kind == SqlToken::Kind::String ||
-                    t_[i].kind == SqlToken::Kind::Number)
-                    return std::nullopt;
-                ++i;
-            } else if (x.IsSymbol("::")) {
-                if (++i >= t_.size() || t_[i].kind != SqlToken::Kind::Word)
-                    return std::nullopt;
-                ++i;
-                if (i < t_.size() && (t_[i].Is("PRECISION") || t_[i].Is("VARYING")))
-                    ++i;
-                if (i < t_.size() && t_[i].IsSymbol("(") && !Skip(i, "(", ")"))
-                    return std::nullopt;
-            } else if (IsBinaryOperator(x)) {
-                ++i;
-                operand = true;
-            } else if (x.kind == SqlToken::Kind::Word || IsEndSymbol(x)) {
-                return i - 1; // AND, THEN, ESCAPE, an alias, ")", "=" ...
-            } else {
-                return std::nullopt; // an operator this reader does not know
-            }
-        }
-        if (operand)
-            return std::nullopt;
-        return t_.size() - 1;
-    }
-
-private:
-    // Moves i past the group that opens at i; false when it never closes.
-    bool Skip(std::size_t& i, std::string_view open, std::string_view close) const {
-        int depth = 0;
-        for (; i < t_.size(); ++i) {
-            const bool word = open.front() != '(' && open.front() != '[';
-            if (word ? t_[i].Is(open) : t_[i].IsSymbol(open))
-                ++depth;
-            else if ((word ? t_[i].Is(close) : t_[i].IsSymbol(close)) && --depth == 0) {
-                ++i;
-                return true;
-            }
-        }
-        return false;
-    }
-    static bool IsBinaryOperator(const SqlToken& x) {
-        for (std::string_view op : {"||", "+", "-", "*", "/", "%", "^"})
-            if (x.IsSymbol(op))
-                return true;
-        return false;
-    }
-    static bool IsEndSymbol(const SqlToken& x) {
-        for (std::string_view op : {")", ",", ";", "=", "<", ">", "<=", ">=", "<>", "!="})
-            if (x.IsSymbol(op))
-                return true;
-        return false;
-    }
-    static bool IsClauseWord(const SqlToken& x) {
-        for (std::string_view w : {"AND", "OR", "NOT", "ESCAPE", "THEN", "ELSE", "WHEN", "END",
-                                   "FROM", "WHERE", "GROUP", "ORDER", "HAVING", "UNION"})
-            if (x.Is(w))
-                return true;
-        return false;
-    }
-
-    const std::vector<SqlToken>& t_;
-};
-
-std::string WithoutLikeEscape(const std::string& sql) {
-    if (UpperAscii(sql).find("LIKE") == std::string::npos)
-        return sql;
-    const std::vector<SqlToken> tokens = TokenizeSql(sql);
-    const LikeRewriter reader(tokens);
-    std::string out;
-    std::size_t copied = 0;
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-        if (!tokens[i].Is("LIKE") && !tokens[i].Is("ILIKE"))
-            continue;
-        const std::optional<std::size_t> last = reader.PatternEnd(i);
-        if (!last || (*last + 1 < tokens.size() && tokens[*last + 1].Is("ESCAPE")))
-            continue;
-        const std::size_t end = tokens[*last].offset + tokens[*last].text.size();
-        out.append(sql, copied, end - copied);
-        out += " escape ''";
-        copied = end;
-    }
-    out.append(sql, copied, std::string::npos);
-    return out;
-}
-
 class PostgresDatabase final : public Database {
 public:
-    explicit PostgresDatabase(const std::string& url) : Database("postgresql", url), url_(url) {
+    explicit PostgresDatabase(const std::string& url)
+        : Database("postgresql", url, PlaceholderStyle::Dollar,
+                   {"savepoint velmora_apply", "release savepoint velmora_apply",
+                    "rollback to savepoint velmora_apply"}),
+          url_(url) {
         try {
             Connect();
         } catch (...) {
-            if (conn_)
+            if (conn_) {
                 PQfinish(conn_); // the destructor does not run for a failed constructor
+            }
             throw;
         }
     }
     ~PostgresDatabase() override {
-        if (conn_)
+        if (conn_) {
             PQfinish(conn_);
+        }
     }
 
     TDataPacket Query(const std::string& sql) override {
         Result r = Run(sql, nullptr);
-        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
             return {};
+        }
         return ReadPacket(r.get(), sql);
     }
 
@@ -432,8 +159,6 @@ public:
     }
 
     void ExecuteBatch(const std::string& sql, const std::vector<TRow>& rows) override;
-    void ApplyUpdates(const std::string& commandText, const std::vector<TFieldDef>& fields,
-                      const std::vector<TUpdateRecord>& updates) override;
 
     TDateTime ServerDateTime() override {
         const TDataPacket p = Query("select localtimestamp");
@@ -441,8 +166,9 @@ public:
     }
 
     void Begin() override {
-        if (InTransaction())
+        if (InTransaction()) {
             throw Exception("A transaction is already open.");
+        }
         Run("begin", nullptr);
     }
     void Commit() override { Run("commit", nullptr); }
@@ -456,6 +182,12 @@ public:
         Run(on ? "set synchronous_commit = off" : "reset synchronous_commit", nullptr);
     }
 
+protected:
+    TableInfo ApplyTable(const std::string& name) override { return LoadTableInfo(name); }
+    std::int64_t ExecuteBound(const BoundSql& statement) override {
+        return Count(Run(statement.Text, &statement.Params).get());
+    }
+
 private:
     void Connect();
     PGconn* Open(const std::string* password) const;
@@ -463,11 +195,14 @@ private:
     void InstallDialect();
     void EnsureConnected();
 
-    // Sends one statement (with $n parameters when params is given); raises ServerError.
+    // Sends one statement (with $n parameters when params is given); raises a DatabaseError.
     Result Run(const std::string& sql, const std::vector<TValue>* params);
     // Raises the server's error, followed by the statement when one is given.
     void Check(const PGresult* r, StatementLog::Entry& entry, std::string_view sql = {});
-    std::optional<ServerError> Failure(const PGresult* r) const;
+    std::optional<DatabaseError> Failure(const PGresult* r) const;
+    // Logs the failure and raises it, followed by the statement when one is given.
+    [[noreturn]] static void Raise(DatabaseError error, StatementLog::Entry& entry,
+                                   std::string_view sql);
     static std::int64_t Count(const PGresult* r);
 
     TDataPacket ReadPacket(const PGresult* r, const std::string& sql);
@@ -475,7 +210,7 @@ private:
     std::optional<Oid> TableOid(const std::string& table);
     TableInfo LoadTableInfo(const std::string& table);
     bool CopyBatch(const std::string& sql, const std::vector<TRow>& rows);
-    void Undo(bool savepoint) noexcept;
+    void Undo() noexcept;
 
     std::string url_; // as given: libpq reads a password in it, the log never sees it
     PGconn* conn_ = nullptr;
@@ -504,11 +239,13 @@ void PostgresDatabase::Connect() {
         const bool wanted = PQconnectionNeedsPassword(conn) ||
                             (PQconnectionUsedPassword(conn) &&
                              std::strstr(PQerrorMessage(conn), "password authentication failed"));
-        if (!wanted || !Prompt())
+        if (!wanted || !Prompt()) {
             break;
+        }
         std::optional<std::string> answer = Prompt()(Url());
-        if (!answer)
+        if (!answer) {
             break;
+        }
         PQfinish(conn);
         Wipe(password);
         password = std::move(*answer);
@@ -516,8 +253,9 @@ void PostgresDatabase::Connect() {
         conn = Open(&password);
     }
     Wipe(password);
-    if (!conn)
+    if (!conn) {
         throw Exception("Cannot connect to " + Url() + ": out of memory");
+    }
     if (PQstatus(conn) == CONNECTION_BAD) {
         const std::string message = TrimMessage(PQerrorMessage(conn));
         PQfinish(conn);
@@ -532,18 +270,20 @@ void PostgresDatabase::Connect() {
 
 void PostgresDatabase::Setup() {
     const char* encoding = PQparameterStatus(conn_, "server_encoding");
-    if (!encoding || std::string_view(encoding) != "SQL_ASCII")
+    if (!encoding || std::string_view(encoding) != "SQL_ASCII") {
         throw Exception("The database of " + Url() + " has the encoding " +
                         (encoding ? encoding : "?") +
                         "; the desk stores GBK text unchanged and needs a database of encoding "
                         "SQL_ASCII (createdb -T template0 -E SQL_ASCII --locale=C).");
+    }
     StatementLog::Entry entry(Log(), kSessionSql);
     const Result r(PQexec(conn_, kSessionSql));
     Check(r.get(), entry);
 
     const Result v = Run(kDialectVersionSql, nullptr);
-    if (InstalledDialect(v.get()) < kPostgresDialectVersion)
+    if (InstalledDialect(v.get()) < kPostgresDialectVersion) {
         InstallDialect();
+    }
 }
 
 void PostgresDatabase::InstallDialect() {
@@ -558,15 +298,16 @@ void PostgresDatabase::InstallDialect() {
         }
         const Result ext =
             Run("select 1 from pg_catalog.pg_extension where extname = 'orafce'", nullptr);
-        if (PQntuples(ext.get()) == 0)
+        if (PQntuples(ext.get()) == 0) {
             Run("create extension orafce", nullptr);
+        }
         StatementLog::Entry entry(Log(), kDialectSql);
         const Result r(PQexec(conn_, kDialectSql));
         Check(r.get(), entry);
         Run("comment on schema velmora is '" + DialectComment() + "'", nullptr);
         Run("commit", nullptr);
     } catch (const Exception& e) {
-        Undo(false);
+        Undo();
         throw Exception("Preparing the database of " + Url() +
                         " failed. It needs the orafce extension and the schema velmora, which the "
                         "first connection creates with the rights of the database's owner: " +
@@ -575,14 +316,17 @@ void PostgresDatabase::InstallDialect() {
 }
 
 void PostgresDatabase::EnsureConnected() {
-    if (PQstatus(conn_) == CONNECTION_OK)
+    if (PQstatus(conn_) == CONNECTION_OK) {
         return;
+    }
     // The server went away (restart, network): reconnect before the next statement. A
     // transaction that was open is lost; the statement that saw the loss already failed.
     PQreset(conn_);
-    if (PQstatus(conn_) != CONNECTION_OK)
-        throw Exception("The connection to " + Url() +
-                        " is lost: " + TrimMessage(PQerrorMessage(conn_)));
+    if (PQstatus(conn_) != CONNECTION_OK) {
+        throw DatabaseError(DatabaseErrorKind::ConnectionLost,
+                            "The connection to " + Url() +
+                                " is lost: " + TrimMessage(PQerrorMessage(conn_)));
+    }
     Setup();
 }
 
@@ -607,29 +351,48 @@ Result PostgresDatabase::Run(const std::string& sql, const std::vector<TValue>* 
 }
 
 void PostgresDatabase::Check(const PGresult* r, StatementLog::Entry& entry, std::string_view sql) {
-    if (std::optional<ServerError> error = Failure(r)) {
-        entry.Failed(error->Message);
-        if (!sql.empty())
-            error->Message += "\nStatement: " + ShortenSql(sql);
-        throw *error;
+    if (std::optional<DatabaseError> error = Failure(r)) {
+        Raise(std::move(*error), entry, sql);
     }
     entry.Done(Count(r));
 }
 
-std::optional<ServerError> PostgresDatabase::Failure(const PGresult* r) const {
+void PostgresDatabase::Raise(DatabaseError error, StatementLog::Entry& entry,
+                             std::string_view sql) {
+    entry.Failed(error.Message);
+    if (sql.empty()) {
+        throw error;
+    }
+    throw DatabaseError(error.Kind(), error.Message + "\nStatement: " + ShortenSql(sql),
+                        error.NativeCode(), std::string(sql));
+}
+
+std::optional<DatabaseError> PostgresDatabase::Failure(const PGresult* r) const {
     const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-    if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK || status == PGRES_EMPTY_QUERY)
+    if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK || status == PGRES_EMPTY_QUERY) {
         return std::nullopt;
+    }
     std::string message = ErrorText(r, conn_);
-    if (message.empty())
+    if (message.empty()) {
         message = "The server did not answer.";
-    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-    return ServerError(message, state ? state : "");
+    }
+    const char* field = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    const std::string state = field ? field : "";
+    // Class 08 is the server's word for a broken connection; a session that died before it could
+    // say so leaves the connection bad.
+    DatabaseErrorKind kind = DatabaseErrorKind::StatementRejected;
+    if (state == "23505") {
+        kind = DatabaseErrorKind::DuplicateKey;
+    } else if (state.rfind("08", 0) == 0 || PQstatus(conn_) != CONNECTION_OK) {
+        kind = DatabaseErrorKind::ConnectionLost;
+    }
+    return DatabaseError(kind, message, state);
 }
 
 std::int64_t PostgresDatabase::Count(const PGresult* r) {
-    if (PQresultStatus(r) == PGRES_TUPLES_OK)
+    if (PQresultStatus(r) == PGRES_TUPLES_OK) {
         return PQntuples(r);
+    }
     std::int64_t n = 0;
     ParseNumber(PQcmdTuples(const_cast<PGresult*>(r)), n);
     return n;
@@ -655,16 +418,18 @@ TDataPacket PostgresDatabase::ReadPacket(const PGresult* r, const std::string& s
             // A computed integer (0 as weight2, sum of integers) is a number to Oracle; the
             // select list tells whether it is an integer, as count(1) is.
             const ResultColumn* a = analysed(f);
-            if (a && a->DataType == TFieldType::ftFloat)
+            if (a && a->DataType == TFieldType::ftFloat) {
                 t = {TFieldType::ftFloat, 0, ValueKind::Float};
+            }
         } else if (t.type == TFieldType::ftString && t.size == 0) {
             // text and literals carry no length: the statement's text tells it ('   ' as X is
             // 3 bytes), else the largest list column; never less than the longest value.
             const ResultColumn* a = analysed(f);
             t.size = a && a->DataType == TFieldType::ftString && a->Size > 0 ? a->Size
                                                                              : kDefaultStringSize;
-            for (int row = 0; row < nr; ++row)
+            for (int row = 0; row < nr; ++row) {
                 t.size = std::max(t.size, PQgetlength(r, row, f));
+            }
         }
         packet.Fields.push_back(
             {PQfname(r, f), t.type, t.type == TFieldType::ftString ? t.size : 0});
@@ -689,12 +454,14 @@ TDataPacket PostgresDatabase::ReadPacket(const PGresult* r, const std::string& s
 }
 
 std::optional<Oid> PostgresDatabase::TableOid(const std::string& table) {
-    if (!IsPlainSqlName(table))
+    if (!IsPlainSqlName(table)) {
         return std::nullopt;
+    }
     const std::vector<TValue> params = {table};
     const Result r = Run("select pg_catalog.to_regclass($1)::oid", &params);
-    if (PQntuples(r.get()) != 1 || PQgetisnull(r.get(), 0, 0))
+    if (PQntuples(r.get()) != 1 || PQgetisnull(r.get(), 0, 0)) {
         return std::nullopt;
+    }
     std::uint32_t oid = 0;
     ParseNumber(PQgetvalue(r.get(), 0, 0), oid);
     return oid;
@@ -735,8 +502,9 @@ const std::vector<TFieldDef>* PostgresDatabase::TableColumns(const std::string& 
 TableInfo PostgresDatabase::LoadTableInfo(const std::string& table) {
     const std::vector<TFieldDef>* columns = TableColumns(table);
     const std::optional<Oid> oid = TableOid(table);
-    if (!columns || !oid)
+    if (!columns || !oid) {
         throw Exception("The table " + table + " does not exist.");
+    }
     TableInfo info;
     info.Name = table;
     info.Columns = *columns;
@@ -750,137 +518,35 @@ TableInfo PostgresDatabase::LoadTableInfo(const std::string& table) {
                          "u(attnum, ord) join pg_catalog.pg_attribute a on a.attnum = u.attnum "
                          "where a.attrelid = k.indrelid order by u.ord",
                          &params);
-    for (int row = 0; row < PQntuples(r.get()); ++row)
+    for (int row = 0; row < PQntuples(r.get()); ++row) {
         info.KeyColumns.emplace_back(PQgetvalue(r.get(), row, 0));
+    }
     return info;
 }
 
-void PostgresDatabase::Undo(bool savepoint) noexcept {
+void PostgresDatabase::Undo() noexcept {
     try {
-        Run(savepoint ? "rollback to savepoint velmora_apply" : "rollback", nullptr);
-        if (savepoint)
-            Run("release savepoint velmora_apply", nullptr);
+        Run("rollback", nullptr);
     } catch (...) {
         // The connection is gone; the server has dropped the transaction itself.
     }
 }
 
-void PostgresDatabase::ApplyUpdates(const std::string& commandText,
-                                    const std::vector<TFieldDef>& fields,
-                                    const std::vector<TUpdateRecord>& updates) {
-    if (updates.empty())
-        return;
-    const UpdateSqlBuilder builder(LoadTableInfo(FirstTableAfterFrom(commandText)), fields,
-                                   PlaceholderStyle::Dollar);
-    // Inside the caller's transaction only our own changes are undone on failure.
-    const bool nested = InTransaction();
-    Run(nested ? "savepoint velmora_apply" : "begin", nullptr);
-    try {
-        for (const TUpdateRecord& record : updates) {
-            const std::optional<BoundSql> statement = builder.Build(record);
-            if (!statement)
-                continue;
-            std::int64_t affected = 0;
-            try {
-                affected = Count(Run(statement->Text, &statement->Params).get());
-            } catch (const ServerError& e) {
-                throw Exception(e.SqlState == "23505"
-                                    ? builder.DuplicateKeyMessage(record, e.Message)
-                                    : builder.FailedMessage(record, e.Message));
-            }
-            if (UpdateSqlBuilder::NeedsOneRow(record) && affected != 1)
-                throw Exception(builder.ConflictMessage(record, affected));
-        }
-        Run(nested ? "release savepoint velmora_apply" : "commit", nullptr);
-    } catch (...) {
-        Undo(nested);
-        throw;
-    }
-}
-
-// "?" placeholders (outside strings and comments) as $1, $2, ...; the count in params.
-std::string DollarPlaceholders(const std::string& sql, int& params) {
-    std::string out;
-    std::size_t copied = 0;
-    params = 0;
-    for (const SqlToken& t : TokenizeSql(sql)) {
-        if (!t.IsSymbol("?"))
-            continue;
-        out.append(sql, copied, t.offset - copied);
-        out += "$" + std::to_string(++params);
-        copied = t.offset + 1;
-    }
-    out.append(sql, copied, std::string::npos);
-    return out;
-}
-
-// The parts of "insert into T [(a, b)] values (?, ?)"; nullopt for any other statement.
-struct PlainInsert {
-    std::string table;   // as written
-    std::string columns; // "a, b" as written; empty when the statement names none
-    std::size_t params = 0;
-};
-
-std::optional<PlainInsert> ReadPlainInsert(const std::string& sql) {
-    const std::vector<SqlToken> t = TokenizeSql(sql);
-    auto at = [&](std::size_t k) -> const SqlToken* { return k < t.size() ? &t[k] : nullptr; };
-    auto isName = [](const SqlToken* tok) {
-        return tok && (tok->kind == SqlToken::Kind::QuotedName ||
-                       (tok->kind == SqlToken::Kind::Word && IsPlainSqlName(tok->text)));
-    };
-    if (!at(1) || !t[0].Is("INSERT") || !t[1].Is("INTO") || !isName(at(2)))
-        return std::nullopt;
-    PlainInsert insert;
-    std::size_t i = 2;
-    insert.table = std::string(t[i++].text);
-    if (at(i) && t[i].IsSymbol(".") && isName(at(i + 1))) {
-        insert.table += "." + std::string(t[i + 1].text);
-        i += 2;
-    }
-    if (at(i) && t[i].IsSymbol("(")) {
-        for (++i;; ++i) { // name, then "," or ")"
-            if (!isName(at(i)))
-                return std::nullopt;
-            insert.columns += (insert.columns.empty() ? "" : ", ") + std::string(t[i++].text);
-            if (at(i) && t[i].IsSymbol(")"))
-                break;
-            if (!at(i) || !t[i].IsSymbol(","))
-                return std::nullopt;
-        }
-        ++i;
-    }
-    if (!at(i) || !t[i].Is("VALUES") || !at(i + 1) || !t[i + 1].IsSymbol("("))
-        return std::nullopt;
-    for (i += 2;; ++i) { // "?", then "," or ")"
-        if (!at(i) || !t[i].IsSymbol("?"))
-            return std::nullopt;
-        ++insert.params;
-        ++i;
-        if (at(i) && t[i].IsSymbol(")"))
-            break;
-        if (!at(i) || !t[i].IsSymbol(","))
-            return std::nullopt;
-    }
-    ++i;
-    if (at(i) && t[i].IsSymbol(";"))
-        ++i;
-    if (i != t.size())
-        return std::nullopt;
-    return insert;
-}
-
 bool PostgresDatabase::CopyBatch(const std::string& sql, const std::vector<TRow>& rows) {
     std::optional<PlainInsert> insert = ReadPlainInsert(sql);
-    if (!insert)
+    if (!insert) {
         return false;
+    }
     if (insert->columns.empty()) {
         // COPY without a column list wants every column, INSERT fills the rest with defaults.
         const std::vector<TFieldDef>* columns = TableColumns(insert->table);
-        if (!columns || columns->size() < insert->params)
+        if (!columns || columns->size() < insert->params) {
             return false;
+        }
         for (std::size_t c = 0; c < insert->params; ++c) {
-            if ((*columns)[c].Name.find('"') != std::string::npos)
+            if ((*columns)[c].Name.find('"') != std::string::npos) {
                 return false;
+            }
             insert->columns += (c ? ", \"" : "\"") + (*columns)[c].Name + "\"";
         }
     }
@@ -899,13 +565,13 @@ bool PostgresDatabase::CopyBatch(const std::string& sql, const std::vector<TRow>
     bool sent = true;
     for (std::size_t n = 0; n < rows.size() && sent && problem.empty(); ++n) {
         if (rows[n].size() != params) {
-            problem = "Row " + std::to_string(n + 1) + " has " + std::to_string(rows[n].size()) +
-                      " values; the statement takes " + std::to_string(params) + ".";
+            problem = WidthProblem(n, rows[n].size(), params);
             break;
         }
         for (std::size_t f = 0; f < params; ++f) {
-            if (f)
+            if (f) {
                 buffer += '\t';
+            }
             AppendCopyValue(buffer, rows[n][f]);
         }
         buffer += '\n';
@@ -914,12 +580,14 @@ bool PostgresDatabase::CopyBatch(const std::string& sql, const std::vector<TRow>
             buffer.clear();
         }
     }
-    if (sent && problem.empty() && !buffer.empty())
+    if (sent && problem.empty() && !buffer.empty()) {
         sent = PQputCopyData(conn_, buffer.data(), static_cast<int>(buffer.size())) == 1;
+    }
     PQputCopyEnd(conn_, problem.empty() ? nullptr : problem.c_str());
     Result end(PQgetResult(conn_));
-    while (PGresult* more = PQgetResult(conn_))
+    while (PGresult* more = PQgetResult(conn_)) {
         PQclear(more);
+    }
     if (!problem.empty()) {
         entry.Failed(problem);
         throw Exception(problem);
@@ -929,51 +597,56 @@ bool PostgresDatabase::CopyBatch(const std::string& sql, const std::vector<TRow>
 }
 
 void PostgresDatabase::ExecuteBatch(const std::string& sql, const std::vector<TRow>& rows) {
-    if (rows.empty())
+    if (rows.empty()) {
         return;
-    if (CopyBatch(sql, rows))
+    }
+    if (CopyBatch(sql, rows)) {
         return;
+    }
     // Any other statement: prepared once, run for each row, all rows or none.
     int params = 0;
     const std::string text = DollarPlaceholders(WithoutLikeEscape(sql), params);
     const bool own = !InTransaction();
-    if (own)
+    if (own) {
         Run("begin", nullptr);
+    }
     try {
         StatementLog::Entry entry(Log(), text, &rows.front());
         entry.SetBatch(rows.size());
-        auto fail = [&entry, &text](const std::string& message, bool server = true) {
-            entry.Failed(message);
-            throw Exception(server ? message + "\nStatement: " + ShortenSql(text) : message);
-        };
         const Result prepared(PQprepare(conn_, "", text.c_str(), params, nullptr));
-        if (auto error = Failure(prepared.get()))
-            fail(error->Message);
+        if (auto error = Failure(prepared.get())) {
+            Raise(std::move(*error), entry, text);
+        }
         std::int64_t total = 0;
         for (std::size_t n = 0; n < rows.size(); ++n) {
-            if (rows[n].size() != static_cast<std::size_t>(params))
-                fail("Row " + std::to_string(n + 1) + " has " + std::to_string(rows[n].size()) +
-                         " values; the statement takes " + std::to_string(params) + ".",
-                     false);
+            if (rows[n].size() != static_cast<std::size_t>(params)) {
+                const std::string problem = WidthProblem(n, rows[n].size(), params);
+                entry.Failed(problem);
+                throw Exception(problem);
+            }
             std::vector<std::string> texts(rows[n].size());
             std::vector<const char*> values(rows[n].size());
             for (std::size_t f = 0; f < rows[n].size(); ++f) {
-                if (IsNullValue(rows[n][f]))
+                if (IsNullValue(rows[n][f])) {
                     continue;
+                }
                 texts[f] = ParamValue(rows[n][f]);
                 values[f] = texts[f].c_str();
             }
             const Result r(PQexecPrepared(conn_, "", params, values.data(), nullptr, nullptr, 0));
-            if (auto error = Failure(r.get()))
-                fail(error->Message);
+            if (auto error = Failure(r.get())) {
+                Raise(std::move(*error), entry, text);
+            }
             total += Count(r.get());
         }
         entry.Done(total);
-        if (own)
+        if (own) {
             Run("commit", nullptr);
+        }
     } catch (...) {
-        if (own)
-            Undo(false);
+        if (own) {
+            Undo();
+        }
         throw;
     }
 }

@@ -22,13 +22,14 @@ struct Scope {
 };
 
 bool IsClauseWord(const SqlToken& t) {
-    static constexpr std::string_view words[] = {
+    static constexpr std::string_view kWords[] = {
         "WHERE", "GROUP", "HAVING", "ORDER",  "UNION", "INTERSECT", "MINUS", "EXCEPT", "JOIN",
         "LEFT",  "RIGHT", "FULL",   "INNER",  "CROSS", "NATURAL",   "ON",    "USING",  "CONNECT",
         "START", "FOR",   "LIMIT",  "OFFSET", "FETCH", "WINDOW",    "OUTER", "FROM",   "SELECT"};
-    if (t.kind != SqlToken::Kind::Word)
+    if (t.kind != SqlToken::Kind::Word) {
         return false;
-    return std::any_of(std::begin(words), std::end(words),
+    }
+    return std::any_of(std::begin(kWords), std::end(kWords),
                        [&](std::string_view w) { return t.Is(w); });
 }
 
@@ -74,13 +75,15 @@ int TextSize(const ResultColumn& c) {
 ResultColumn Choose(const std::vector<ResultColumn>& options) {
     ResultColumn result;
     for (const ResultColumn& o : options) {
-        if (result.DataType == TFieldType::ftUnknown)
+        if (result.DataType == TFieldType::ftUnknown) {
             result = Typed(o.DataType, o.Size);
+        }
     }
     if (result.DataType == TFieldType::ftString) {
-        for (const ResultColumn& o : options)
+        for (const ResultColumn& o : options) {
             result.Size =
                 std::max(result.Size, o.DataType == TFieldType::ftUnknown ? 0 : TextSize(o));
+        }
     } else if (IsNumeric(result.DataType)) {
         result.DataType = TFieldType::ftFloat;
     }
@@ -94,10 +97,12 @@ public:
 
     std::vector<ResultColumn> Statement() {
         std::vector<ResultColumn> result = Query(nullptr);
-        while (pos_ < tokens_.size() && tokens_[pos_].IsSymbol(";"))
+        while (pos_ < tokens_.size() && tokens_[pos_].IsSymbol(";")) {
             ++pos_;
-        if (pos_ != tokens_.size())
+        }
+        if (pos_ != tokens_.size()) {
             throw ParseError{};
+        }
         return result;
     }
 
@@ -108,8 +113,9 @@ private:
     }
     bool AtEnd() const { return pos_ >= tokens_.size(); }
     void Expect(std::string_view symbol) {
-        if (!Peek().IsSymbol(symbol))
+        if (!Peek().IsSymbol(symbol)) {
             throw ParseError{};
+        }
         ++pos_;
     }
     bool AcceptWord(std::string_view word) {
@@ -126,12 +132,14 @@ private:
         int depth = 0;
         while (!AtEnd()) {
             const SqlToken& t = Peek();
-            if (depth == 0 && (t.IsSymbol(")") || stop(t)))
+            if (depth == 0 && (t.IsSymbol(")") || stop(t))) {
                 return;
-            if (t.IsSymbol("("))
+            }
+            if (t.IsSymbol("(")) {
                 ++depth;
-            else if (t.IsSymbol(")"))
+            } else if (t.IsSymbol(")")) {
                 --depth;
+            }
             ++pos_;
         }
     }
@@ -143,16 +151,18 @@ private:
             AcceptWord("ALL");
             AcceptWord("DISTINCT");
             std::vector<ResultColumn> next = QueryTerm(outer);
-            if (next.size() != result.size())
+            if (next.size() != result.size()) {
                 throw ParseError{};
+            }
             for (std::size_t i = 0; i < result.size(); ++i) {
                 ResultColumn merged = Choose({result[i], next[i]});
                 merged.Name = result[i].Name;
                 result[i] = merged;
             }
         }
-        if (Peek().Is("ORDER"))
+        if (Peek().Is("ORDER")) {
             SkipUntil([](const SqlToken& t) { return t.IsSymbol(";"); });
+        }
         return result;
     }
 
@@ -167,10 +177,12 @@ private:
     }
 
     std::vector<ResultColumn> SelectCore(const Scope* outer) {
-        if (!AcceptWord("SELECT"))
+        if (!AcceptWord("SELECT")) {
             throw ParseError{};
-        if (!AcceptWord("DISTINCT") && !AcceptWord("UNIQUE"))
+        }
+        if (!AcceptWord("DISTINCT") && !AcceptWord("UNIQUE")) {
             AcceptWord("ALL");
+        }
 
         // The items are read after the FROM clause, which defines the names they use.
         std::vector<std::pair<std::size_t, std::size_t>> items;
@@ -179,13 +191,14 @@ private:
         while (!AtEnd()) {
             const SqlToken& t = Peek();
             if (depth == 0 && (t.Is("FROM") || t.IsSymbol(")") || t.IsSymbol(";") ||
-                               IsSetOperator(t) || t.Is("ORDER")))
+                               IsSetOperator(t) || t.Is("ORDER"))) {
                 break;
-            if (t.IsSymbol("("))
+            }
+            if (t.IsSymbol("(")) {
                 ++depth;
-            else if (t.IsSymbol(")"))
+            } else if (t.IsSymbol(")")) {
                 --depth;
-            else if (depth == 0 && t.IsSymbol(",")) {
+            } else if (depth == 0 && t.IsSymbol(",")) {
                 items.emplace_back(start, pos_);
                 start = pos_ + 1;
             }
@@ -195,8 +208,9 @@ private:
 
         Scope scope;
         scope.parent = outer;
-        if (AcceptWord("FROM"))
+        if (AcceptWord("FROM")) {
             FromClause(scope);
+        }
         // WHERE, GROUP BY, HAVING: their subqueries define no result columns.
         SkipUntil(
             [](const SqlToken& t) { return IsSetOperator(t) || t.Is("ORDER") || t.IsSymbol(";"); });
@@ -204,8 +218,9 @@ private:
         const std::size_t after = pos_;
         std::vector<ResultColumn> result;
         for (auto [b, e] : items) {
-            if (b == e)
+            if (b == e) {
                 throw ParseError{};
+            }
             Item(b, e, scope, result);
         }
         pos_ = after;
@@ -230,11 +245,13 @@ private:
                    Peek().Is("OUTER") || Peek().Is("JOIN")) {
                 join = join || Peek().Is("JOIN");
                 ++pos_;
-                if (join)
+                if (join) {
                     break;
+                }
             }
-            if (!join)
+            if (!join) {
                 return;
+            }
         }
     }
 
@@ -278,8 +295,9 @@ private:
     static const Source* FindSource(const Scope& scope, const std::string& qualifier) {
         for (const Source& s : scope.sources) {
             if (!s.alias.empty() ? EqualsNoCase(s.alias, qualifier)
-                                 : EqualsNoCase(s.table, qualifier))
+                                 : EqualsNoCase(s.table, qualifier)) {
                 return &s;
+            }
         }
         return nullptr;
     }
@@ -289,16 +307,18 @@ private:
         // leaves the count of the result unknown.
         if (e - b == 1 && tokens_[b].IsSymbol("*")) {
             for (const Source& s : scope.sources) {
-                if (!s.known)
+                if (!s.known) {
                     throw ParseError{};
+                }
                 out.insert(out.end(), s.columns.begin(), s.columns.end());
             }
             return;
         }
         if (e - b == 3 && tokens_[b + 1].IsSymbol(".") && tokens_[b + 2].IsSymbol("*")) {
             const Source* s = FindSource(scope, TokenName(tokens_[b]));
-            if (!s || !s->known)
+            if (!s || !s->known) {
                 throw ParseError{};
+            }
             out.insert(out.end(), s->columns.begin(), s->columns.end());
             return;
         }
@@ -329,23 +349,26 @@ private:
         end_ = exprEnd;
         try {
             column = Expression(scope);
-            if (pos_ != exprEnd)
+            if (pos_ != exprEnd) {
                 column = ResultColumn{};
+            }
         } catch (const ParseError&) {
             column = ResultColumn{};
         }
         end_ = tokens_.size();
         pos_ = saved;
-        if (!alias.empty())
+        if (!alias.empty()) {
             column.Name = alias;
+        }
         out.push_back(column);
     }
 
     // Expressions, within [pos_, end_).
     bool InExpr() const { return pos_ < end_; }
     const SqlToken& Cur() const {
-        if (!InExpr())
+        if (!InExpr()) {
             throw ParseError{};
+        }
         return tokens_[pos_];
     }
 
@@ -363,12 +386,13 @@ private:
                 ++pos_;
                 ResultColumn right = Term(scope);
                 if (left.DataType == TFieldType::ftDateTime &&
-                    right.DataType != TFieldType::ftDateTime)
+                    right.DataType != TFieldType::ftDateTime) {
                     left = Typed(TFieldType::ftDateTime);
-                else if (!minus && right.DataType == TFieldType::ftDateTime)
+                } else if (!minus && right.DataType == TFieldType::ftDateTime) {
                     left = Typed(TFieldType::ftDateTime);
-                else
+                } else {
                     left = Typed(TFieldType::ftFloat);
+                }
             } else {
                 break;
             }
@@ -420,8 +444,9 @@ private:
                 } else {
                     v = Expression(scope);
                 }
-                if (!Cur().IsSymbol(")"))
+                if (!Cur().IsSymbol(")")) {
                     throw ParseError{};
+                }
                 ++pos_;
                 return v;
             }
@@ -435,23 +460,26 @@ private:
             ++pos_;
             return ResultColumn{};
         }
-        if (t.Is("CASE"))
+        if (t.Is("CASE")) {
             return Case(scope);
+        }
         if ((t.Is("DATE") || t.Is("TIMESTAMP")) && pos_ + 1 < end_ &&
             tokens_[pos_ + 1].kind == SqlToken::Kind::String) {
             pos_ += 2;
             return Typed(TFieldType::ftDateTime);
         }
-        if (pos_ + 1 < end_ && tokens_[pos_ + 1].IsSymbol("(") && t.kind == SqlToken::Kind::Word)
+        if (pos_ + 1 < end_ && tokens_[pos_ + 1].IsSymbol("(") && t.kind == SqlToken::Kind::Word) {
             return Function(scope);
+        }
 
         // A column: name or qualifier.name.
         std::string qualifier, name = TokenName(t);
         ++pos_;
         if (InExpr() && Cur().IsSymbol(".")) {
             ++pos_;
-            if (!(Cur().kind == SqlToken::Kind::Word || Cur().kind == SqlToken::Kind::QuotedName))
+            if (!(Cur().kind == SqlToken::Kind::Word || Cur().kind == SqlToken::Kind::QuotedName)) {
                 throw ParseError{};
+            }
             qualifier = name;
             name = TokenName(Cur());
             ++pos_;
@@ -465,29 +493,34 @@ private:
                          const std::string& name) const {
         for (const Scope* s = &scope; s; s = s->parent) {
             if (!qualifier.empty()) {
-                if (const Source* src = FindSource(*s, qualifier))
+                if (const Source* src = FindSource(*s, qualifier)) {
                     return FindColumn(*src, name);
+                }
                 continue;
             }
             for (const Source& src : s->sources) {
                 ResultColumn c = FindColumn(src, name);
-                if (c.DataType != TFieldType::ftUnknown)
+                if (c.DataType != TFieldType::ftUnknown) {
                     return c;
+                }
             }
         }
         if (qualifier.empty()) {
-            if (EqualsNoCase(name, "SYSDATE"))
+            if (EqualsNoCase(name, "SYSDATE")) {
                 return Typed(TFieldType::ftDateTime);
-            if (EqualsNoCase(name, "ROWNUM"))
+            }
+            if (EqualsNoCase(name, "ROWNUM")) {
                 return Typed(TFieldType::ftInteger);
+            }
         }
         return ResultColumn{};
     }
 
     static ResultColumn FindColumn(const Source& src, const std::string& name) {
         for (const ResultColumn& c : src.columns) {
-            if (EqualsNoCase(c.Name, name))
+            if (EqualsNoCase(c.Name, name)) {
                 return c;
+            }
         }
         return ResultColumn{};
     }
@@ -526,8 +559,9 @@ private:
         std::vector<std::string> literalArgs; // the text of string-literal arguments
         if (!Cur().IsSymbol(")")) {
             for (;;) {
-                if (Cur().Is("DISTINCT") || Cur().Is("ALL"))
+                if (Cur().Is("DISTINCT") || Cur().Is("ALL")) {
                     ++pos_;
+                }
                 if (Cur().IsSymbol("*")) {
                     ++pos_;
                     args.push_back(ResultColumn{});
@@ -545,66 +579,80 @@ private:
                 break;
             }
         }
-        if (!Cur().IsSymbol(")"))
+        if (!Cur().IsSymbol(")")) {
             throw ParseError{};
+        }
         ++pos_;
         // An analytic clause: count(1) over (partition by ...)
         if (InExpr() && Cur().Is("OVER")) {
             ++pos_;
-            if (!Cur().IsSymbol("("))
+            if (!Cur().IsSymbol("(")) {
                 throw ParseError{};
+            }
             int depth = 0;
             do {
-                if (Cur().IsSymbol("("))
+                if (Cur().IsSymbol("(")) {
                     ++depth;
-                else if (Cur().IsSymbol(")"))
+                } else if (Cur().IsSymbol(")")) {
                     --depth;
+                }
                 ++pos_;
             } while (depth > 0);
         }
         auto arg = [&](std::size_t i) { return i < args.size() ? args[i] : ResultColumn{}; };
 
-        if (name == "COUNT" || name == "INSTR" || name == "LENGTH" || name == "LENGTHB")
+        if (name == "COUNT" || name == "INSTR" || name == "LENGTH" || name == "LENGTHB") {
             return Typed(TFieldType::ftInteger);
+        }
         if (name == "SUM" || name == "AVG" || name == "TO_NUMBER" || name == "ABS" ||
             name == "CEIL" || name == "FLOOR" || name == "MOD" || name == "POWER" ||
-            name == "SIGN" || name == "STDDEV" || name == "VARIANCE")
+            name == "SIGN" || name == "STDDEV" || name == "VARIANCE") {
             return Typed(TFieldType::ftFloat);
+        }
         if (name == "MIN" || name == "MAX") {
             ResultColumn c = arg(0);
             c.Name.clear();
             return c;
         }
-        if (name == "NVL" || name == "COALESCE" || name == "IFNULL")
+        if (name == "NVL" || name == "COALESCE" || name == "IFNULL") {
             return Choose(args);
-        if (name == "NVL2")
+        }
+        if (name == "NVL2") {
             return Choose({arg(1), arg(2)});
+        }
         if (name == "DECODE") {
             std::vector<ResultColumn> results;
-            for (std::size_t i = 2; i < args.size(); i += 2)
+            for (std::size_t i = 2; i < args.size(); i += 2) {
                 results.push_back(args[i]);
-            if (args.size() >= 4 && args.size() % 2 == 0)
+            }
+            if (args.size() >= 4 && args.size() % 2 == 0) {
                 results.push_back(args.back());
+            }
             return Choose(results);
         }
-        if (name == "TO_DATE" || name == "LAST_DAY" || name == "ADD_MONTHS")
+        if (name == "TO_DATE" || name == "LAST_DAY" || name == "ADD_MONTHS") {
             return Typed(TFieldType::ftDateTime);
-        if (name == "TRUNC" || name == "ROUND")
+        }
+        if (name == "TRUNC" || name == "ROUND") {
             return Typed(arg(0).DataType == TFieldType::ftDateTime ? TFieldType::ftDateTime
                                                                    : TFieldType::ftFloat);
+        }
         if (name == "TO_CHAR") {
-            if (args.size() >= 2 && !literalArgs[1].empty())
+            if (args.size() >= 2 && !literalArgs[1].empty()) {
                 return Typed(TFieldType::ftString, static_cast<int>(literalArgs[1].size()));
+            }
             return Typed(TFieldType::ftString, TextSize(arg(0)));
         }
         if (name == "SUBSTR" || name == "UPPER" || name == "LOWER" || name == "TRIM" ||
-            name == "LTRIM" || name == "RTRIM")
+            name == "LTRIM" || name == "RTRIM") {
             return Typed(TFieldType::ftString, TextSize(arg(0)));
+        }
         if (name == "LPAD" || name == "RPAD") {
             return Typed(TFieldType::ftString, kDefaultStringSize);
         }
-        if (name == "REPLACE" || name == "CONCAT")
+        if (name == "REPLACE" || name == "CONCAT") {
             return Typed(TFieldType::ftString, kDefaultStringSize);
+        }
         return ResultColumn{};
     }
 
@@ -639,14 +687,16 @@ std::optional<DeclaredType> FieldFromDeclaredType(std::string_view declared) {
     while (i < declared.size() && declared[i] != '(') {
         const char c = declared[i++];
         if (c == ' ' || c == '\t') {
-            if (!words.empty() && words.back() != ' ')
+            if (!words.empty() && words.back() != ' ') {
                 words += ' ';
+            }
         } else {
             words += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
         }
     }
-    while (!words.empty() && words.back() == ' ')
+    while (!words.empty() && words.back() == ' ') {
         words.pop_back();
+    }
     if (i < declared.size()) {
         const std::size_t close = declared.find(')', i);
         std::string_view inside = declared.substr(
@@ -654,21 +704,25 @@ std::optional<DeclaredType> FieldFromDeclaredType(std::string_view declared) {
         std::size_t start = 0;
         while (start <= inside.size()) {
             std::size_t comma = inside.find(',', start);
-            if (comma == std::string_view::npos)
+            if (comma == std::string_view::npos) {
                 comma = inside.size();
+            }
             std::string_view part = inside.substr(start, comma - start);
-            while (!part.empty() && part.front() == ' ')
+            while (!part.empty() && part.front() == ' ') {
                 part.remove_prefix(1);
+            }
             // "50 BYTE", "50 CHAR": the number counts.
             const std::size_t blank = part.find(' ');
-            if (blank != std::string_view::npos)
+            if (blank != std::string_view::npos) {
                 part = part.substr(0, blank);
+            }
             args.push_back(ParseSize(part));
             start = comma + 1;
         }
     }
-    if (words.empty())
+    if (words.empty()) {
         return std::nullopt;
+    }
     auto has = [&](std::string_view w) { return words.find(w) != std::string::npos; };
     auto starts = [&](std::string_view w) { return words.rfind(w, 0) == 0; };
 

@@ -1,6 +1,7 @@
 #include "platform/db/SqlText.h"
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
+#include <charconv>
 
 namespace db {
 
@@ -37,8 +38,9 @@ std::vector<SqlToken> TokenizeSql(std::string_view sql) {
             continue;
         }
         if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-            while (i < n && sql[i] != '\n')
+            while (i < n && sql[i] != '\n') {
                 ++i;
+            }
             continue;
         }
         if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
@@ -66,28 +68,33 @@ std::vector<SqlToken> TokenizeSql(std::string_view sql) {
             t.kind = c == '\'' ? SqlToken::Kind::String : SqlToken::Kind::QuotedName;
         } else if (IsDigit(c) ||
                    (c == '.' && i + 1 < n && IsDigit(static_cast<unsigned char>(sql[i + 1])))) {
-            while (i < n && (IsDigit(static_cast<unsigned char>(sql[i])) || sql[i] == '.'))
+            while (i < n && (IsDigit(static_cast<unsigned char>(sql[i])) || sql[i] == '.')) {
                 ++i;
+            }
             if (i < n && (sql[i] == 'e' || sql[i] == 'E')) {
                 std::size_t j = i + 1;
-                if (j < n && (sql[j] == '+' || sql[j] == '-'))
+                if (j < n && (sql[j] == '+' || sql[j] == '-')) {
                     ++j;
+                }
                 if (j < n && IsDigit(static_cast<unsigned char>(sql[j]))) {
                     i = j;
-                    while (i < n && IsDigit(static_cast<unsigned char>(sql[i])))
+                    while (i < n && IsDigit(static_cast<unsigned char>(sql[i]))) {
                         ++i;
+                    }
                 }
             }
             t.kind = SqlToken::Kind::Number;
         } else if (IsWordByte(c)) {
-            while (i < n && IsWordByte(static_cast<unsigned char>(sql[i])))
+            while (i < n && IsWordByte(static_cast<unsigned char>(sql[i]))) {
                 ++i;
+            }
             t.kind = SqlToken::Kind::Word;
         } else {
-            static constexpr std::string_view two[] = {"||", "<=", ">=", "<>", "!=", "::"};
+            static constexpr std::string_view kTwoCharacterSymbols[] = {
+                "||", "<=", ">=", "<>", "!=", "::"};
             t.kind = SqlToken::Kind::Symbol;
             i += 1;
-            for (std::string_view op : two) {
+            for (std::string_view op : kTwoCharacterSymbols) {
                 if (sql.substr(start, 2) == op) {
                     i = start + 2;
                     break;
@@ -102,22 +109,25 @@ std::vector<SqlToken> TokenizeSql(std::string_view sql) {
 
 std::string UnquoteString(std::string_view literal) {
     std::string out;
-    if (literal.size() < 2)
+    if (literal.size() < 2) {
         return out;
+    }
     const char q = literal.front();
     const std::size_t end = literal.back() == q ? literal.size() - 1 : literal.size();
     out.reserve(end);
     for (std::size_t i = 1; i < end; ++i) {
         out += literal[i];
-        if (literal[i] == q && i + 1 < end && literal[i + 1] == q)
+        if (literal[i] == q && i + 1 < end && literal[i + 1] == q) {
             ++i;
+        }
     }
     return out;
 }
 
 std::string TokenName(const SqlToken& token) {
-    if (token.kind == SqlToken::Kind::QuotedName)
+    if (token.kind == SqlToken::Kind::QuotedName) {
         return UnquoteString(token.text);
+    }
     return std::string(token.text);
 }
 
@@ -131,8 +141,9 @@ std::string FirstTableAfterFrom(std::string_view sql) {
         if (t.IsSymbol("(")) {
             selectAtDepth.push_back(false);
         } else if (t.IsSymbol(")")) {
-            if (selectAtDepth.size() > 1)
+            if (selectAtDepth.size() > 1) {
                 selectAtDepth.pop_back();
+            }
         } else if (t.Is("SELECT")) {
             selectAtDepth.back() = true;
         } else if (t.Is("FROM") && selectAtDepth.back() && i + 1 < tokens.size()) {
@@ -142,8 +153,9 @@ std::string FirstTableAfterFrom(std::string_view sql) {
                 std::string table = TokenName(name);
                 if (i + 3 < tokens.size() && tokens[i + 2].IsSymbol(".") &&
                     (tokens[i + 3].kind == SqlToken::Kind::Word ||
-                     tokens[i + 3].kind == SqlToken::Kind::QuotedName))
+                     tokens[i + 3].kind == SqlToken::Kind::QuotedName)) {
                     table += "." + TokenName(tokens[i + 3]);
+                }
                 return table;
             }
         }
@@ -172,8 +184,9 @@ std::string FirstKeyword(std::string_view sql) {
     }
     std::size_t end = i;
     while (end < sql.size() && IsWordByte(static_cast<unsigned char>(sql[end])) &&
-           !IsDigit(static_cast<unsigned char>(sql[i])))
+           !IsDigit(static_cast<unsigned char>(sql[i]))) {
         ++end;
+    }
     return UpperAscii(sql.substr(i, end - i));
 }
 
@@ -182,8 +195,9 @@ std::vector<std::string> SplitSqlScript(std::string_view script) {
     std::size_t start = 0;
     auto flush = [&](std::size_t end) {
         std::string_view piece = script.substr(start, end - start);
-        if (!TokenizeSql(piece).empty())
+        if (!TokenizeSql(piece).empty()) {
             statements.emplace_back(piece);
+        }
     };
     for (const SqlToken& t : TokenizeSql(script)) {
         if (t.IsSymbol(";")) {
@@ -195,37 +209,48 @@ std::vector<std::string> SplitSqlScript(std::string_view script) {
     // Pieces keep their leading blanks and comments; trim the blanks only.
     for (std::string& s : statements) {
         std::size_t b = 0;
-        while (b < s.size() && IsSpace(static_cast<unsigned char>(s[b])))
+        while (b < s.size() && IsSpace(static_cast<unsigned char>(s[b]))) {
             ++b;
+        }
         std::size_t e = s.size();
-        while (e > b && IsSpace(static_cast<unsigned char>(s[e - 1])))
+        while (e > b && IsSpace(static_cast<unsigned char>(s[e - 1]))) {
             --e;
+        }
         s = s.substr(b, e - b);
     }
     return statements;
 }
 
 std::string ShortenSql(std::string_view sql, std::size_t maxBytes) {
-    if (sql.size() <= maxBytes)
+    if (sql.size() <= maxBytes) {
         return std::string(sql);
+    }
     std::size_t cut = 0;
     // Walk whole GBK characters so the cut never leaves a lead byte alone.
     for (std::size_t i = 0; i < maxBytes;) {
         const unsigned char c = static_cast<unsigned char>(sql[i]);
         const std::size_t len = (gbk::isLeadByte(c) && i + 1 < sql.size()) ? 2 : 1;
-        if (i + len > maxBytes)
+        if (i + len > maxBytes) {
             break;
+        }
         i += len;
         cut = i;
     }
     return std::string(sql.substr(0, cut)) + "...";
 }
 
+std::string NumberText(double v) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
 std::string UpperAscii(std::string_view s) {
     std::string out(s);
     for (char& c : out) {
-        if (c >= 'a' && c <= 'z')
+        if (c >= 'a' && c <= 'z') {
             c = static_cast<char>(c - 'a' + 'A');
+        }
     }
     return out;
 }
@@ -236,17 +261,20 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 
 bool IsPlainSqlName(std::string_view name) {
     auto part = [](std::string_view p) {
-        if (p.empty() || IsDigit(static_cast<unsigned char>(p[0])))
+        if (p.empty() || IsDigit(static_cast<unsigned char>(p[0]))) {
             return false;
+        }
         for (unsigned char c : p) {
-            if (!(IsAlnum(c) || c == '_' || c == '$' || c == '#'))
+            if (!(IsAlnum(c) || c == '_' || c == '$' || c == '#')) {
                 return false;
+            }
         }
         return true;
     };
     const std::size_t dot = name.find('.');
-    if (dot == std::string_view::npos)
+    if (dot == std::string_view::npos) {
         return part(name);
+    }
     return part(name.substr(0, dot)) && part(name.substr(dot + 1));
 }
 

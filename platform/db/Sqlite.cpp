@@ -16,25 +16,15 @@ namespace db {
 
 namespace {
 
-// An error of the database, with SQLite's extended result code for those who tell kinds apart.
-class SqliteError : public Exception {
-public:
-    SqliteError(std::string message, int code) : Exception(std::move(message)), Code(code) {}
-    int Code;
-};
-
-std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
-
-std::string NumberText(double v) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
+// An error of the database by SQLite's extended result code: a unique index or primary key that
+// refused a row is a duplicate key, anything else a rejected statement (a file database has no
+// connection to lose).
+DatabaseError SqliteError(std::string message, int code, std::string statement = {}) {
+    const DatabaseErrorKind kind =
+        code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY
+            ? DatabaseErrorKind::DuplicateKey
+            : DatabaseErrorKind::StatementRejected;
+    return DatabaseError(kind, std::move(message), std::to_string(code), std::move(statement));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -43,12 +33,14 @@ std::string NumberText(double v) {
 // A text number ("12", " 3.5 ") as a double; nullopt when it is none.
 std::optional<double> TextNumber(std::string_view s) {
     s = TrimBlanks(s);
-    if (!s.empty() && s.front() == '+')
+    if (!s.empty() && s.front() == '+') {
         s.remove_prefix(1);
+    }
     double v = 0;
     const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size())
+    if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size()) {
         return std::nullopt;
+    }
     return v;
 }
 
@@ -70,20 +62,22 @@ void ReadValue(sqlite3_stmt* st, int i, TFieldType type, const std::string& colu
     if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
         switch (type) {
         case TFieldType::ftInteger:
-            if (storage == SQLITE_INTEGER)
+            if (storage == SQLITE_INTEGER) {
                 row.emplace_back(static_cast<std::int64_t>(sqlite3_value_int64(v)));
-            else
+            } else {
                 row.emplace_back(static_cast<std::int64_t>(std::llround(sqlite3_value_double(v))));
+            }
             return;
         case TFieldType::ftFloat:
         case TFieldType::ftDateTime:
             row.emplace_back(sqlite3_value_double(v));
             return;
         case TFieldType::ftUnknown: // typed after all rows are read
-            if (storage == SQLITE_INTEGER)
+            if (storage == SQLITE_INTEGER) {
                 row.emplace_back(static_cast<std::int64_t>(sqlite3_value_int64(v)));
-            else
+            } else {
                 row.emplace_back(sqlite3_value_double(v));
+            }
             return;
         case TFieldType::ftString:
             break;
@@ -97,10 +91,11 @@ void ReadValue(sqlite3_stmt* st, int i, TFieldType type, const std::string& colu
         if (TrimBlanks(text).empty()) {
             row.emplace_back();
         } else if (const auto n = TextNumber(text)) {
-            if (type == TFieldType::ftInteger)
+            if (type == TFieldType::ftInteger) {
                 row.emplace_back(static_cast<std::int64_t>(std::llround(*n)));
-            else
+            } else {
                 row.emplace_back(*n);
+            }
         } else {
             BadValue(column, text, "a number");
         }
@@ -135,16 +130,18 @@ void SettleUnknownColumn(TDataPacket& packet, std::size_t c) {
         def.DataType = TFieldType::ftString;
         def.Size = kDefaultStringSize;
         for (TRow& row : packet.Rows) {
-            if (const auto* i = std::get_if<std::int64_t>(&row[c]))
+            if (const auto* i = std::get_if<std::int64_t>(&row[c])) {
                 row[c] = std::to_string(*i);
-            else if (const auto* d = std::get_if<double>(&row[c]))
+            } else if (const auto* d = std::get_if<double>(&row[c])) {
                 row[c] = NumberText(*d);
+            }
         }
     } else if (floats) {
         def.DataType = TFieldType::ftFloat;
         for (TRow& row : packet.Rows) {
-            if (const auto* i = std::get_if<std::int64_t>(&row[c]))
+            if (const auto* i = std::get_if<std::int64_t>(&row[c])) {
                 row[c] = static_cast<double>(*i);
+            }
         }
     } else {
         def.DataType = TFieldType::ftInteger;
@@ -173,17 +170,20 @@ struct SqliteDatabase::Impl {
     std::unordered_map<std::string, std::unique_ptr<TableInfo>> tables;
 
     ~Impl() {
-        for (auto& [sql, st] : cache)
+        for (auto& [sql, st] : cache) {
             sqlite3_finalize(st);
-        if (db)
+        }
+        if (db) {
             sqlite3_close_v2(db);
+        }
     }
 
     [[noreturn]] void Fail(std::string_view sql) const {
         std::string message = sqlite3_errmsg(db);
-        if (!sql.empty())
+        if (!sql.empty()) {
             message += "\nStatement: " + ShortenSql(sql);
-        throw SqliteError(message, sqlite3_extended_errcode(db));
+        }
+        throw SqliteError(message, sqlite3_extended_errcode(db), std::string(sql));
     }
 
     sqlite3_stmt* Acquire(const std::string& sql) {
@@ -196,17 +196,21 @@ struct SqliteDatabase::Impl {
         sqlite3_stmt* st = nullptr;
         const char* tail = nullptr;
         if (sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()),
-                               SQLITE_PREPARE_PERSISTENT, &st, &tail) != SQLITE_OK)
+                               SQLITE_PREPARE_PERSISTENT, &st, &tail) != SQLITE_OK) {
             Fail(sql);
-        if (!st)
+        }
+        if (!st) {
             throw Exception("The statement is empty.");
+        }
         const std::string_view rest(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail));
         for (const SqlToken& t : TokenizeSql(rest)) {
             if (!t.IsSymbol(";")) {
                 sqlite3_finalize(st);
-                throw Exception("Only one statement can be sent at a time; this text holds "
-                                "more: " +
-                                ShortenSql(sql));
+                throw DatabaseError(DatabaseErrorKind::StatementRejected,
+                                    "Only one statement can be sent at a time; this text holds "
+                                    "more: " +
+                                        ShortenSql(sql),
+                                    {}, sql);
             }
         }
         return st;
@@ -229,26 +233,29 @@ struct SqliteDatabase::Impl {
     }
 
     void Bind(sqlite3_stmt* st, const std::vector<TValue>& params, const std::string& sql) {
-        if (static_cast<int>(params.size()) != sqlite3_bind_parameter_count(st))
+        if (static_cast<int>(params.size()) != sqlite3_bind_parameter_count(st)) {
             throw Exception("The statement has " +
                             std::to_string(sqlite3_bind_parameter_count(st)) + " parameters, " +
                             std::to_string(params.size()) +
                             " values were given: " + ShortenSql(sql));
+        }
         for (std::size_t k = 0; k < params.size(); ++k) {
             const int i = static_cast<int>(k) + 1;
             const TValue& v = params[k];
             int rc;
-            if (const auto* s = std::get_if<std::string>(&v))
+            if (const auto* s = std::get_if<std::string>(&v)) {
                 rc =
                     sqlite3_bind_text(st, i, s->data(), static_cast<int>(s->size()), SQLITE_STATIC);
-            else if (const auto* n = std::get_if<std::int64_t>(&v))
+            } else if (const auto* n = std::get_if<std::int64_t>(&v)) {
                 rc = sqlite3_bind_int64(st, i, *n);
-            else if (const auto* d = std::get_if<double>(&v))
+            } else if (const auto* d = std::get_if<double>(&v)) {
                 rc = sqlite3_bind_double(st, i, *d);
-            else
+            } else {
                 rc = sqlite3_bind_null(st, i);
-            if (rc != SQLITE_OK)
+            }
+            if (rc != SQLITE_OK) {
                 Fail(sql);
+            }
         }
     }
 
@@ -258,8 +265,9 @@ struct SqliteDatabase::Impl {
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         }
-        if (rc != SQLITE_DONE)
+        if (rc != SQLITE_DONE) {
             Fail(sql);
+        }
         return sqlite3_total_changes64(db) == before ? 0 : sqlite3_changes64(db);
     }
 
@@ -269,14 +277,15 @@ struct SqliteDatabase::Impl {
         if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
             std::string message = error ? error : sqlite3_errmsg(db);
             sqlite3_free(error);
-            throw SqliteError(message + "\nStatement: " + sql, sqlite3_extended_errcode(db));
+            throw SqliteError(message + "\nStatement: " + sql, sqlite3_extended_errcode(db), sql);
         }
     }
 
     const TableInfo* Table(const std::string& name) {
         const std::string key = UpperAscii(name);
-        if (auto it = tables.find(key); it != tables.end())
+        if (auto it = tables.find(key); it != tables.end()) {
             return it->second.get();
+        }
         std::unique_ptr<TableInfo> info = LoadTable(name);
         const TableInfo* result = info.get();
         tables.emplace(key, std::move(info));
@@ -291,68 +300,76 @@ struct SqliteDatabase::Impl {
         }
         auto info = std::make_unique<TableInfo>();
         info->Name = name;
+        // The pragmas' arguments: the table or index, then the schema when the name has one.
+        const std::string args = schema.empty() ? "(?1)" : "(?1, ?2)";
         std::vector<std::pair<int, std::string>> pk;
-        Select(schema.empty() ? "SELECT name, type, pk FROM pragma_table_info(?1)"
-                              : "SELECT name, type, pk FROM pragma_table_info(?1, ?2)",
-               table, schema, [&](sqlite3_stmt* st) {
+        Select("SELECT name, type, pk FROM pragma_table_info" + args, table, schema,
+               [&](sqlite3_stmt* st) {
                    TFieldDef def;
                    def.Name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
                    const char* declared = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
                    const auto t = FieldFromDeclaredType(declared ? declared : "");
                    def.DataType = t ? t->DataType : TFieldType::ftUnknown;
                    def.Size = t ? t->Size : 0;
-                   if (const int k = sqlite3_column_int(st, 2))
+                   if (const int k = sqlite3_column_int(st, 2)) {
                        pk.emplace_back(k, def.Name);
+                   }
                    info->Columns.push_back(def);
                });
-        if (info->Columns.empty())
+        if (info->Columns.empty()) {
             return nullptr;
+        }
         std::sort(pk.begin(), pk.end());
-        for (auto& [k, column] : pk)
+        for (auto& [k, column] : pk) {
             info->KeyColumns.push_back(column);
+        }
         if (info->KeyColumns.empty()) {
             std::string index;
-            Select(schema.empty()
-                       ? "SELECT name FROM pragma_index_list(?1) WHERE \"unique\" = 1 ORDER BY "
-                         "CASE origin WHEN 'pk' THEN 0 WHEN 'u' THEN 1 ELSE 2 END, seq DESC"
-                       : "SELECT name FROM pragma_index_list(?1, ?2) WHERE \"unique\" = 1 ORDER "
-                         "BY CASE origin WHEN 'pk' THEN 0 WHEN 'u' THEN 1 ELSE 2 END, seq DESC",
+            Select("SELECT name FROM pragma_index_list" + args +
+                       " WHERE \"unique\" = 1 ORDER BY CASE origin WHEN 'pk' THEN 0 WHEN 'u' "
+                       "THEN 1 ELSE 2 END, seq DESC",
                    table, schema, [&](sqlite3_stmt* st) {
-                       if (index.empty())
+                       if (index.empty()) {
                            index = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                       }
                    });
             if (!index.empty()) {
                 bool expression = false;
-                Select(schema.empty() ? "SELECT name FROM pragma_index_info(?1) ORDER BY seqno"
-                                      : "SELECT name FROM pragma_index_info(?1, ?2) ORDER BY seqno",
-                       index, schema, [&](sqlite3_stmt* st) {
+                Select("SELECT name FROM pragma_index_info" + args + " ORDER BY seqno", index,
+                       schema, [&](sqlite3_stmt* st) {
                            const unsigned char* column = sqlite3_column_text(st, 0);
-                           if (column)
+                           if (column) {
                                info->KeyColumns.emplace_back(reinterpret_cast<const char*>(column));
-                           else
+                           } else {
                                expression = true;
+                           }
                        });
-                if (expression)
+                if (expression) {
                     info->KeyColumns.clear();
+                }
             }
         }
         return info;
     }
 
     template <class Row>
-    void Select(const char* sql, const std::string& a, const std::string& schema, Row row) {
+    void Select(const std::string& sql, const std::string& a, const std::string& schema, Row row) {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
             Fail(sql);
+        }
         sqlite3_bind_text(st, 1, a.data(), static_cast<int>(a.size()), SQLITE_STATIC);
-        if (!schema.empty())
+        if (!schema.empty()) {
             sqlite3_bind_text(st, 2, schema.data(), static_cast<int>(schema.size()), SQLITE_STATIC);
+        }
         int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             row(st);
+        }
         sqlite3_finalize(st);
-        if (rc != SQLITE_DONE)
+        if (rc != SQLITE_DONE) {
             Fail(sql);
+        }
     }
 
     // A statement taken from the cache for one use and given back afterwards.
@@ -363,7 +380,7 @@ struct SqliteDatabase::Impl {
         ~Statement() { impl_.Release(sql_, st_); }
         Statement(const Statement&) = delete;
         Statement& operator=(const Statement&) = delete;
-        sqlite3_stmt* get() const { return st_; }
+        sqlite3_stmt* Get() const { return st_; }
 
     private:
         Impl& impl_;
@@ -384,7 +401,9 @@ bool ChangesSchema(const std::string& sql) {
 } // namespace
 
 SqliteDatabase::SqliteDatabase(const std::string& path)
-    : Database("sqlite", "sqlite:" + path), impl_(std::make_unique<Impl>()) {
+    : Database("sqlite", "sqlite:" + path, PlaceholderStyle::Question,
+               {"SAVEPOINT velmora_apply", "RELEASE velmora_apply", "ROLLBACK TO velmora_apply"}),
+      impl_(std::make_unique<Impl>()) {
     // Nobody reads SQLite's memory statistics; keeping them takes a global lock per allocation.
     // Only possible before the library is initialised, so a later call changes nothing.
     static const bool configured = [] {
@@ -404,13 +423,15 @@ SqliteDatabase::SqliteDatabase(const std::string& path)
     sqlite3_busy_timeout(impl_->db, 5000);
     // Reading the schema tells at once whether the file is a database at all.
     if (sqlite3_exec(impl_->db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
-        SQLITE_OK)
+        SQLITE_OK) {
         throw Exception("The SQLite database " + path +
                         " cannot be opened: " + sqlite3_errmsg(impl_->db));
+    }
 
     std::string error;
-    if (RegisterVelmoraDialect(impl_->db, &error) != SQLITE_OK)
+    if (RegisterVelmoraDialect(impl_->db, &error) != SQLITE_OK) {
         throw SqliteError(error, sqlite3_extended_errcode(impl_->db));
+    }
     Log().Connected(Url());
 }
 
@@ -424,7 +445,7 @@ TDataPacket SqliteDatabase::Query(const std::string& sql) {
     StatementLog::Entry entry(Log(), sql);
     try {
         Impl::Statement statement(*impl_, sql);
-        sqlite3_stmt* st = statement.get();
+        sqlite3_stmt* st = statement.Get();
         const int n = sqlite3_column_count(st);
         TDataPacket packet;
         packet.Fields.resize(static_cast<std::size_t>(n));
@@ -440,8 +461,9 @@ TDataPacket SqliteDatabase::Query(const std::string& sql) {
             def.Name = UpperAscii(name ? name : "");
             const char* declared = sqlite3_column_decltype(st, i);
             std::optional<DeclaredType> type;
-            if (declared)
+            if (declared) {
                 type = FieldFromDeclaredType(declared);
+            }
             if (!type) {
                 if (!analysed) {
                     analysis = AnalyzeSelectList(
@@ -456,9 +478,10 @@ TDataPacket SqliteDatabase::Query(const std::string& sql) {
                     analysed = true;
                 }
                 if (analysis.size() == static_cast<std::size_t>(n) &&
-                    analysis[static_cast<std::size_t>(i)].DataType != TFieldType::ftUnknown)
+                    analysis[static_cast<std::size_t>(i)].DataType != TFieldType::ftUnknown) {
                     type = DeclaredType{analysis[static_cast<std::size_t>(i)].DataType,
                                         analysis[static_cast<std::size_t>(i)].Size};
+                }
             }
             if (type) {
                 def.DataType = type->DataType;
@@ -478,10 +501,12 @@ TDataPacket SqliteDatabase::Query(const std::string& sql) {
                 ReadValue(st, i, def.DataType, def.Name, row);
             }
         }
-        if (rc != SQLITE_DONE)
+        if (rc != SQLITE_DONE) {
             impl_->Fail(sql);
-        for (std::size_t c : unknown)
+        }
+        for (std::size_t c : unknown) {
             SettleUnknownColumn(packet, c);
+        }
         entry.Done(static_cast<std::int64_t>(packet.Rows.size()));
         return packet;
     } catch (const Exception& e) {
@@ -496,10 +521,11 @@ std::int64_t SqliteDatabase::Execute(const std::string& sql) {
         std::int64_t rows;
         {
             Impl::Statement statement(*impl_, sql);
-            rows = impl_->Run(statement.get(), sql);
+            rows = impl_->Run(statement.Get(), sql);
         }
-        if (ChangesSchema(sql))
+        if (ChangesSchema(sql)) {
             impl_->SchemaChanged();
+        }
         entry.Done(rows);
         return rows;
     } catch (const Exception& e) {
@@ -514,8 +540,9 @@ void SqliteDatabase::ExecuteScript(const std::string& sql) {
     const char* const end = sql.data() + sql.size();
     impl_->SchemaChanged();
     while (next < end) {
-        while (next < end && (*next == ' ' || (*next >= '\t' && *next <= '\r')))
+        while (next < end && (*next == ' ' || (*next >= '\t' && *next <= '\r'))) {
             ++next;
+        }
         sqlite3_stmt* st = nullptr;
         const char* tail = nullptr;
         if (sqlite3_prepare_v2(impl_->db, next, static_cast<int>(end - next), &st, &tail) !=
@@ -525,10 +552,11 @@ void SqliteDatabase::ExecuteScript(const std::string& sql) {
             const std::string message =
                 std::string(sqlite3_errmsg(impl_->db)) + "\nStatement: " + failed;
             entry.Failed(message);
-            throw SqliteError(message, sqlite3_extended_errcode(impl_->db));
+            throw SqliteError(message, sqlite3_extended_errcode(impl_->db), std::string(next, end));
         }
-        if (!st)
+        if (!st) {
             break; // only blanks and comments are left
+        }
         const std::string text(next, tail);
         next = tail;
         StatementLog::Entry entry(Log(), text);
@@ -554,9 +582,9 @@ void SqliteDatabase::ExecuteBatch(const std::string& sql, const std::vector<TRow
         {
             Impl::Statement statement(*impl_, sql);
             for (const TRow& row : rows) {
-                impl_->Bind(statement.get(), row, sql);
-                total += impl_->Run(statement.get(), sql);
-                sqlite3_reset(statement.get());
+                impl_->Bind(statement.Get(), row, sql);
+                total += impl_->Run(statement.Get(), sql);
+                sqlite3_reset(statement.Get());
             }
         }
         entry.Done(total);
@@ -573,8 +601,9 @@ void SqliteDatabase::Commit() {
     Execute("COMMIT");
 }
 void SqliteDatabase::Rollback() {
-    if (InTransaction())
+    if (InTransaction()) {
         Execute("ROLLBACK");
+    }
 }
 bool SqliteDatabase::InTransaction() const {
     return sqlite3_get_autocommit(impl_->db) == 0;
@@ -586,59 +615,31 @@ void SqliteDatabase::SetBulkLoad(bool on) {
     // cannot change inside a transaction; the rest can.
     impl_->Exec(on ? "PRAGMA synchronous = OFF; PRAGMA cache_size = -262144;"
                    : "PRAGMA synchronous = FULL; PRAGMA cache_size = -2000;");
-    if (!InTransaction())
+    if (!InTransaction()) {
         impl_->Exec(on ? "PRAGMA journal_mode = MEMORY;" : "PRAGMA journal_mode = DELETE;");
+    }
 }
 
-void SqliteDatabase::ApplyUpdates(const std::string& commandText,
-                                  const std::vector<TFieldDef>& fields,
-                                  const std::vector<TUpdateRecord>& updates) {
-    if (updates.empty())
-        return;
-    const std::string table = FirstTableAfterFrom(commandText);
-    const TableInfo* info = impl_->Table(table);
-    if (!info)
-        throw Exception("The changes cannot be saved: the database has no table " + table + ".");
+TableInfo SqliteDatabase::ApplyTable(const std::string& name) {
+    const TableInfo* info = impl_->Table(name);
+    if (!info) {
+        throw Exception("The changes cannot be saved: the database has no table " + name + ".");
+    }
     TableInfo named = *info;
-    named.Name = table;
-    const UpdateSqlBuilder builder(std::move(named), fields, PlaceholderStyle::Question);
+    named.Name = name;
+    return named;
+}
 
-    // Inside a transaction of the caller a savepoint undoes only these changes.
-    const bool nested = InTransaction();
-    Execute(nested ? "SAVEPOINT velmora_apply" : "BEGIN IMMEDIATE");
+std::int64_t SqliteDatabase::ExecuteBound(const BoundSql& sql) {
+    StatementLog::Entry entry(Log(), sql.Text, &sql.Params);
     try {
-        for (const TUpdateRecord& record : updates) {
-            const std::optional<BoundSql> sql = builder.Build(record);
-            if (!sql)
-                continue;
-            StatementLog::Entry entry(Log(), sql->Text, &sql->Params);
-            std::int64_t rows = 0;
-            try {
-                Impl::Statement statement(*impl_, sql->Text);
-                impl_->Bind(statement.get(), sql->Params, sql->Text);
-                rows = impl_->Run(statement.get(), sql->Text);
-                entry.Done(rows);
-            } catch (const SqliteError& e) {
-                entry.Failed(e.Message);
-                if (e.Code == SQLITE_CONSTRAINT_UNIQUE || e.Code == SQLITE_CONSTRAINT_PRIMARYKEY)
-                    throw Exception(builder.DuplicateKeyMessage(record, e.Message));
-                throw Exception(builder.FailedMessage(record, e.Message));
-            }
-            if (UpdateSqlBuilder::NeedsOneRow(record) && rows != 1)
-                throw Exception(builder.ConflictMessage(record, rows));
-        }
-        Execute(nested ? "RELEASE velmora_apply" : "COMMIT");
-    } catch (...) {
-        try {
-            if (nested) {
-                Execute("ROLLBACK TO velmora_apply");
-                Execute("RELEASE velmora_apply");
-            } else if (InTransaction()) {
-                Execute("ROLLBACK");
-            }
-        } catch (const Exception&) {
-            // The error that stopped the save is the one to report.
-        }
+        Impl::Statement statement(*impl_, sql.Text);
+        impl_->Bind(statement.Get(), sql.Params, sql.Text);
+        const std::int64_t rows = impl_->Run(statement.Get(), sql.Text);
+        entry.Done(rows);
+        return rows;
+    } catch (const Exception& e) {
+        entry.Failed(e.Message);
         throw;
     }
 }
@@ -647,8 +648,9 @@ TDateTime SqliteDatabase::ServerDateTime() {
     const TDataPacket p = Query("SELECT strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime')");
     const auto* text = p.Rows.empty() ? nullptr : std::get_if<std::string>(&p.Rows[0][0]);
     const std::optional<CivilTime> t = text ? ParseDateText(*text) : std::nullopt;
-    if (!t)
+    if (!t) {
         throw Exception("SQLite gave no current date and time.");
+    }
     return CivilToDateTime(*t);
 }
 

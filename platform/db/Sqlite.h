@@ -18,8 +18,6 @@ public:
 
     TDataPacket Query(const std::string& sql) override;
     std::int64_t Execute(const std::string& sql) override;
-    void ApplyUpdates(const std::string& commandText, const std::vector<TFieldDef>& fields,
-                      const std::vector<TUpdateRecord>& updates) override;
     TDateTime ServerDateTime() override;
 
     void ExecuteScript(const std::string& sql) override;
@@ -31,6 +29,10 @@ public:
     void SetBulkLoad(bool on) override;
 
     sqlite3* Handle() const; // for comparisons with bare sqlite3 calls
+
+protected:
+    TableInfo ApplyTable(const std::string& name) override;
+    std::int64_t ExecuteBound(const BoundSql& sql) override;
 
 private:
     struct Impl;

@@ -7,7 +7,6 @@
 #include "platform/db/SqlText.h"
 #include "platform/text/Gbk.h"
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <sqlite3ext.h>
@@ -26,16 +25,18 @@ namespace {
 std::size_t CharLen(const unsigned char* s, std::size_t i, std::size_t n) {
     if (gbk::isLeadByte(s[i]) && i + 1 < n) {
         const unsigned char t = s[i + 1];
-        if (t >= 0x40 && t <= 0xFE && t != 0x7F)
+        if (t >= 0x40 && t <= 0xFE && t != 0x7F) {
             return 2;
+        }
     }
     return 1;
 }
 
 std::size_t CharCount(const unsigned char* s, std::size_t n) {
     std::size_t count = 0;
-    for (std::size_t i = 0; i < n; i += CharLen(s, i, n))
+    for (std::size_t i = 0; i < n; i += CharLen(s, i, n)) {
         ++count;
+    }
     return count;
 }
 
@@ -57,18 +58,11 @@ std::string_view ArgView(sqlite3_value* v) {
 
 bool AnyNull(int argc, sqlite3_value** argv) {
     for (int i = 0; i < argc; ++i) {
-        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
             return true;
+        }
     }
     return false;
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
 }
 
 void ResultText(sqlite3_context* ctx, std::string_view s) {
@@ -77,12 +71,6 @@ void ResultText(sqlite3_context* ctx, std::string_view s) {
 
 void ResultError(sqlite3_context* ctx, const std::string& message) {
     sqlite3_result_error(ctx, message.data(), static_cast<int>(message.size()));
-}
-
-std::string NumberText(double v) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -123,10 +111,11 @@ void FnToChar(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
     const int type = sqlite3_value_type(argv[0]);
     if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-        if (type == SQLITE_INTEGER)
+        if (type == SQLITE_INTEGER) {
             ResultText(ctx, std::to_string(sqlite3_value_int64(argv[0])));
-        else
+        } else {
             ResultText(ctx, NumberText(sqlite3_value_double(argv[0])));
+        }
         return;
     }
     const std::string_view text = ArgView(argv[0]);
@@ -185,11 +174,13 @@ void FnTrunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 // True when sub matches s at the character boundary i and ends on one.
 bool MatchesAt(const unsigned char* s, std::size_t n, std::size_t i, const unsigned char* sub,
                std::size_t m) {
-    if (n - i < m || std::memcmp(s + i, sub, m) != 0)
+    if (n - i < m || std::memcmp(s + i, sub, m) != 0) {
         return false;
+    }
     std::size_t j = i;
-    while (j < i + m)
+    while (j < i + m) {
         j += CharLen(s, j, n);
+    }
     return j == i + m;
 }
 
@@ -225,8 +216,9 @@ void FnInstr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         return;
     }
     std::vector<std::size_t> starts;
-    for (std::size_t i = 0; i < s.n; i += CharLen(s.p, i, s.n))
+    for (std::size_t i = 0; i < s.n; i += CharLen(s.p, i, s.n)) {
         starts.push_back(i);
+    }
     const sqlite3_int64 from = static_cast<sqlite3_int64>(starts.size()) + position; // 0-based
     sqlite3_int64 found = 0;
     for (sqlite3_int64 k =
@@ -253,10 +245,12 @@ void FnSubstr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     const sqlite3_int64 chars =
         blob ? static_cast<sqlite3_int64>(s.n) : static_cast<sqlite3_int64>(CharCount(s.p, s.n));
     sqlite3_int64 position = sqlite3_value_int64(argv[1]);
-    if (position == 0)
+    if (position == 0) {
         position = 1;
-    if (position < 0)
+    }
+    if (position < 0) {
         position = chars + position + 1;
+    }
     sqlite3_int64 length = argc > 2 ? sqlite3_value_int64(argv[2]) : chars;
     if (position < 1 || position > chars || length < 1) {
         ResultText(ctx, "");
@@ -265,16 +259,19 @@ void FnSubstr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     length = std::min(length, chars - position + 1);
     std::size_t begin = 0, i = 0;
     sqlite3_int64 index = 1;
-    for (; i < s.n && index < position; ++index)
+    for (; i < s.n && index < position; ++index) {
         i += blob ? 1 : CharLen(s.p, i, s.n);
+    }
     begin = i;
-    for (sqlite3_int64 k = 0; i < s.n && k < length; ++k)
+    for (sqlite3_int64 k = 0; i < s.n && k < length; ++k) {
         i += blob ? 1 : CharLen(s.p, i, s.n);
-    if (blob)
+    }
+    if (blob) {
         sqlite3_result_blob(ctx, s.p + begin, static_cast<int>(i - begin), SQLITE_TRANSIENT);
-    else
+    } else {
         sqlite3_result_text(ctx, reinterpret_cast<const char*>(s.p + begin),
                             static_cast<int>(i - begin), SQLITE_TRANSIENT);
+    }
 }
 
 // length(s) in characters.
@@ -325,14 +322,16 @@ bool GbkLike(const unsigned char* p, std::size_t pn, const unsigned char* s, std
                 continue;
             }
         }
-        if (starP == std::string_view::npos)
+        if (starP == std::string_view::npos) {
             return false;
+        }
         starS += CharLen(s, starS, sn);
         si = starS;
         pi = starP;
     }
-    while (pi < pn && p[pi] == '%')
+    while (pi < pn && p[pi] == '%') {
         ++pi;
+    }
     return pi == pn;
 }
 
@@ -363,20 +362,21 @@ int RegisterVelmoraDialect(sqlite3* db, std::string* error) {
         int args;
         void (*fn)(sqlite3_context*, int, sqlite3_value**);
     };
-    static constexpr Function functions[] = {
+    static constexpr Function kFunctions[] = {
         {"nvl", 2, FnNvl},        {"to_date", 1, FnToDate}, {"to_date", 2, FnToDate},
         {"to_char", 1, FnToChar}, {"to_char", 2, FnToChar}, {"trunc", 1, FnTrunc},
         {"trunc", 2, FnTrunc},    {"instr", 2, FnInstr},    {"instr", 3, FnInstr},
         {"instr", 4, FnInstr},    {"substr", 2, FnSubstr},  {"substr", 3, FnSubstr},
         {"length", 1, FnLength},  {"like", 2, FnLike},      {"like", 3, FnLike},
     };
-    for (const Function& f : functions) {
+    for (const Function& f : kFunctions) {
         const int rc = sqlite3_create_function_v2(
             db, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
             f.fn, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
-            if (error)
+            if (error) {
                 *error = sqlite3_errmsg(db);
+            }
             return rc;
         }
     }
@@ -386,8 +386,9 @@ int RegisterVelmoraDialect(sqlite3* db, std::string* error) {
                                     "INSERT INTO temp.dual VALUES ('X');";
     char* message = nullptr;
     const int rc = sqlite3_exec(db, dual, nullptr, nullptr, &message);
-    if (rc != SQLITE_OK && error)
+    if (rc != SQLITE_OK && error) {
         *error = std::string(message ? message : sqlite3_errmsg(db)) + "\nStatement: " + dual;
+    }
     sqlite3_free(message);
     return rc;
 }

@@ -6,12 +6,15 @@
 
 SQLITE_EXTENSION_INIT1
 
+// SQLite finds the entry point by the library's file name, so it keeps SQLite's spelling.
 extern "C" __attribute__((visibility("default"))) int
+// NOLINTNEXTLINE(readability-identifier-naming)
 sqlite3_velmorasqlite_init(sqlite3* db, char** errorOut, const sqlite3_api_routines* api) {
     SQLITE_EXTENSION_INIT2(api);
     std::string error;
     const int rc = db::RegisterVelmoraDialect(db, &error);
-    if (rc != SQLITE_OK && errorOut)
+    if (rc != SQLITE_OK && errorOut) {
         *errorOut = sqlite3_mprintf("%s", error.c_str());
+    }
     return rc;
 }

@@ -69,8 +69,9 @@ bool StatementLog::Enabled() {
 
 void StatementLog::Append(const std::string& text) {
     const char* path = LogPath();
-    if (!path)
+    if (!path) {
         return;
+    }
     std::lock_guard lock(mutex_);
     // Opened for each entry, in append mode, so that entries of several connections and
     // processes never interleave and the file may be moved away between them.
@@ -84,8 +85,9 @@ void StatementLog::Append(const std::string& text) {
 }
 
 void StatementLog::Connected(std::string_view urlWithoutPassword) {
-    if (!Enabled())
+    if (!Enabled()) {
         return;
+    }
     Append("-- " + LocalTimestamp(WallMicros()) + " " + backend_ + " connect\n" +
            gbk::toUtf8(urlWithoutPassword) + "\n\n");
 }
@@ -105,12 +107,14 @@ void StatementLog::Write(std::int64_t start, double milliseconds, std::string_vi
             entry += (i ? ", " : " ") + std::to_string(i + 1) + "=" +
                      OneLine(gbk::toUtf8(ParamText((*params)[i])));
         }
-        if (batch > 1)
+        if (batch > 1) {
             entry += " (first of " + std::to_string(batch) + " rows)";
+        }
         entry += '\n';
     }
-    if (error)
+    if (error) {
         entry += "-- error: " + OneLine(gbk::toUtf8(*error)) + "\n";
+    }
     entry += '\n';
     Append(entry);
 }
@@ -125,15 +129,17 @@ StatementLog::Entry::Entry(StatementLog& log, std::string_view sql,
 }
 
 void StatementLog::Entry::Done(std::int64_t rows) {
-    if (!enabled_)
+    if (!enabled_) {
         return;
+    }
     log_.Write(start_, static_cast<double>(SteadyNanos() - steady_) / 1e6, sql_, params_, rows,
                nullptr, batch_);
 }
 
 void StatementLog::Entry::Failed(const std::string& message) {
-    if (!enabled_)
+    if (!enabled_) {
         return;
+    }
     log_.Write(start_, static_cast<double>(SteadyNanos() - steady_) / 1e6, sql_, params_, 0,
                &message, batch_);
 }
@@ -148,8 +154,9 @@ std::string RedactUrl(std::string_view url) {
         const std::size_t at = out.rfind('@', end == std::string::npos ? out.size() : end);
         if (at != std::string::npos && at >= authority) {
             const std::size_t colon = out.find(':', authority);
-            if (colon != std::string::npos && colon < at)
+            if (colon != std::string::npos && colon < at) {
                 out.erase(colon, at - colon);
+            }
         }
     }
     // password=... among the parameters (URL query or key=value connection strings)
@@ -159,13 +166,15 @@ std::string RedactUrl(std::string_view url) {
             continue;
         }
         std::size_t e = out.find_first_of("& ", p);
-        if (e == std::string::npos)
+        if (e == std::string::npos) {
             e = out.size();
+        }
         std::size_t b = p;
-        if (b > 0 && (out[b - 1] == '&' || out[b - 1] == ' '))
+        if (b > 0 && (out[b - 1] == '&' || out[b - 1] == ' ')) {
             --b; // drop the separator in front
-        else if (e < out.size())
+        } else if (e < out.size()) {
             ++e; // first parameter: drop the one behind
+        }
         out.erase(b, e - b);
         p = b;
     }

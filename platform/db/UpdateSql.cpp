@@ -4,26 +4,22 @@
 #include "platform/rtl/Exception.h"
 #include "platform/text/SqlQuote.h"
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace db {
 
 namespace {
 
-std::string NumberText(double v) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-
 std::string ValueText(const TValue& v) {
-    if (const auto* s = std::get_if<std::string>(&v))
+    if (const auto* s = std::get_if<std::string>(&v)) {
         return *s;
-    if (const auto* i = std::get_if<std::int64_t>(&v))
+    }
+    if (const auto* i = std::get_if<std::int64_t>(&v)) {
         return std::to_string(*i);
-    if (const auto* d = std::get_if<double>(&v))
+    }
+    if (const auto* d = std::get_if<double>(&v)) {
         return NumberText(*d);
+    }
     return {};
 }
 
@@ -35,46 +31,55 @@ bool IsEmptyOrNull(const TValue& v) {
 } // namespace
 
 std::string ParamText(const TValue& v) {
-    if (IsNullValue(v))
+    if (IsNullValue(v)) {
         return "NULL";
-    if (const auto* s = std::get_if<std::string>(&v))
+    }
+    if (const auto* s = std::get_if<std::string>(&v)) {
         return QuotedSql(*s);
+    }
     return ValueText(v);
 }
 
 UpdateSqlBuilder::UpdateSqlBuilder(TableInfo table, const std::vector<TFieldDef>& fields,
                                    PlaceholderStyle style)
     : table_(std::move(table)), style_(style) {
-    if (!IsPlainSqlName(table_.Name))
+    if (!IsPlainSqlName(table_.Name)) {
         throw Exception("Changes cannot be saved to \"" + table_.Name +
                         "\": it is not a plain table name.");
+    }
     for (std::size_t i = 0; i < fields.size(); ++i) {
         for (const TFieldDef& column : table_.Columns) {
-            if (!EqualsNoCase(column.Name, fields[i].Name))
+            if (!EqualsNoCase(column.Name, fields[i].Name)) {
                 continue;
+            }
             const bool mapped = std::any_of(columns_.begin(), columns_.end(), [&](const Column& c) {
                 return EqualsNoCase(c.name, column.Name);
             });
-            if (mapped)
+            if (mapped) {
                 break; // "select t.*, t.X": the first field of the name is the column
-            if (!IsPlainSqlName(column.Name))
+            }
+            if (!IsPlainSqlName(column.Name)) {
                 throw Exception("Changes cannot be saved to column \"" + column.Name + "\" of " +
                                 table_.Name + ": it is not a plain column name.");
+            }
             columns_.push_back({static_cast<int>(i), column.Name, fields[i].DataType});
             break;
         }
     }
-    if (columns_.empty())
+    if (columns_.empty()) {
         throw Exception("None of the dataset's fields is a column of the table " + table_.Name +
                         ", so its changes cannot be saved.");
+    }
     for (const std::string& key : table_.KeyColumns) {
         for (std::size_t c = 0; c < columns_.size(); ++c) {
-            if (EqualsNoCase(columns_[c].name, key))
+            if (EqualsNoCase(columns_[c].name, key)) {
                 keyFields_.push_back(static_cast<int>(c));
+            }
         }
     }
-    if (keyFields_.size() != table_.KeyColumns.size())
+    if (keyFields_.size() != table_.KeyColumns.size()) {
         keyFields_.clear(); // a partial key tells no row apart
+    }
 }
 
 std::string UpdateSqlBuilder::Placeholder(std::size_t n) const {
@@ -82,16 +87,20 @@ std::string UpdateSqlBuilder::Placeholder(std::size_t n) const {
 }
 
 TValue UpdateSqlBuilder::Param(const Column& c, const TValue& v) const {
-    if (IsEmptyOrNull(v))
+    if (IsEmptyOrNull(v)) {
         return TValue{}; // Oracle stores an empty string as NULL
-    if (c.type == TFieldType::ftDateTime) {
-        if (const auto* d = std::get_if<double>(&v))
-            return FormatDateText(*d);
-        if (const auto* i = std::get_if<std::int64_t>(&v))
-            return FormatDateText(static_cast<double>(*i));
     }
-    if (c.type == TFieldType::ftString && !std::holds_alternative<std::string>(v))
+    if (c.type == TFieldType::ftDateTime) {
+        if (const auto* d = std::get_if<double>(&v)) {
+            return FormatDateText(*d);
+        }
+        if (const auto* i = std::get_if<std::int64_t>(&v)) {
+            return FormatDateText(static_cast<double>(*i));
+        }
+    }
+    if (c.type == TFieldType::ftString && !std::holds_alternative<std::string>(v)) {
         return ValueText(v);
+    }
     return v;
 }
 
@@ -100,10 +109,11 @@ void UpdateSqlBuilder::AppendMatch(std::string& sql, std::vector<TValue>& params
     TValue p = Param(c, original);
     if (IsNullValue(p)) {
         // A row stored before empty strings became NULL may still hold ''.
-        if (c.type == TFieldType::ftString)
+        if (c.type == TFieldType::ftString) {
             sql += "(" + c.name + " IS NULL OR " + c.name + " = '')";
-        else
+        } else {
             sql += c.name + " IS NULL";
+        }
         return;
     }
     params.push_back(std::move(p));
@@ -120,8 +130,9 @@ std::optional<BoundSql> UpdateSqlBuilder::Build(const TUpdateRecord& record) con
         std::string names, marks;
         for (const Column& c : columns_) {
             TValue p = Param(c, valueAt(record.current, c.field));
-            if (IsNullValue(p))
+            if (IsNullValue(p)) {
                 continue; // the column's default applies
+            }
             out.Params.push_back(std::move(p));
             names += (names.empty() ? "" : ", ") + c.name;
             marks += (marks.empty() ? "" : ", ") + Placeholder(out.Params.size());
@@ -138,13 +149,15 @@ std::optional<BoundSql> UpdateSqlBuilder::Build(const TUpdateRecord& record) con
             const bool changed = c.field < static_cast<int>(record.changed.size())
                                      ? record.changed[c.field]
                                      : now != valueAt(record.original, c.field);
-            if (!changed)
+            if (!changed) {
                 continue;
+            }
             out.Params.push_back(Param(c, now));
             set += (set.empty() ? "" : ", ") + c.name + " = " + Placeholder(out.Params.size());
         }
-        if (set.empty())
+        if (set.empty()) {
             return std::nullopt;
+        }
         out.Text = "UPDATE " + table_.Name + " SET " + set + " WHERE ";
         break;
     }
@@ -154,8 +167,9 @@ std::optional<BoundSql> UpdateSqlBuilder::Build(const TUpdateRecord& record) con
     }
     bool first = true;
     for (const Column& c : columns_) {
-        if (!first)
+        if (!first) {
             out.Text += " AND ";
+        }
         first = false;
         AppendMatch(out.Text, out.Params, c, valueAt(record.original, c.field));
     }
@@ -168,8 +182,9 @@ std::string UpdateSqlBuilder::DescribeRow(const TUpdateRecord& record) const {
     if (shown.empty()) {
         for (std::size_t c = 0; c < columns_.size() && shown.size() < 3; ++c) {
             if (columns_[c].field < static_cast<int>(row.size()) &&
-                !IsEmptyOrNull(row[columns_[c].field]))
+                !IsEmptyOrNull(row[columns_[c].field])) {
                 shown.push_back(static_cast<int>(c));
+            }
         }
     }
     std::string text = table_.Name + " (";
@@ -184,9 +199,10 @@ std::string UpdateSqlBuilder::DescribeRow(const TUpdateRecord& record) const {
 
 std::string UpdateSqlBuilder::ConflictMessage(const TUpdateRecord& record,
                                               std::int64_t rowsAffected) const {
-    if (rowsAffected > 1)
+    if (rowsAffected > 1) {
         return "The row " + DescribeRow(record) + " matches " + std::to_string(rowsAffected) +
                " rows of the table, which cannot be told apart; nothing was saved.";
+    }
     return "The row " + DescribeRow(record) +
            " was changed or deleted by someone else since it was read; nothing was saved. "
            "Refresh the data and make the change again.";

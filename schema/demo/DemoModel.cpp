@@ -238,8 +238,9 @@ private:
                 const int n = static_cast<int>(random_.Between(5, 8));
                 Staffing siteStaff = showcase ? Staffing{2, 4, 3, 1, 1, 13}
                                               : Staffing{1, 2, 1, n >= 8 ? 1 : 0, 0, 0};
-                if (!showcase)
+                if (!showcase) {
                     siteStaff.Scanners = n - 4 - siteStaff.Service;
+                }
                 AddSite(std::to_string(101 + ci) + Zero(static_cast<int>(s) + 1, 3), name, "站点",
                         def.Name, def.Name, def.Province, showcase ? 6 : 3, ci,
                         s + 1 < def.Sites.size(), siteStaff);
@@ -257,11 +258,13 @@ private:
         }
         for (const auto& similar : SimilarSites()) {
             std::string list = "(";
-            for (std::size_t i = 0; i < similar.size(); ++i)
+            for (std::size_t i = 0; i < similar.size(); ++i) {
                 list += (i ? ",'" : "'") + std::string(similar[i]) + "'";
+            }
             list += ")";
-            for (const char* name : similar)
+            for (const char* name : similar) {
                 model_.Sites[static_cast<std::size_t>(model_.FindSite(name))].SameSite = list;
+            }
         }
         AddStations(centerSite);
     }
@@ -279,27 +282,31 @@ private:
                 stations = {site.Superior, model_.Sites[static_cast<std::size_t>(own)].Name};
                 continue;
             }
-            if (i != own)
+            if (i != own) {
                 stations.push_back(model_.Sites[static_cast<std::size_t>(own)].Name);
+            }
             for (int j = 0; j < count && stations.size() < 7; ++j) {
                 const DemoSite& other = model_.Sites[static_cast<std::size_t>(j)];
                 if (j != i && centerOf_[static_cast<std::size_t>(j)] == ci &&
-                    other.Type != std::string("中心") && random_.Percent(70))
+                    other.Type != std::string("中心") && random_.Percent(70)) {
                     stations.push_back(other.Name);
+                }
             }
             for (int k = 0; k < 3; ++k) {
                 const int other = centerSite[static_cast<std::size_t>(
                     (ci + 1 + k * 3) % static_cast<int>(centerSite.size()))];
-                if (other != own)
+                if (other != own) {
                     stations.push_back(model_.Sites[static_cast<std::size_t>(other)].Name);
+                }
             }
         }
     }
 
     std::string RandomName() {
         std::string name = random_.Pick(Surnames()) + random_.Pick(GivenChars());
-        if (random_.Percent(70))
+        if (random_.Percent(70)) {
             name += random_.Pick(GivenChars());
+        }
         return name;
     }
 
@@ -315,10 +322,12 @@ private:
         const int index = static_cast<int>(model_.Employees.size());
         model_.Employees.push_back(std::move(e));
         site.Everyone.push_back(index);
-        if (post == Post::Scanner || post == Post::Platform)
+        if (post == Post::Scanner || post == Post::Platform) {
             site.Staff.push_back(index);
-        if (post == Post::Crew || post == Post::Driver)
+        }
+        if (post == Post::Crew || post == Post::Driver) {
             site.Crew.push_back(index);
+        }
     }
 
     void AddEmployees() {
@@ -336,8 +345,9 @@ private:
                     // Two namesakes at the showcase site: a crew member and a scanner.
                     std::string forced;
                     if (showcase &&
-                        ((post == Post::Crew && k == 1) || (post == Post::Scanner && k == 2)))
+                        ((post == Post::Crew && k == 1) || (post == Post::Scanner && k == 2))) {
                         forced = "王伟";
+                    }
                     AddEmployee(site, post, ++serial, forced);
                 }
             }
@@ -346,9 +356,11 @@ private:
 
     std::vector<int> ByPost(const DemoSite& site, const char* post) const {
         std::vector<int> result;
-        for (int e : site.Everyone)
-            if (model_.Employees[static_cast<std::size_t>(e)].Post == post)
+        for (int e : site.Everyone) {
+            if (model_.Employees[static_cast<std::size_t>(e)].Post == post) {
                 result.push_back(e);
+            }
+        }
         return result;
     }
 
@@ -376,8 +388,9 @@ private:
 
     void AddGroups() {
         for (std::size_t i = 0; i < model_.Sites.size(); ++i) {
-            if (!withGroups_[i])
+            if (!withGroups_[i]) {
                 continue;
+            }
             const DemoSite& site = model_.Sites[i];
             const char* plate = Centers()[static_cast<std::size_t>(centerOf_[i])].Plate;
             int serial = 0;
@@ -392,8 +405,9 @@ private:
     // run past 4000 bytes.
     void AddScanGroups(const DemoSite& site, int& serial) {
         const std::vector<int> scanners = ByPost(site, "扫描员");
-        if (scanners.empty())
+        if (scanners.empty()) {
             return;
+        }
         const std::size_t n = scanners.size();
         if (site.Name == text::kCentralSite) {
             DemoGroup& big =
@@ -414,18 +428,20 @@ private:
         SetMembers(
             NewGroup(site, serial, "扫描二组", text::kScanGroup, text::kAllShifts, Cents(5, 15)),
             scanners, half - 1, n - 1);
-        if (n >= 4)
+        if (n >= 4) {
             SetMembers(NewGroup(site, serial, "晚班扫描组", text::kScanGroup, text::kNightShift,
                                 Cents(8, 18)),
                        scanners, half, n);
+        }
     }
 
     // A midday and a night group whose station lists overlap in the middle.
     void AddPlatformGroups(const DemoSite& site, int& serial) {
         const std::vector<int> workers = ByPost(site, "站台员");
         const std::size_t n = site.Stations.size();
-        if (workers.empty() || n < 2)
+        if (workers.empty() || n < 2) {
             return;
+        }
         struct Part {
             const char* Name;
             const char* Shift;
@@ -437,8 +453,9 @@ private:
             DemoGroup& g =
                 NewGroup(site, serial, part.Name, text::kPlatformGroup, part.Shift, Cents(3, 10));
             SetMembers(g, workers, 0, workers.size());
-            for (std::size_t k = part.From; k < part.To; ++k)
+            for (std::size_t k = part.From; k < part.To; ++k) {
                 g.SiteNames += site.Stations[k] + ";";
+            }
         }
     }
 
@@ -446,8 +463,9 @@ private:
     void AddFollowCarGroups(const DemoSite& site, const char* plate, int& serial) {
         const std::vector<int> drivers = ByPost(site, "司机");
         const std::vector<int> crew = ByPost(site, "跟车员");
-        if (drivers.empty() || crew.empty())
+        if (drivers.empty() || crew.empty()) {
             return;
+        }
         const std::size_t n = crew.size();
         const bool two = drivers.size() >= 2 && n >= 3;
         const std::size_t half = two ? (n + 1) / 2 : n;
@@ -461,10 +479,11 @@ private:
                     .Name;
             g.CarNumber = std::string(plate) + static_cast<char>('A' + random_.Below(20)) +
                           Zero(static_cast<int>(random_.Below(100000)), 5);
-            if (car == 0)
+            if (car == 0) {
                 SetMembers(g, crew, 0, half);
-            else
+            } else {
                 SetMembers(g, crew, half - 1, n);
+            }
         }
     }
 
@@ -474,9 +493,11 @@ private:
 } // namespace
 
 int DemoNetworkModel::FindSite(const std::string& name) const {
-    for (std::size_t i = 0; i < Sites.size(); ++i)
-        if (Sites[i].Name == name)
+    for (std::size_t i = 0; i < Sites.size(); ++i) {
+        if (Sites[i].Name == name) {
             return static_cast<int>(i);
+        }
+    }
     return -1;
 }
 
@@ -486,14 +507,17 @@ DemoNetworkModel BuildNetworkModel(DemoRandom& random) {
 
 StoredList StoreList(const std::string& list) {
     StoredList stored;
-    if (list.empty())
+    if (list.empty()) {
         return stored;
+    }
     const std::string text = list + "\r\n";
     stored.Part1 = text.substr(0, 4000);
-    if (text.size() > 4000)
+    if (text.size() > 4000) {
         stored.Part2 = text.substr(4000, 4000);
-    if (text.size() > 8000)
+    }
+    if (text.size() > 8000) {
         stored.Part3 = text.substr(8000, 4000);
+    }
     return stored;
 }
 

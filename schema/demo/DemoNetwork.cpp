@@ -34,15 +34,19 @@ TValue Hundredths(std::int64_t v) {
 }
 
 std::int64_t CountOf(const TDataPacket& packet) {
-    if (packet.Rows.empty() || packet.Rows[0].empty())
+    if (packet.Rows.empty() || packet.Rows[0].empty()) {
         return 0;
+    }
     const TValue& v = packet.Rows[0][0];
-    if (auto i = std::get_if<std::int64_t>(&v))
+    if (auto i = std::get_if<std::int64_t>(&v)) {
         return *i;
-    if (auto d = std::get_if<double>(&v))
+    }
+    if (auto d = std::get_if<double>(&v)) {
         return static_cast<std::int64_t>(*d);
-    if (auto s = std::get_if<std::string>(&v))
+    }
+    if (auto s = std::get_if<std::string>(&v)) {
         return std::stoll(*s);
+    }
     return 0;
 }
 
@@ -63,18 +67,21 @@ public:
     }
     void Add(TRow row) {
         rows_.push_back(std::move(row));
-        if (rows_.size() >= kBatchRows)
+        if (rows_.size() >= kBatchRows) {
             Flush();
+        }
     }
 
     void Flush() {
-        if (rows_.empty())
+        if (rows_.empty()) {
             return;
+        }
         database_.ExecuteBatch(sql_, rows_);
         counter_ += static_cast<std::int64_t>(rows_.size());
         rows_.clear();
-        if (onFlush_)
+        if (onFlush_) {
             onFlush_();
+        }
     }
 
 private:
@@ -133,12 +140,15 @@ public:
         };
         for (int day = 0; day < p.Days; ++day) {
             const std::int64_t start = p.Start + static_cast<std::int64_t>(day) * 86400;
-            for (std::int64_t i = share(p.Sends, day); i > 0; --i)
+            for (std::int64_t i = share(p.Sends, day); i > 0; --i) {
                 SendScan(start);
-            for (std::int64_t i = share(p.Sends / 2, day); i > 0; --i)
+            }
+            for (std::int64_t i = share(p.Sends / 2, day); i > 0; --i) {
                 Arrival(p, start);
-            for (std::int64_t i = share(p.Sends / 2, day); i > 0; --i)
+            }
+            for (std::int64_t i = share(p.Sends / 2, day); i > 0; --i) {
                 OtherScan(p, start);
+            }
         }
     }
 
@@ -158,8 +168,9 @@ private:
 
     static std::vector<int> Weights(const DemoNetworkModel& model) {
         std::vector<int> weights;
-        for (const DemoSite& site : model.Sites)
+        for (const DemoSite& site : model.Sites) {
             weights.push_back(site.Weight);
+        }
         return weights;
     }
 
@@ -177,8 +188,9 @@ private:
     }
     // Mostly the crew of the site's cars, now and then anyone else of the site.
     const DemoEmployee& CrewOrAnyone(const DemoSite& site) {
-        if (!site.Crew.empty() && random_.Percent(75))
+        if (!site.Crew.empty() && random_.Percent(75)) {
             return Person(random_.Pick(site.Crew));
+        }
         return Person(random_.Pick(site.Everyone));
     }
 
@@ -188,22 +200,26 @@ private:
 
     // A piece count: mostly one, sometimes a few, now and then unknown.
     TValue Pieces(int nullPercent) {
-        if (random_.Percent(nullPercent))
+        if (random_.Percent(nullPercent)) {
             return {};
+        }
         return Number(random_.Percent(88) ? 1 : random_.Between(2, 5));
     }
     // Weights in hundredths of a kilogram: most parcels are light.
     std::int64_t WeightHundredths() {
         const std::int64_t r = random_.Below(10);
-        if (r < 6)
+        if (r < 6) {
             return random_.Between(30, 300);
-        if (r < 9)
+        }
+        if (r < 9) {
             return random_.Between(300, 1500);
+        }
         return random_.Between(1500, 5000);
     }
     TValue Weight(int nullPercent) {
-        if (random_.Percent(nullPercent))
+        if (random_.Percent(nullPercent)) {
             return {};
+        }
         return Hundredths(WeightHundredths());
     }
 
@@ -215,10 +231,11 @@ private:
         const std::int64_t hour = when % 86400 / 3600;
         TValue checking;
         const std::int64_t r = random_.Below(100);
-        if (r >= 94)
+        if (r >= 94) {
             checking = Number(random_.Between(1000, 999999));
-        else if (r >= 84)
+        } else if (r >= 84) {
             checking = Number(0);
+        }
         sends_.Add({NextBill(), site.Name, random_.Pick(site.Stations), man.Code, man.Name,
                     (hour >= 8 && hour < 18) ? text::kMidShift : text::kNightShift, Pieces(8),
                     Weight(0), DateText(when), checking});
@@ -266,9 +283,10 @@ private:
         }
         if (random_.Percent(8)) {
             const std::int64_t before = when - random_.Between(3600, 20 * 3600);
-            if (before >= p.Start)
+            if (before >= p.Start) {
                 others_.Add({bill, site.Name, "留仓件", next, man.Code, man.Name, Pieces(5),
                              Weight(0), DateText(before)});
+            }
         }
         others_.Add({bill, site.Name, text::kSendConfirm, next, man.Code, man.Name, Pieces(5),
                      Weight(0), DateText(when)});
@@ -321,9 +339,10 @@ void LoadNetwork(db::Database& database, const DemoNetworkModel& model, DemoSumm
                           {"SITE_CODE", "SITE_NAME", "SITE_TYPE", "SUPERIOR_SITE",
                            "SUPERIOR_FINANCE_CENTER", "PROVINCE", "SAME_SITE"},
                           summary.Sites);
-        for (const DemoSite& s : model.Sites)
+        for (const DemoSite& s : model.Sites) {
             sites.Add({s.Code, s.Name, s.Type, Text(s.Superior), Text(s.FinanceCenter),
                        Text(s.Province), Text(s.SameSite)});
+        }
         sites.Flush();
     }
     {
@@ -331,8 +350,9 @@ void LoadNetwork(db::Database& database, const DemoNetworkModel& model, DemoSumm
             database, "TAB_EMPLOYEE",
             {"EMPLOYEE_CODE", "EMPLOYEE_NAME", "OWNER_SITE", "DEPT_NAME", "POST_NAME", "MOBILE"},
             summary.Employees);
-        for (const DemoEmployee& e : model.Employees)
+        for (const DemoEmployee& e : model.Employees) {
             employees.Add({e.Code, e.Name, e.Site, Text(e.Dept), Text(e.Post), Text(e.Mobile)});
+        }
         employees.Flush();
     }
     TableLoader groups(database, "TAB_EMPLOYEE_GROUP",
@@ -369,20 +389,23 @@ std::array<Period, 2> Periods(const DemoOptions& options) {
     periods[1].Start = DaysFromCivil(r.Year, r.Month, 1) * 86400;
     periods[1].Days = r.Day;
     periods[1].Sends = options.ScansPerMonth * r.Day / DaysOfMonth(r.Year, r.Month);
-    for (Period& p : periods)
+    for (Period& p : periods) {
         p.End = p.Start + static_cast<std::int64_t>(p.Days) * 86400;
+    }
     return periods;
 }
 
 void CheckOptions(const DemoOptions& options) {
     const DemoDate& r = options.ReferenceDate;
     if (r.Year < 1900 || r.Year > 9999 || r.Month < 1 || r.Month > 12 || r.Day < 1 ||
-        r.Day > DaysOfMonth(r.Year, r.Month))
+        r.Day > DaysOfMonth(r.Year, r.Month)) {
         throw Exception("演示数据的参考日期无效：" + std::to_string(r.Year) + "-" +
                         std::to_string(r.Month) + "-" + std::to_string(r.Day));
-    if (options.ScansPerMonth < 0 || options.ScansPerMonth > 100000000)
+    }
+    if (options.ScansPerMonth < 0 || options.ScansPerMonth > 100000000) {
         throw Exception("每月扫描数必须在0到100000000之间：" +
                         std::to_string(options.ScansPerMonth));
+    }
 }
 
 } // namespace
@@ -392,18 +415,21 @@ DemoDate ParseDemoDate(const std::string& text) {
     int consumed = 0;
     if (std::sscanf(text.c_str(), "%d-%d-%d%n", &d.Year, &d.Month, &d.Day, &consumed) != 3 ||
         consumed != static_cast<int>(text.size()) || d.Month < 1 || d.Month > 12 || d.Day < 1 ||
-        d.Year < 1900 || d.Year > 9999 || d.Day > DaysOfMonth(d.Year, d.Month))
+        d.Year < 1900 || d.Year > 9999 || d.Day > DaysOfMonth(d.Year, d.Month)) {
         throw Exception("日期应为YYYY-MM-DD：" + text);
+    }
     return d;
 }
 
 const std::string& SchemaScript(const std::string& backend) {
     static const std::string sqlite = schema::kSqliteDdl;
     static const std::string postgresql = schema::kPostgresqlDdl;
-    if (backend == "sqlite")
+    if (backend == "sqlite") {
         return sqlite;
-    if (backend == "postgresql")
+    }
+    if (backend == "postgresql") {
         return postgresql;
+    }
     throw Exception("没有数据库类型“" + backend + "”的建表脚本");
 }
 
@@ -412,9 +438,11 @@ bool HasDemoTables(db::Database& database) {
     std::string names;
     for (const char* table : kTables) {
         std::string name = table;
-        if (!sqlite)
-            for (char& c : name)
+        if (!sqlite) {
+            for (char& c : name) {
                 c = gbk::toLowerAscii(c);
+            }
+        }
         names += (names.empty() ? "'" : ",'") + name + "'";
     }
     const std::string sql =
@@ -441,16 +469,18 @@ DemoSummary BuildDemoNetwork(db::Database& database, const DemoOptions& options)
     const std::string indexes = split == std::string::npos ? std::string() : script.substr(split);
 
     const bool existing = HasDemoTables(database);
-    if (existing && !options.Replace)
+    if (existing && !options.Replace) {
         throw Exception("数据库中已有员工班组和扫描表，未改动；要重建演示数据请选择替换");
+    }
 
     const std::array<Period, 2> periods = Periods(options);
     const std::int64_t expected =
         (periods[0].Sends + periods[1].Sends) * 2 + (periods[0].Sends + periods[1].Sends) * 9 / 10;
     DemoSummary summary;
     auto progress = [&](int percent, const char* note) {
-        if (options.OnProgress)
+        if (options.OnProgress) {
             options.OnProgress(percent, note);
+        }
     };
     auto onFlush = [&] {
         const std::int64_t done =
@@ -463,9 +493,11 @@ DemoSummary BuildDemoNetwork(db::Database& database, const DemoOptions& options)
     database.Begin();
     try {
         progress(0, "正在建立数据表");
-        if (existing)
-            for (const char* table : kTables)
+        if (existing) {
+            for (const char* table : kTables) {
                 database.Execute(std::string("drop table if exists ") + table);
+            }
+        }
         database.ExecuteScript(tables);
 
         progress(2, "正在写入网点、员工和班组");
@@ -475,8 +507,9 @@ DemoSummary BuildDemoNetwork(db::Database& database, const DemoOptions& options)
 
         progress(5, "正在写入扫描记录");
         ScanWriter scans(database, model, random, summary, onFlush);
-        for (const Period& p : periods)
+        for (const Period& p : periods) {
             scans.Write(p);
+        }
         scans.Flush();
         WriteCenterTransfers(database, model, periods, options.Seed, summary);
 
@@ -486,8 +519,9 @@ DemoSummary BuildDemoNetwork(db::Database& database, const DemoOptions& options)
         database.Commit();
     } catch (...) {
         try {
-            if (database.InTransaction())
+            if (database.InTransaction()) {
                 database.Rollback();
+            }
             database.SetBulkLoad(false);
         } catch (const Exception&) {
             // the first failure is the one to report

@@ -39,8 +39,9 @@ std::int64_t ParseCount(const char* option, const std::string& value) {
     char* end = nullptr;
     errno = 0;
     const long long n = std::strtoll(value.c_str(), &end, 10);
-    if (value.empty() || *end != '\0' || errno != 0 || n < 0)
+    if (value.empty() || *end != '\0' || errno != 0 || n < 0) {
         Usage(std::string(option) + " needs a whole number of 0 or more, not \"" + value + "\"");
+    }
     return n;
 }
 
@@ -61,39 +62,42 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
-            if (i + 1 >= argc)
+            if (i + 1 >= argc) {
                 Usage(arg + " needs a value");
+            }
             return argv[++i];
         };
-        if (arg == "--db")
+        if (arg == "--db") {
             url = value();
-        else if (arg == "--seed")
+        } else if (arg == "--seed") {
             options.Seed = static_cast<std::uint64_t>(ParseCount("--seed", value()));
-        else if (arg == "--reference-date") {
+        } else if (arg == "--reference-date") {
             const std::string text = value();
             try {
                 options.ReferenceDate = demo::ParseDemoDate(text);
             } catch (const Exception&) {
                 Usage("--reference-date needs a date YYYY-MM-DD, not \"" + text + "\"");
             }
-        } else if (arg == "--scans-per-month")
+        } else if (arg == "--scans-per-month") {
             options.ScansPerMonth = ParseCount("--scans-per-month", value());
-        else if (arg == "--replace")
+        } else if (arg == "--replace") {
             options.Replace = true;
-        else if (arg == "--quiet")
+        } else if (arg == "--quiet") {
             quiet = true;
-        else if (arg == "--help" || arg == "-h") {
+        } else if (arg == "--help" || arg == "-h") {
             std::printf("%s", kUsage);
             return 0;
-        } else
+        } else {
             Usage("unknown option " + arg);
+        }
     }
-    if (url.empty())
+    if (url.empty()) {
         Usage("--db is required");
+    }
 
     int shown = -1;
     std::string lastNote;
-    if (!quiet)
+    if (!quiet) {
         options.OnProgress = [&](int percent, const std::string& note) {
             if (percent / 10 != shown / 10 || note != lastNote) {
                 shown = percent;
@@ -101,6 +105,7 @@ int main(int argc, char** argv) {
                 Say(std::to_string(percent) + "% " + note);
             }
         };
+    }
     try {
         const auto start = std::chrono::steady_clock::now();
         std::shared_ptr<db::Database> database = db::OpenDatabase(url);

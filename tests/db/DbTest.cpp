@@ -61,14 +61,18 @@ const std::string kCrLf = "\r\n";
 
 // Text of a value for comparisons: dates in their stored form, numbers shortest.
 std::string Text(const TValue& v, TFieldType type) {
-    if (IsNullValue(v))
+    if (IsNullValue(v)) {
         return "<null>";
-    if (type == TFieldType::ftDateTime)
+    }
+    if (type == TFieldType::ftDateTime) {
         return FormatDateText(std::get<double>(v));
-    if (const auto* s = std::get_if<std::string>(&v))
+    }
+    if (const auto* s = std::get_if<std::string>(&v)) {
         return *s;
-    if (const auto* i = std::get_if<std::int64_t>(&v))
+    }
+    if (const auto* i = std::get_if<std::int64_t>(&v)) {
         return std::to_string(*i);
+    }
     std::ostringstream out;
     out << std::get<double>(v);
     return out.str();
@@ -81,15 +85,17 @@ std::vector<std::string> Sorted(std::vector<std::string> v) {
 }
 
 double Number(const TValue& v) {
-    if (const auto* i = std::get_if<std::int64_t>(&v))
+    if (const auto* i = std::get_if<std::int64_t>(&v)) {
         return static_cast<double>(*i);
+    }
     return std::get<double>(v);
 }
 
 int FieldIndex(const TDataPacket& p, const std::string& name) {
     for (std::size_t i = 0; i < p.Fields.size(); ++i) {
-        if (EqualsNoCase(p.Fields[i].Name, name))
+        if (EqualsNoCase(p.Fields[i].Name, name)) {
             return static_cast<int>(i);
+        }
     }
     ADD_FAILURE() << "no field " << name;
     return 0;
@@ -106,8 +112,9 @@ protected:
             std::filesystem::create_directories(dir_);
             url_ = "sqlite:" + (dir_ / "test.db").string();
         } else {
-            if (!PgUrl())
+            if (!PgUrl()) {
                 GTEST_SKIP() << "VELMORA_PG_URL is not set";
+            }
             url_ = PgUrl();
         }
         db_ = OpenDatabase(url_);
@@ -119,18 +126,21 @@ protected:
             db_->Execute("set search_path = velmora_dbtest, " +
                          std::get<std::string>(path.Rows.at(0).at(0)));
         }
-        for (const char* ddl : kSchema)
+        for (const char* ddl : kSchema) {
             db_->Execute(Pg() ? PgTypes(ddl) : ddl);
+        }
         LoadData();
     }
 
     void TearDown() override {
         ConnectionRegistry::Unregister(kConnection);
-        if (db_ && Pg())
+        if (db_ && Pg()) {
             db_->Execute("drop schema if exists velmora_dbtest cascade");
+        }
         db_.reset();
-        if (!dir_.empty())
+        if (!dir_.empty()) {
             std::filesystem::remove_all(dir_);
+        }
     }
 
     bool Pg() const { return GetParam() == "postgresql"; }
@@ -200,8 +210,9 @@ protected:
     std::string Eval(const std::string& expr) {
         try {
             const TDataPacket p = db_->Query("select " + expr + " as V from dual");
-            if (p.Rows.size() != 1 || p.Fields.size() != 1)
+            if (p.Rows.size() != 1 || p.Fields.size() != 1) {
                 return "<" + std::to_string(p.Rows.size()) + " rows>";
+            }
             return Text(p.Rows[0][0], p.Fields[0].DataType);
         } catch (const Exception&) {
             return "<error>";
@@ -212,8 +223,9 @@ protected:
         const TDataPacket p = db_->Query(sql);
         const int f = FieldIndex(p, field);
         std::vector<std::string> out;
-        for (const TRow& row : p.Rows)
+        for (const TRow& row : p.Rows) {
             out.push_back(Text(row[f], p.Fields[f].DataType));
+        }
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -481,8 +493,9 @@ TEST_P(DbTest, EmptyResultsDefineTheirColumns) {
     EXPECT_TRUE(EqualsNoCase(skeleton.Fields[0].Name, "CENTER_NAME"));
     EXPECT_EQ(skeleton.Fields[0].DataType, TFieldType::ftString);
     EXPECT_EQ(skeleton.Fields[0].Size, 12);
-    for (int i = 1; i < 4; ++i)
+    for (int i = 1; i < 4; ++i) {
         EXPECT_EQ(skeleton.Fields[i].DataType, TFieldType::ftFloat) << i;
+    }
 
     const TDataPacket columns = db_->Query(
         "select t.GROUP_CODE, t.SEND_CONFIRM_MONEY, s.PIECE, s.OPERA_DATE, count(1) as c, "
@@ -504,15 +517,19 @@ TEST_P(DbTest, EmptyResultsDefineTheirColumns) {
 }
 
 TEST_P(DbTest, FailuresCarryTheDatabasesMessage) {
+    const std::string sql = "select * from NO_SUCH_TABLE t";
     try {
-        db_->Query("select * from NO_SUCH_TABLE t");
+        db_->Query(sql);
         FAIL() << "no error";
-    } catch (const Exception& e) {
+    } catch (const DatabaseError& e) {
         EXPECT_NE(UpperAscii(e.Message).find("NO_SUCH_TABLE"), std::string::npos) << e.Message;
+        EXPECT_EQ(e.Kind(), DatabaseErrorKind::StatementRejected);
+        EXPECT_EQ(e.NativeCode(), Pg() ? "42P01" : "1"); // undefined table; SQLITE_ERROR
+        EXPECT_EQ(e.Statement(), sql);
     }
-    EXPECT_THROW(db_->Execute("insert into TAB_SITE (NO_COLUMN) values ('x')"), Exception);
+    EXPECT_THROW(db_->Execute("insert into TAB_SITE (NO_COLUMN) values ('x')"), DatabaseError);
     // A second statement is never run behind the first.
-    EXPECT_THROW(db_->Query("select 1 from dual; delete from TAB_SITE"), Exception);
+    EXPECT_THROW(db_->Query("select 1 from dual; delete from TAB_SITE"), DatabaseError);
     EXPECT_EQ(Column("select count(1) as N from TAB_SITE", "N"), std::vector<std::string>{"5"});
 }
 
@@ -631,9 +648,14 @@ TEST_P(ChangeLogTest, AConflictRollsEverythingBackAndKeepsTheLog) {
     try {
         cds.ApplyUpdates(0);
         FAIL() << "the conflict was not reported";
-    } catch (const Exception& e) {
+    } catch (const DatabaseError& e) {
         EXPECT_NE(e.Message.find("TAB_EMPLOYEE_GROUP"), std::string::npos) << e.Message;
         EXPECT_NE(UpperAscii(e.Message).find("GROUP_CODE=D01"), std::string::npos) << e.Message;
+        EXPECT_EQ(e.Kind(), DatabaseErrorKind::UpdateConflict);
+        EXPECT_EQ(e.NativeCode(), "");
+        EXPECT_EQ(UpperAscii(e.Statement()).rfind("UPDATE TAB_EMPLOYEE_GROUP SET GROUP_NAME = ", 0),
+                  0u)
+            << e.Statement();
     }
     EXPECT_EQ(cds.ChangeCount(), 2);
     EXPECT_EQ(Groups(), Sorted({"D01", "D02"})); // the insert was undone
@@ -660,11 +682,54 @@ TEST_P(ChangeLogTest, ADuplicateKeyIsReported) {
     try {
         cds.ApplyUpdates(0);
         FAIL() << "the duplicate was not reported";
-    } catch (const Exception& e) {
+    } catch (const DatabaseError& e) {
         EXPECT_NE(e.Message.find("D01"), std::string::npos) << e.Message;
+        EXPECT_EQ(e.Kind(), DatabaseErrorKind::DuplicateKey);
+        // 23505 unique violation; 2067 SQLITE_CONSTRAINT_UNIQUE, 1555 its primary-key twin
+        EXPECT_TRUE(Pg() ? e.NativeCode() == "23505"
+                         : e.NativeCode() == "2067" || e.NativeCode() == "1555")
+            << e.NativeCode();
+        EXPECT_EQ(e.Statement().rfind("INSERT INTO TAB_EMPLOYEE_GROUP (", 0), 0u) << e.Statement();
     }
     EXPECT_EQ(cds.ChangeCount(), 1);
     EXPECT_EQ(Groups("GROUP_NAME"), Sorted({"东莞一组", "东莞二组"}));
+}
+
+TEST_P(ChangeLogTest, InsideACallersTransactionOnlyItsOwnChangesAreUndone) {
+    db_->Begin();
+    db_->Execute("update TAB_EMPLOYEE_GROUP set REMARK='kept' where GROUP_CODE='D02'");
+    const auto remark = [this] {
+        return Column("select REMARK from TAB_EMPLOYEE_GROUP where GROUP_CODE='D02'", "REMARK");
+    };
+    TClientDataSetEx cds;
+    Open(cds);
+    for (const char* code : {"D08", "D01"}) { // a new row, then a duplicate that stops the save
+        cds.Append();
+        Set(cds, "GROUP_CODE", code);
+        Set(cds, "GROUP_NAME", "新组");
+        Set(cds, "OWNER_SITE", "东莞网点");
+        cds.Post();
+    }
+    try {
+        cds.ApplyUpdates(0);
+        FAIL() << "the duplicate was not reported";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.Kind(), DatabaseErrorKind::DuplicateKey) << e.Message;
+    }
+    EXPECT_TRUE(db_->InTransaction());
+    EXPECT_EQ(Groups(), Sorted({"D01", "D02"}));
+    EXPECT_EQ(remark(), std::vector<std::string>{"kept"});
+
+    // Saved, the rows belong to the caller's transaction and go with it.
+    cds.Last();
+    ASSERT_EQ(cds.FieldByName("GROUP_NAME")->AsString(), "新组"); // the appended duplicate
+    cds.Delete();
+    cds.ApplyUpdates(0);
+    EXPECT_EQ(Groups(), Sorted({"D01", "D02", "D08"}));
+    db_->Rollback();
+    EXPECT_FALSE(db_->InTransaction());
+    EXPECT_EQ(Groups(), Sorted({"D01", "D02"}));
+    EXPECT_EQ(remark(), std::vector<std::string>{"<null>"});
 }
 
 TEST_P(DbTest, StatementLog) {
@@ -730,8 +795,9 @@ TEST(OpenDatabase, RefusesWhatIsNoDatabase) {
     std::ofstream(text) << "not a database";
     const std::string urls[] = {"sqlite:" + text.string(), "sqlite:/nonexistent/dir/x.db",
                                 "sqlite:", "mysql://h/db"};
-    for (const std::string& url : urls)
+    for (const std::string& url : urls) {
         EXPECT_THROW(OpenDatabase(url), Exception) << url;
+    }
     std::filesystem::remove(text);
 }
 

@@ -2,6 +2,7 @@
 // result types from type OIDs, COPY escaping, reconnecting, and the database checks on connect.
 // Runs when VELMORA_PG_URL names a server (scripts/pg-cluster start gives one).
 #include "platform/data/FieldNames.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/db/Postgres.h"
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
@@ -33,15 +34,17 @@ std::string UrlOfDatabase(const std::string& url, const std::string& database) {
 class PostgresOnly : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (ServerUrl().empty())
+        if (ServerUrl().empty()) {
             GTEST_SKIP() << "VELMORA_PG_URL is not set";
+        }
         db = db::OpenPostgres(ServerUrl());
     }
 
     std::string Text(const std::string& sql) {
         const TDataPacket p = db->Query(sql);
-        if (p.Rows.size() != 1)
+        if (p.Rows.size() != 1) {
             return "<" + std::to_string(p.Rows.size()) + " rows>";
+        }
         return IsNullValue(p.Rows[0][0]) ? "<null>"
                                          : ValueToText(p.Rows[0][0], p.Fields[0].DataType);
     }
@@ -81,8 +84,9 @@ TEST_F(PostgresOnly, OracleFunctionsResolveAsOracleHasThem) {
         {"to_char(" + ToDate("2024-02-01 13:14:15") + ", 'YYYY-MM')", "2024-02"},
         {"count(1)", "1"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(Text("select " + c.expr + " from dual"), c.expected) << c.expr;
+    }
 }
 
 TEST_F(PostgresOnly, ToDateKeepsTimesInsideADaylightSavingGap) {
@@ -257,7 +261,12 @@ TEST_F(PostgresOnly, ReconnectsAfterTheServerDroppedTheSession) {
     const std::string pid = Text("select pg_backend_pid()");
     const auto other = db::OpenPostgres(ServerUrl());
     other->Query("select pg_terminate_backend(" + pid + ", 10000)");
-    EXPECT_THROW(db->Query("select 1"), Exception);
+    try {
+        db->Query("select 1");
+        FAIL() << "the lost session went unnoticed";
+    } catch (const db::DatabaseError& e) {
+        EXPECT_EQ(e.Kind(), db::DatabaseErrorKind::ConnectionLost) << e.Message;
+    }
     // The next statement gets a new session with the dialect selected again.
     EXPECT_EQ(Text("select nvl(null, 'x')"), "x");
     EXPECT_NE(Text("select pg_backend_pid()"), pid);
