@@ -30,7 +30,10 @@ const char* const kUsage =
     "  --new  --edit  --post  --save  --cancel\n"
     "                      row commands on the window's main dataset (--save posts, then saves)\n"
     "  --close             close the window\n"
-    "  --export PATH|-     the window's grid as CSV (UTF-8), '-' for standard output\n"
+    "  --export PATH|-     the window's grid: an Excel workbook when PATH ends in .xlsx, else\n"
+    "                      CSV (UTF-8); '-' for CSV on standard output\n"
+    "  --pdf PATH          the window's grid printed to a PDF file\n"
+    "  --chart PATH        the chart of the window's grid as a PNG image\n"
     "  --screenshot PATH   the desk's main window as a PNG image\n";
 
 using Kind = TDeskAction::Kind;
@@ -39,6 +42,7 @@ const std::map<std::string, Kind>& argumentActions() {
     static const std::map<std::string, Kind> actions = {
         {"--open", Kind::Open},   {"--set", Kind::Set},       {"--check", Kind::Check},
         {"--click", Kind::Click}, {"--export", Kind::Export}, {"--screenshot", Kind::Screenshot},
+        {"--pdf", Kind::Pdf},     {"--chart", Kind::Chart},
     };
     return actions;
 }
