@@ -185,7 +185,9 @@ TGridSheet ReadGridSheet(TDBGridEh* grid, const std::vector<int>* rows) {
                 bool ok = false;
                 const double value = QLocale::c().toDouble(cell.Text, &ok);
                 if (ok) {
-                    cell.Number = value;
+                    // A sum of money is in cents; the float sum carries noise beyond them.
+                    cell.Number =
+                        sheet.Columns[cells.size()].Money ? std::round(value * 100) / 100 : value;
                 }
             }
             anyFooter = anyFooter || !cell.Text.isEmpty();

@@ -172,8 +172,10 @@ std::vector<TChartHit> paintBars(QPainter& painter, QRectF rect, const TGroupBar
             const QRectF segment(x, top + step * 0.15, w, step * 0.7);
             const QColor colour = kPalette[colours[name] % std::size(kPalette)];
             painter.fillRect(segment, colour);
-            painter.setPen(Qt::white);
-            painter.drawRect(segment);
+            if (w > 6) { // a border on a thin slice would hide its colour
+                painter.setPen(QPen(Qt::white, 1));
+                painter.drawRect(segment);
+            }
             if (metrics.horizontalAdvance(name) < w - 4) {
                 painter.drawText(segment, Qt::AlignCenter, name);
             }
@@ -309,6 +311,10 @@ std::optional<TGroupBars> ReadGroupBars(const TGridSheet& sheet) {
         } else {
             same->second += value;
         }
+    }
+    for (TGroupBar& bar : bars.Bars) {
+        std::stable_sort(bar.Parts.begin(), bar.Parts.end(),
+                         [](const auto& a, const auto& b) { return a.second > b.second; });
     }
     std::stable_sort(bars.Bars.begin(), bars.Bars.end(),
                      [](const TGroupBar& a, const TGroupBar& b) { return a.Amount > b.Amount; });

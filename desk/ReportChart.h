@@ -25,7 +25,7 @@ std::optional<TCrossTable> ReadCrossTable(const TGridSheet& sheet);
 struct TGroupBar {
     QString Group;
     double Amount = 0;
-    std::vector<std::pair<QString, double>> Parts; // by member or shift, in row order
+    std::vector<std::pair<QString, double>> Parts; // by member or shift, the largest first
 };
 // A grid with the group's name, a member or shift column and an amount (总金额 or 金额).
 struct TGroupBars {
