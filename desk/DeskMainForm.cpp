@@ -16,6 +16,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/DBGridEh.h"
+#include "platform/ui/GridView.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/TreeView.h"
 
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -71,6 +73,7 @@ TDeskMainForm::TDeskMainForm(TComponent* owner, TDeskSession session)
     Widget()->resize(1200, 760);
     Widget()->setWindowIcon(DeskIcon());
     BuildMenus();
+    qApp->installEventFilter(this);
     OnCloseQuery = [this](TObject*, bool& canClose) { canClose = CloseModuleWindows(false); };
     OnClose = [](TObject*, TCloseAction& action) {
         action = caHide;
@@ -83,7 +86,30 @@ TDeskMainForm::TDeskMainForm(TComponent* owner, TDeskSession session)
     };
 }
 
-TDeskMainForm::~TDeskMainForm() = default;
+TDeskMainForm::~TDeskMainForm() {
+    qApp->removeEventFilter(this);
+}
+
+bool TDeskMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) {
+        return TForm::eventFilter(watched, event);
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool copy = key->matches(QKeySequence::Copy);
+    const bool all = key->matches(QKeySequence::SelectAll);
+    if (!copy && !all) {
+        return TForm::eventFilter(watched, event);
+    }
+    TDBGridEh* grid = ActiveGrid();
+    QWidget* view = grid ? grid->View() : nullptr;
+    for (auto* w = static_cast<QWidget*>(watched); view && w; w = w->parentWidget()) {
+        if (w == view) {
+            RunGuarded([&] { copy ? CopyActiveGrid() : SelectAllOfActiveGrid(); });
+            return true;
+        }
+    }
+    return TForm::eventFilter(watched, event);
+}
 
 // ---- Host data -------------------------------------------------------------------------------
 

@@ -7,13 +7,16 @@
 #include "desk/ReportChart.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/ui/DBGridEh.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/GridView.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QRegularExpression>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -74,8 +77,11 @@ TEST(DeskReport, QueryNoteChartAndCopyOfTheScanReport) {
     }
 
     // Ctrl+A, Ctrl+C: the titles and every row, one line each, tab-separated.
-    ActionNamed(*main, "全选(&A)")->trigger();
-    ActionNamed(*main, "复制(&Y)")->trigger();
+    QApplication::clipboard()->clear();
+    QWidget* view = main->ActiveGrid()->View();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
     const QStringList lines = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), rows + 1);
     EXPECT_EQ(lines[0],
