@@ -271,26 +271,35 @@ std::optional<TGroupBars> ReadGroupBars(const TGridSheet& sheet) {
     const int group = firstColumn(sheet, {"GROUP_NAME", "GROUP_CODE"});
     const int code = sheet.ColumnIndex(QStringLiteral("GROUP_CODE"));
     const int part = firstColumn(sheet, {"SCAN_MAN", "EMPLOYEE_NAME", "CLASSTYPE", "CLASS_TYPE"});
-    // The amount: the last column titled 总金额, else the last money column that is no price.
-    int amount = -1;
+    // The amount: the columns titled 总金额 together (the follow-car report has one for sends
+    // and one for arrivals), else the last money column that is no price.
+    std::vector<int> amounts;
     for (int c = 0; c < static_cast<int>(sheet.Columns.size()); ++c) {
         if (sheet.Columns[static_cast<std::size_t>(c)].Leaf.trimmed().endsWith(
                 QStringLiteral("总金额"))) {
-            amount = c;
+            amounts.push_back(c);
         }
     }
-    for (int c = 0; amount < 0 && c < static_cast<int>(sheet.Columns.size()); ++c) {
+    for (int c = static_cast<int>(sheet.Columns.size()) - 1; amounts.empty() && c >= 0; --c) {
         const TSheetColumn& column = sheet.Columns[static_cast<std::size_t>(c)];
         if (column.Money && !column.Leaf.trimmed().endsWith(QStringLiteral("单价"))) {
-            amount = c;
+            amounts.push_back(c);
         }
     }
-    if (group < 0 || part < 0 || amount < 0) {
+    if (group < 0 || part < 0 || amounts.empty()) {
         return std::nullopt;
     }
     TGroupBars bars;
     bars.PartTitle = sheet.Columns[static_cast<std::size_t>(part)].Leaf;
-    bars.AmountTitle = sheet.Columns[static_cast<std::size_t>(amount)].Leaf;
+    bars.AmountTitle = sheet.Columns[static_cast<std::size_t>(amounts.front())].Leaf;
+    if (amounts.size() > 1) {
+        QStringList heads;
+        for (const int c : amounts) {
+            heads << sheet.Columns[static_cast<std::size_t>(c)].Caption.section('|', 0, 0);
+        }
+        bars.AmountTitle +=
+            QStringLiteral("（") + heads.join(QStringLiteral("＋")) + QStringLiteral("）");
+    }
     std::map<QString, std::size_t> index; // group code and name: bar
     for (const std::vector<TSheetCell>& row : sheet.Rows) {
         const QString name = row[static_cast<std::size_t>(group)].Text.trimmed();
@@ -302,7 +311,10 @@ std::optional<TGroupBars> ReadGroupBars(const TGridSheet& sheet) {
         }
         TGroupBar& bar = bars.Bars[it->second];
         const QString member = row[static_cast<std::size_t>(part)].Text.trimmed();
-        const double value = valueOf(row[static_cast<std::size_t>(amount)]);
+        double value = 0;
+        for (const int c : amounts) {
+            value += valueOf(row[static_cast<std::size_t>(c)]);
+        }
         bar.Amount += value;
         auto same = std::find_if(bar.Parts.begin(), bar.Parts.end(),
                                  [&](const auto& p) { return p.first == member; });

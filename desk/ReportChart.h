@@ -27,7 +27,8 @@ struct TGroupBar {
     double Amount = 0;
     std::vector<std::pair<QString, double>> Parts; // by member or shift, the largest first
 };
-// A grid with the group's name, a member or shift column and an amount (总金额 or 金额).
+// A grid with the group's name, a member or shift column and amounts: the columns titled
+// 总金额 summed, else the last money column that is no price.
 struct TGroupBars {
     QString PartTitle;           // 扫描员, 班次, ...
     QString AmountTitle;         // the amount column's title

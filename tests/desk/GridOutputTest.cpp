@@ -243,6 +243,35 @@ TEST_F(ReportGrid, GroupBarsSumTheAmountPerGroupSplitByMemberLargestFirst) {
     EXPECT_EQ(image.size(), QSize(1000, 700));
 }
 
+// The follow-car report earns by sends and by arrivals: a group's amount is both totals.
+TEST(ReportChart, GroupBarsAddTheAmountsOfEveryTotalColumn) {
+    TGridSheet sheet;
+    for (const auto& [field, title] : {std::pair{"group_name", "组名称"},
+                                       {"employee_name", "跟车员"},
+                                       {"send_money", "发件确认|单价"},
+                                       {"send_Total", "发件确认|总金额"},
+                                       {"come_Total", "到件|总金额"}}) {
+        const QString caption = QString::fromUtf8(title);
+        sheet.Columns.push_back({field, caption, caption.section('|', -1), 70, Qt::AlignLeft,
+                                 IsMoneyTitle(caption.section('|', -1))});
+    }
+    const auto row = [](const char* group, const char* member, double send, double come) {
+        return std::vector<TSheetCell>{{QString::fromUtf8(group), {}},
+                                       {QString::fromUtf8(member), {}},
+                                       {"0.5", 0.5},
+                                       {QString::number(send), send},
+                                       {QString::number(come), come}};
+    };
+    sheet.Rows = {row("一车", "甲", 1, 2), row("二车", "乙", 4, 0.5), row("一车", "丙", 0, 3)};
+    const auto bars = ReadGroupBars(sheet);
+    ASSERT_TRUE(bars);
+    EXPECT_EQ(bars->AmountTitle, QString::fromUtf8("总金额（发件确认＋到件）"));
+    ASSERT_EQ(bars->Bars.size(), 2u);
+    EXPECT_EQ(bars->Bars[0].Group, QString::fromUtf8("一车"));
+    EXPECT_DOUBLE_EQ(bars->Bars[0].Amount, 6.0);
+    EXPECT_DOUBLE_EQ(bars->Bars[1].Amount, 4.5);
+}
+
 // The volume cross table: dispatch centres down (fixed-width names), a weight/pieces pair of
 // columns per sending centre.
 TEST(ReportChart, CrossTableBecomesAHeatMapOfWeights) {
