@@ -22,8 +22,16 @@ double valueOf(const TSheetCell& cell) {
     return ok ? value : 0.0;
 }
 
+// Weights and pieces: at most two decimals, no trailing zeros.
 QString number(double value) {
-    return QLocale::c().toString(value, 'f', value == std::floor(value) ? 0 : 2);
+    QString text = QString::number(value, 'f', 2);
+    while (text.endsWith('0')) {
+        text.chop(1);
+    }
+    if (text.endsWith('.')) {
+        text.chop(1);
+    }
+    return text;
 }
 
 const QColor kPalette[] = {{66, 133, 244}, {219, 68, 55},  {244, 180, 0},  {15, 157, 88},
@@ -154,7 +162,7 @@ std::vector<TChartHit> paintBars(QPainter& painter, QRectF rect, const TGroupBar
         maxAmount = std::max(maxAmount, bar.Amount);
     }
     labelWidth = std::min(labelWidth, rect.width() / 3);
-    const double valueWidth = metrics.horizontalAdvance(number(maxAmount)) + 12;
+    const double valueWidth = metrics.horizontalAdvance(MoneyText(maxAmount)) + 12;
     const QRectF area(rect.left() + labelWidth, rect.top(), rect.width() - labelWidth - valueWidth,
                       rect.height() - legendHeight);
     const auto count = static_cast<double>(bars.Bars.size());
@@ -181,12 +189,12 @@ std::vector<TChartHit> paintBars(QPainter& painter, QRectF rect, const TGroupBar
             }
             hits.push_back({segment, QStringLiteral("%1\n%2 %3：%4 %5")
                                          .arg(bar.Group, bars.PartTitle, name, bars.AmountTitle,
-                                              number(amount))});
+                                              MoneyText(amount))});
             x += w;
         }
         painter.setPen(Qt::black);
         painter.drawText(QRectF(x + 4, top, valueWidth, step), Qt::AlignLeft | Qt::AlignVCenter,
-                         number(bar.Amount));
+                         MoneyText(bar.Amount));
     }
     if (legend) {
         double lx = area.left();
