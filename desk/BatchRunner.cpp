@@ -3,6 +3,10 @@
 #include "desk/DeskApplication.h"
 #include "desk/DeskMainForm.h"
 #include "desk/GridCsv.h"
+#include "desk/GridPrint.h"
+#include "desk/GridSheet.h"
+#include "desk/GridXlsx.h"
+#include "desk/ReportChart.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
@@ -280,6 +284,11 @@ void TBatchRunner::SetText(TForm* window, const TDeskAction& action) {
 
 void TBatchRunner::Export(TForm* window, const std::string& path) {
     TDBGridEh* grid = GridOf(window);
+    const QString file = QString::fromStdString(path);
+    if (file.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
+        WriteGridXlsx(ReadWindowSheet(window, grid), file);
+        return;
+    }
     if (path == "-") {
         WriteGridCsv(grid, std::cout);
         std::cout.flush();
@@ -366,6 +375,15 @@ void TBatchRunner::RunAction(const TDeskAction& action) {
         return;
     case Kind::Export:
         Export(window, action.Name);
+        return;
+    case Kind::Pdf: {
+        TDBGridEh* grid = GridOf(window);
+        WriteGridPdf(ReadWindowSheet(window, grid), PrintSettingsOf(window, grid),
+                     QString::fromStdString(action.Name));
+        return;
+    }
+    case Kind::Chart:
+        WriteChartPng(ReadWindowSheet(window, GridOf(window)), QString::fromStdString(action.Name));
         return;
     case Kind::Open:
     case Kind::Screenshot:

@@ -1,19 +1,31 @@
 #include "desk/DeskMainForm.h"
 
 #include "contracts/Host.h"
+#include "desk/DeskIcons.h"
+#include "desk/GridCopy.h"
+#include "desk/GridCsv.h"
+#include "desk/GridPrint.h"
 #include "desk/GridSearch.h"
+#include "desk/GridSheet.h"
+#include "desk/GridXlsx.h"
 #include "desk/HostData.h"
 #include "desk/ModuleWindows.h"
+#include "desk/ReportChart.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/DBGridEh.h"
+#include "platform/ui/GridView.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/TreeView.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -24,6 +36,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <fstream>
 
 namespace {
 
@@ -44,6 +57,13 @@ bool ownsDeep(const TComponent* owner, const QObject* object) {
 
 } // namespace
 
+QString desk::QueryNote(int rows, double seconds) {
+    if (rows <= 0) {
+        return QString::fromUtf8("没有符合条件的记录");
+    }
+    return QString::fromUtf8("%1 行，%2 秒").arg(rows).arg(seconds, 0, 'f', 2);
+}
+
 TDeskMainForm::TDeskMainForm(TComponent* owner, TDeskSession session)
     : TForm(owner), session_(std::move(session)) {
     SetName("frmDeskMain");
@@ -51,7 +71,9 @@ TDeskMainForm::TDeskMainForm(TComponent* owner, TDeskSession session)
     SetCaption(session_.Site + " - Velmora");
     Position = poScreenCenter;
     Widget()->resize(1200, 760);
+    Widget()->setWindowIcon(DeskIcon());
     BuildMenus();
+    qApp->installEventFilter(this);
     OnCloseQuery = [this](TObject*, bool& canClose) { canClose = CloseModuleWindows(false); };
     OnClose = [](TObject*, TCloseAction& action) {
         action = caHide;
@@ -64,7 +86,30 @@ TDeskMainForm::TDeskMainForm(TComponent* owner, TDeskSession session)
     };
 }
 
-TDeskMainForm::~TDeskMainForm() = default;
+TDeskMainForm::~TDeskMainForm() {
+    qApp->removeEventFilter(this);
+}
+
+bool TDeskMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) {
+        return TForm::eventFilter(watched, event);
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool copy = key->matches(QKeySequence::Copy);
+    const bool all = key->matches(QKeySequence::SelectAll);
+    if (!copy && !all) {
+        return TForm::eventFilter(watched, event);
+    }
+    TDBGridEh* grid = ActiveGrid();
+    QWidget* view = grid ? grid->View() : nullptr;
+    for (auto* w = static_cast<QWidget*>(watched); view && w; w = w->parentWidget()) {
+        if (w == view) {
+            RunGuarded([&] { copy ? CopyActiveGrid() : SelectAllOfActiveGrid(); });
+            return true;
+        }
+    }
+    return TForm::eventFilter(watched, event);
+}
 
 // ---- Host data -------------------------------------------------------------------------------
 
@@ -183,6 +228,7 @@ void TDeskMainForm::Dispatch(TMessage& message) {
     case host::WM_CHILD_ACTIVATED:
         lastActivated_ = window;
         RefreshWindowMenu();
+        RefreshChart();
         return;
     case host::WM_CHILD_CLOSED:
         windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
@@ -195,6 +241,9 @@ void TDeskMainForm::Dispatch(TMessage& message) {
             ResetSearch(nullptr);
         }
         RefreshWindowMenu();
+        if (chart_ && MDIChildCount() <= 1) {
+            chart_->Clear();
+        }
         return;
     default:
         TForm::Dispatch(message);
@@ -264,6 +313,151 @@ void TDeskMainForm::ShowNote(const QString& text) {
     statusBar_->showMessage(text, 8000);
 }
 
+QString TDeskMainForm::Note() const {
+    return statusBar_->currentMessage();
+}
+
+// ---- The active grid: query note, export, print, copy, chart ---------------------------------
+
+TDBGridEh* TDeskMainForm::ActiveGrid() const {
+    TForm* window = ActiveMDIChild();
+    if (!window) {
+        return nullptr;
+    }
+    if (searchGrid_ && ownsDeep(window, searchGrid_.data())) {
+        return searchGrid_.data();
+    }
+    return window->findChild<TDBGridEh*>();
+}
+
+void TDeskMainForm::RunQueryCommand() {
+    TForm* window = ActiveMDIChild();
+    if (!window) {
+        ShowNote(u("没有打开的窗口"));
+        return;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const desk::TCommandOutcome outcome = desk::RunQuery(window);
+    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    if (!outcome.Done) {
+        ShowNote(QString::fromStdString(outcome.Note));
+        return;
+    }
+    // A query the window refused (a bad period, say) leaves its dataset closed: it has said why.
+    TClientDataSetEx* data = desk::MainDataSetOf(window);
+    TDBGridEh* grid = ActiveGrid();
+    TDataSet* shown = data ? static_cast<TDataSet*>(data) : grid ? grid->DataSet() : nullptr;
+    if (shown && shown->Active()) {
+        ShowNote(desk::QueryNote(shown->RecordCount(), seconds));
+    }
+    RefreshChart();
+}
+
+void TDeskMainForm::ExportActiveGrid(TExportKind kind) {
+    TForm* window = ActiveMDIChild();
+    TDBGridEh* grid = ActiveGrid();
+    if (!grid) {
+        ShowNote(u("当前窗口没有可导出的表格"));
+        return;
+    }
+    const struct {
+        const char* Title;
+        const char* Filter;
+        const char* Suffix;
+    } kinds[] = {{"导出 Excel", "Excel 工作簿 (*.xlsx)", ".xlsx"},
+                 {"导出 CSV", "CSV 文件 (*.csv)", ".csv"},
+                 {"导出 PDF", "PDF 文件 (*.pdf)", ".pdf"}};
+    const auto& k = kinds[static_cast<int>(kind)];
+    const QString suggested =
+        QDir::home().filePath(gbk::toQString(window->Caption()) + QString::fromLatin1(k.Suffix));
+    QString path = QFileDialog::getSaveFileName(Widget(), u(k.Title), suggested, u(k.Filter));
+    if (path.isEmpty()) {
+        return;
+    }
+    if (!path.endsWith(QString::fromLatin1(k.Suffix), Qt::CaseInsensitive)) {
+        path += QString::fromLatin1(k.Suffix);
+    }
+    switch (kind) {
+    case TExportKind::Xlsx:
+        WriteGridXlsx(ReadWindowSheet(window, grid), path);
+        break;
+    case TExportKind::Pdf:
+        WriteGridPdf(ReadWindowSheet(window, grid), PrintSettingsOf(window, grid), path);
+        break;
+    case TExportKind::Csv: {
+        std::ofstream out(path.toLocal8Bit().constData(), std::ios::binary | std::ios::trunc);
+        if (out) {
+            WriteGridCsv(grid, out);
+            out.close();
+        }
+        if (!out) {
+            throw Exception(
+                gbk::fromQString(u("无法写入 %1：请检查文件夹是否存在、是否可写。").arg(path)));
+        }
+        break;
+    }
+    }
+    ShowNote(u("已导出到 %1").arg(QDir::toNativeSeparators(path)));
+}
+
+void TDeskMainForm::PrintActiveGrid(bool preview) {
+    TForm* window = ActiveMDIChild();
+    TDBGridEh* grid = ActiveGrid();
+    if (!grid) {
+        ShowNote(u("当前窗口没有可打印的表格"));
+        return;
+    }
+    const TGridSheet sheet = ReadWindowSheet(window, grid);
+    const TGridPrintSettings settings = PrintSettingsOf(window, grid);
+    if (preview) {
+        ShowPrintPreview(sheet, settings, Widget());
+    } else {
+        PrintWithDialog(sheet, settings, Widget());
+    }
+}
+
+void TDeskMainForm::CopyActiveGrid() {
+    TDBGridEh* grid = ActiveGrid();
+    if (!grid) {
+        ShowNote(u("当前窗口没有表格可复制"));
+        return;
+    }
+    const int rows = static_cast<int>(RowsToCopy(grid).size());
+    if (!CopyGrid(grid)) {
+        ShowNote(u("表格中没有记录可复制"));
+        return;
+    }
+    ShowNote(u("已复制 %1 行").arg(rows));
+}
+
+void TDeskMainForm::SelectAllOfActiveGrid() {
+    if (TDBGridEh* grid = ActiveGrid()) {
+        SelectAllRows(grid);
+    }
+}
+
+void TDeskMainForm::ShowChart(bool on) {
+    chartSide_->SetVisible(on);
+    if (chartAction_->isChecked() != on) {
+        chartAction_->setChecked(on);
+    }
+    RefreshChart();
+}
+
+void TDeskMainForm::RefreshChart() {
+    if (!chart_ || !chartSide_->Visible()) {
+        return;
+    }
+    TForm* window = ActiveMDIChild();
+    TDBGridEh* grid = ActiveGrid();
+    if (!grid) {
+        chart_->Clear();
+        return;
+    }
+    chart_->SetSheet(ReadWindowSheet(window, grid));
+}
+
 void TDeskMainForm::RunCommand(desk::TCommandOutcome (*command)(QObject* window)) {
     TForm* window = ActiveMDIChild();
     if (!window) {
@@ -297,11 +491,34 @@ void TDeskMainForm::BuildMenus() {
     topLayout->setSpacing(0);
     auto* menuBar = new QMenuBar(top->Widget());
     auto* toolBar = new QToolBar(top->Widget());
-    toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toolBar->setIconSize(QSize(16, 16));
     topLayout->addWidget(menuBar);
     topLayout->addWidget(toolBar);
 
     QMenu* fileMenu = menuBar->addMenu(u("文件(&F)"));
+    const auto fileCommand = [&](const char* text, const char* icon, QStyle::StandardPixmap std,
+                                 std::function<void()> run) {
+        QAction* action = fileMenu->addAction(ThemeIcon(icon, std), u(text));
+        QObject::connect(action, &QAction::triggered, action,
+                         [run = std::move(run)] { RunGuarded(run); });
+        return action;
+    };
+    QAction* exportXlsx =
+        fileCommand("导出 Excel(&E)…", "x-office-spreadsheet", QStyle::SP_DialogSaveButton,
+                    [this] { ExportActiveGrid(TExportKind::Xlsx); });
+    fileCommand("导出 CSV(&V)…", "text-csv", QStyle::SP_FileIcon,
+                [this] { ExportActiveGrid(TExportKind::Csv); });
+    fileMenu->addSeparator();
+    QAction* preview =
+        fileCommand("打印预览(&R)", "document-print-preview", QStyle::SP_FileDialogContentsView,
+                    [this] { PrintActiveGrid(true); });
+    QAction* print = fileCommand("打印(&P)…", "document-print", QStyle::SP_DialogOkButton,
+                                 [this] { PrintActiveGrid(false); });
+    print->setShortcut(QKeySequence(QKeySequence::Print));
+    fileCommand("导出 PDF(&D)…", "application-pdf", QStyle::SP_FileIcon,
+                [this] { ExportActiveGrid(TExportKind::Pdf); });
+    fileMenu->addSeparator();
     QAction* quit = fileMenu->addAction(u("退出(&X)"));
     QObject::connect(quit, &QAction::triggered, quit, [this] { RunGuarded([this] { Close(); }); });
 
@@ -331,7 +548,20 @@ void TDeskMainForm::BuildMenus() {
         AddCommand(editMenu, u("保存(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S), desk::SaveRows),
     };
     editMenu->addSeparator();
-    QAction* query = AddCommand(editMenu, u("查询(&Q)"), QKeySequence(Qt::Key_F5), desk::RunQuery);
+    QAction* query = editMenu->addAction(u("查询(&Q)"));
+    query->setShortcut(QKeySequence(Qt::Key_F5));
+    query->setToolTip(u("查询 (F5)"));
+    QObject::connect(query, &QAction::triggered, query,
+                     [this] { RunGuarded([this] { RunQueryCommand(); }); });
+    editMenu->addSeparator();
+    QAction* copy = editMenu->addAction(u("复制(&Y)"));
+    copy->setShortcut(QKeySequence(QKeySequence::Copy));
+    QObject::connect(copy, &QAction::triggered, copy,
+                     [this] { RunGuarded([this] { CopyActiveGrid(); }); });
+    QAction* selectAll = editMenu->addAction(u("全选(&A)"));
+    selectAll->setShortcut(QKeySequence(QKeySequence::SelectAll));
+    QObject::connect(selectAll, &QAction::triggered, selectAll,
+                     [this] { RunGuarded([this] { SelectAllOfActiveGrid(); }); });
     QAction* find = editMenu->addAction(u("查找(&F)"));
     find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
 
@@ -357,11 +587,29 @@ void TDeskMainForm::BuildMenus() {
     QObject::connect(windowMenu_, &QMenu::aboutToShow, windowMenu_,
                      [this] { RefreshWindowMenu(); });
 
-    for (QAction* action : rowActions) {
-        toolBar->addAction(action);
+    const std::pair<const char*, QStyle::StandardPixmap> rowIcons[] = {
+        {"document-new", QStyle::SP_FileIcon},
+        {"document-edit", QStyle::SP_FileDialogDetailedView},
+        {"edit-delete", QStyle::SP_TrashIcon},
+        {"edit-undo", QStyle::SP_DialogCancelButton},
+        {"document-save", QStyle::SP_DialogSaveButton},
+    };
+    for (std::size_t i = 0; i < rowActions.size(); ++i) {
+        rowActions[i]->setIcon(ThemeIcon(rowIcons[i].first, rowIcons[i].second));
+        toolBar->addAction(rowActions[i]);
     }
     toolBar->addSeparator();
+    query->setIcon(ThemeIcon("view-refresh", QStyle::SP_BrowserReload));
     toolBar->addAction(query);
+    toolBar->addSeparator();
+    toolBar->addAction(exportXlsx);
+    toolBar->addAction(preview);
+    chartAction_ = toolBar->addAction(
+        ThemeIcon("x-office-presentation", QStyle::SP_FileDialogInfoView), u("图表"));
+    chartAction_->setCheckable(true);
+    chartAction_->setToolTip(u("在表格旁显示图表"));
+    QObject::connect(chartAction_, &QAction::toggled, chartAction_,
+                     [this](bool on) { RunGuarded([&] { ShowChart(on); }); });
     toolBar->addSeparator();
     toolBar->addWidget(new QLabel(u(" 查找 "), toolBar));
     searchBox_ = new QLineEdit(toolBar);
@@ -395,4 +643,15 @@ void TDeskMainForm::BuildMenus() {
     statusBar_->addPermanentWidget(
         new QLabel(u("数据库：%1").arg(QString::fromStdString(session_.DatabaseName))));
     bottom->SetHeight(bottomLayout->sizeHint().height());
+
+    chartSide_ = new TPanel(this);
+    chartSide_->SetBevelOuter(bvNone);
+    chartSide_->SetParent(this);
+    chartSide_->SetAlign(alRight);
+    chartSide_->SetWidth(460);
+    auto* chartLayout = new QVBoxLayout(chartSide_->Widget());
+    chartLayout->setContentsMargins(2, 2, 2, 2);
+    chart_ = new TReportChartPanel(chartSide_->Widget());
+    chartLayout->addWidget(chart_);
+    chartSide_->SetVisible(false);
 }

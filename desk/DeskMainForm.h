@@ -26,6 +26,14 @@ class TClientDataSetEx;
 class TDBGridEh;
 class TEdit;
 class TfcTreeView;
+class TReportChartPanel;
+class TPanel;
+class QMdiSubWindow;
+
+namespace desk {
+// What the status bar says after a query: "17 行，0.03 秒", or that nothing matched.
+QString QueryNote(int rows, double seconds);
+} // namespace desk
 
 struct TDeskSession {
     std::shared_ptr<IConnection> Connection;
@@ -78,6 +86,29 @@ public:
     // Searches the grid for the text from its current row (next: from the row after it).
     bool Search(const QString& text, bool next);
     void ShowNote(const QString& text);
+    QString Note() const;
+
+    // The active window's grid: the one it handed to the search, else its first; nullptr.
+    TDBGridEh* ActiveGrid() const;
+    // Runs the active window's query, then tells the rows and the time, and redraws the chart.
+    void RunQueryCommand();
+    // The grid of the active window to a file the user picks; the print preview and the print.
+    enum class TExportKind { Xlsx, Csv, Pdf };
+    void ExportActiveGrid(TExportKind kind);
+    void PrintActiveGrid(bool preview);
+    // Copies the selected rows (or the current row) of the active grid; Ctrl+A selects all.
+    void CopyActiveGrid();
+    void SelectAllOfActiveGrid();
+    // The chart panel beside the windows, shown by the 图表 button.
+    void ShowChart(bool on);
+    void RefreshChart();
+    TReportChartPanel* ChartPanel() const { return chart_; }
+    QAction* ChartAction() const { return chartAction_; }
+
+protected:
+    // Ctrl+C and Ctrl+A on the active grid are the desk's copy and select-all, also when the
+    // key reaches the grid's view before the menu's shortcut.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     qint64 GlobalCdsAddr() const { return reinterpret_cast<qint64>(&dataSets_); }
@@ -110,5 +141,8 @@ private:
     QMenu* windowMenu_ = nullptr;
     QLineEdit* searchBox_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
+    TPanel* chartSide_ = nullptr;
+    TReportChartPanel* chart_ = nullptr;
+    QAction* chartAction_ = nullptr;
     std::vector<QAction*> windowActions_;
 };

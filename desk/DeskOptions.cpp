@@ -29,7 +29,10 @@ const char* const kUsage =
     "  --new  --edit  --post  --save  --cancel\n"
     "                      对窗口主数据的记录命令（--save 先提交再保存）\n"
     "  --close             关闭窗口\n"
-    "  --export 路径|-     把窗口的表格导出为 CSV（UTF-8），'-' 为标准输出\n"
+    "  --export 路径|-     把窗口的表格导出：路径以 .xlsx 结尾时为 Excel 工作簿，否则为 CSV\n"
+    "                      （UTF-8）；'-' 为把 CSV 写到标准输出\n"
+    "  --pdf 路径          把窗口的表格打印为 PDF 文件\n"
+    "  --chart 路径        把窗口表格的图表保存为 PNG 图片\n"
     "  --screenshot 路径   把桌面主窗口保存为 PNG 图片\n"
     "\n"
     "退出状态：0 完成；1 出错；2 命令行有误；3 窗口的检查拒绝了某个动作（警告框）\n";
@@ -40,6 +43,7 @@ const std::map<std::string, Kind>& argumentActions() {
     static const std::map<std::string, Kind> actions = {
         {"--open", Kind::Open},   {"--set", Kind::Set},       {"--check", Kind::Check},
         {"--click", Kind::Click}, {"--export", Kind::Export}, {"--screenshot", Kind::Screenshot},
+        {"--pdf", Kind::Pdf},     {"--chart", Kind::Chart},
     };
     return actions;
 }

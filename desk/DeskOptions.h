@@ -24,8 +24,10 @@ struct TDeskAction {
         Save,       //   post, then apply the change log
         Cancel,     //   cancel the row being edited
         Close,      // the active window
-        Export,     // Path: the active window's grid as CSV, "-" for standard output
+        Export,     // Path: the active window's grid, XLSX for ".xlsx", else CSV ("-": stdout)
         Screenshot, // Path: the main window as PNG
+        Pdf,        // Path: the active window's grid printed to PDF
+        Chart,      // Path: the chart of the active window's grid as PNG
     };
     Kind Type = Kind::Open;
     std::string Name; // UTF-8, as given

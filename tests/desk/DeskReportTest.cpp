@@ -1,0 +1,109 @@
+// A report window in the desk with the real module: the status bar tells how the query went,
+// the chart beside the windows follows the query, and Ctrl+A, Ctrl+C copy the rows.
+#include "DeskTestSupport.h"
+#include "desk/BatchRunner.h"
+#include "desk/DeskMainForm.h"
+#include "desk/ModuleLibrary.h"
+#include "desk/ReportChart.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/ui/DBGridEh.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/GridView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QRegularExpression>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::int32_t kConnection = 11;
+
+QAction* ActionNamed(TDeskMainForm& main, const char* utf8) {
+    for (QAction* action : main.Widget()->findChildren<QAction*>()) {
+        if (action->text() == QString::fromUtf8(utf8)) {
+            return action;
+        }
+    }
+    ADD_FAILURE() << "no action " << utf8;
+    return nullptr;
+}
+
+TEST(DeskReport, QueryNoteChartAndCopyOfTheScanReport) {
+    // The report keeps its column layout in the settings folder beside the executable.
+    QDir settings(QCoreApplication::applicationDirPath() + "/WindowsIni");
+    const bool madeSettings = !settings.exists() && settings.mkpath(".");
+    ConnectionRegistry::Register(kConnection, DemoDatabase());
+    TDeskSession session;
+    session.Connection = DemoDatabase();
+    session.ConnectionValue = kConnection;
+    session.Site = G("广东中心");
+    session.ServerTime = EncodeDate(2024, 3, 15) + EncodeTime(9, 0, 0); // the demo's month
+    auto* main = new TDeskMainForm(&DeskApp(), session);
+    DeskApp().SetMainForm(main);
+    main->Publish();
+    main->Show();
+    desk::TModuleLibrary module;
+    module.Load({VELMORA_MODULE_DIR});
+    main->OnOpenWindow = [&](const std::string& name) {
+        module.Exec(Application, Screen, kConnection, name);
+    };
+    TakeDeskLog();
+
+    ActionNamed(*main, "扫描组扫描统计")->trigger();
+    TForm* window = main->ActiveMDIChild();
+    ASSERT_TRUE(window);
+    main->ChartAction()->setChecked(true);
+    EXPECT_TRUE(std::holds_alternative<TGroupBars>(main->ChartPanel()->Chart()))
+        << "the report's columns fit the bars even before a query";
+
+    ActionNamed(*main, "查询(&Q)")->trigger();
+    TClientDataSetEx* data = desk::MainDataSetOf(window);
+    ASSERT_TRUE(data && data->Active());
+    const int rows = data->RecordCount();
+    ASSERT_GT(rows, 0);
+    EXPECT_TRUE(QRegularExpression(QString::fromUtf8("^%1 行，\\d+\\.\\d\\d 秒$").arg(rows))
+                    .match(main->Note())
+                    .hasMatch())
+        << main->Note().toStdString();
+    const auto& bars = std::get<TGroupBars>(main->ChartPanel()->Chart());
+    ASSERT_FALSE(bars.Bars.empty()) << "redrawn after the query";
+    for (std::size_t i = 1; i < bars.Bars.size(); ++i) {
+        EXPECT_GE(bars.Bars[i - 1].Amount, bars.Bars[i].Amount);
+    }
+
+    // Ctrl+A, Ctrl+C: the titles and every row, one line each, tab-separated.
+    QApplication::clipboard()->clear();
+    QWidget* view = main->ActiveGrid()->View();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    const QStringList lines = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), rows + 1);
+    EXPECT_EQ(lines[0],
+              QString::fromUtf8("组编号\t组名称\t扫描员\t发件|件数\t发件|单价\t发件|总金额"));
+    EXPECT_EQ(lines[1].count('\t'), 5);
+
+    // A site without scans: the note says so, and the bars are gone.
+    TControl* site = qobject_cast<TControl*>(FindOwnedComponent(window, "cbbScan_site"));
+    ASSERT_TRUE(site);
+    site->SetText(G("火星站"));
+    ActionNamed(*main, "查询(&Q)")->trigger();
+    EXPECT_EQ(main->Note(), QString::fromUtf8("没有符合条件的记录"));
+    EXPECT_TRUE(std::get<TGroupBars>(main->ChartPanel()->Chart()).Bars.empty());
+
+    main->CloseModuleWindows(true);
+    module.Unload();
+    EXPECT_EQ(TakeDeskLog(), "") << "no box, no error";
+    DeskApp().SetMainForm(nullptr);
+    main->Free();
+    if (madeSettings) {
+        settings.removeRecursively();
+    }
+}
+
+} // namespace
