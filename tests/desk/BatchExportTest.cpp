@@ -146,7 +146,7 @@ TEST_F(BatchExportTest, OutputsThatCannotBeMadeEndTheRunWithAnError) {
     const TRun bare = Desk(
         {"--batch", "--site", "广东中心", "--open", "frm_BasicBoot000", "--pdf", File("bare.pdf")});
     EXPECT_EQ(bare.Status, 1);
-    EXPECT_TRUE(bare.Err.contains("has no grid")) << bare.Err.toStdString();
+    EXPECT_TRUE(bare.Err.contains(QString::fromUtf8("没有可导出的表格"))) << bare.Err.toStdString();
 }
 
 } // namespace
