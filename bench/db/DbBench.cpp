@@ -185,6 +185,11 @@ void RegisterReports(const std::string& backend, db::Database* database) {
     const shapes::Period february = shapes::PreviousMonth(kReference.Year, kReference.Month);
     const std::string site = demo::ShowcaseSiteName();
     const std::string central = demo::CentralSiteName();
+    TGroupScanCriteria atSite = shapes::InPeriod(february);
+    atSite.Site = site;
+    TGroupScanCriteria inGroup = atSite;
+    inGroup.GroupName = "扫描一组";
+    inGroup.GroupShift = "全部";
     struct Shape {
         std::string name, sql;
     };
@@ -192,11 +197,10 @@ void RegisterReports(const std::string& backend, db::Database* database) {
         {"FollowCar/site", shapes::FollowCarSql(site, MemberCodes(*database, site), february)},
         {"FollowCar/central",
          shapes::FollowCarSql(central, MemberCodes(*database, central), february)},
-        {"ScanGroup/site", shapes::ScanGroupSql(february, site, {}, {}, {})},
-        {"ScanGroup/site_group",
-         shapes::ScanGroupSql(february, site, {}, {"扫描一组", "全部"}, {})},
-        {"ScanGroup/central_all_sites", shapes::ScanGroupSql(february, {}, {}, {}, {})},
-        {"PlatformGroup/central_all_sites", shapes::PlatformGroupSql(february, {}, {})},
+        {"ScanGroup/site", BuildScanEmpSql(atSite)},
+        {"ScanGroup/site_group", BuildScanEmpSql(inGroup)},
+        {"ScanGroup/central_all_sites", BuildScanEmpSql(shapes::InPeriod(february))},
+        {"PlatformGroup/central_all_sites", BuildStaEmpSql(shapes::InPeriod(february))},
         {"Volume/pairs", shapes::VolumePairsSql("2024-2-01", "2024-2-29", {}, {})},
     };
     for (const Shape& s : statements)

@@ -15,7 +15,6 @@
 namespace {
 
 const char* const kPlatformReport = "frm_StaEmpRPT000";
-const std::string kFebruary = pieces::Period("2024-02-01 00:00:00", "2024-02-29 23:59:59");
 
 using PlatformReportTest = ReportTest;
 
@@ -34,8 +33,7 @@ TEST_F(PlatformReportTest, DiffersFromTheScanReportInPanelScannerAndGrid) {
     EXPECT_EQ(w->DBLookupComboboxEh1->DropDownBox.Columns[2].Title, "所属网点");
     EXPECT_EQ(w->cbbScan_site->Text(), "甲站");
     EXPECT_FALSE(w->cbbScan_site->Enabled());
-    EXPECT_EQ(TakeStatements().back(), "Select t.* from TAB_Employee_Group t  where "
-                                       "t.OWNER_SITE='甲站' and t.GROUP_TYPE='站台组'");
+    EXPECT_EQ(TakeStatements().back(), BuildGroupListSql("甲站", "站台组"));
     EXPECT_EQ(w->cbbGroup->Items()->Count(), 5) << "全部 and 甲站's four platform groups";
 
     std::vector<std::string> fields;
@@ -51,13 +49,14 @@ TEST_F(PlatformReportTest, DiffersFromTheScanReportInPanelScannerAndGrid) {
     EXPECT_FALSE(columns->FindColumnByFieldName("Send_piece")->Visible());
 }
 
+// What the query panel holds, and the criteria the window must then build its statement from.
 struct StatementCase {
     const char* Name;
     const char* LoginSite;
     const char* SiteText; // nullptr: as preset
     bool SameSites;
     const char* Group; // nullptr: as preset ("全部")
-    std::string SitePiece, GroupPiece;
+    std::string Site, SameSiteList, GroupName, GroupShift;
 };
 
 void PrintTo(const StatementCase& c, std::ostream* os) {
@@ -67,7 +66,7 @@ void PrintTo(const StatementCase& c, std::ostream* os) {
 class PlatformReportStatement : public ReportTest,
                                 public ::testing::WithParamInterface<StatementCase> {};
 
-TEST_P(PlatformReportStatement, IsThePiecesJoinedInOrder) {
+TEST_P(PlatformReportStatement, IsBuiltFromThePanelsCriteria) {
     const StatementCase& c = GetParam();
     LoadAs(c.LoginSite);
     Tfrm_GroupScanRPT* w = Open(kPlatformReport);
@@ -82,28 +81,25 @@ TEST_P(PlatformReportStatement, IsThePiecesJoinedInOrder) {
     }
     Query(w);
     EXPECT_TRUE(host->App->Errors.empty()) << gbk::toUtf8(host->App->Errors.front());
-    const std::string expected = std::string(pieces::kPlatformHead) + kFebruary + c.SitePiece +
-                                 c.GroupPiece + pieces::kPlatformTail;
+    const std::string expected = BuildStaEmpSql(
+        {kFebruaryStart, kFebruaryEnd, c.Site, c.SameSiteList, c.GroupName, c.GroupShift, ""});
     EXPECT_EQ(gbk::toUtf8(TakeReportStatement()), gbk::toUtf8(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, PlatformReportStatement,
     ::testing::Values(StatementCase{"the login site and every group", "甲站", nullptr, false,
-                                    nullptr, " and a.SCAN_SITE='甲站'", ""},
+                                    nullptr, "甲站", "", "", ""},
                       StatementCase{"the central site without a site text", "广东中心", "", false,
-                                    nullptr, "", ""},
+                                    nullptr, "", "", "", ""},
                       StatementCase{"a site widened to its similar sites", "广东中心", "甲站", true,
-                                    nullptr, " and a.SCAN_SITE in ('甲站','甲二站')", ""},
+                                    nullptr, "甲站", "('甲站','甲二站')", "", ""},
                       StatementCase{"a group bound to a shift", "甲站", nullptr, false,
-                                    "站台晚班组", " and a.SCAN_SITE='甲站'",
-                                    pieces::PlatformGroup("'站台晚班组'", "'晚班'")},
-                      StatementCase{"a group of every shift adds no shift", "甲站", nullptr, false,
-                                    "站台全组", " and a.SCAN_SITE='甲站'",
-                                    pieces::PlatformGroup("'站台全组'", "")},
+                                    "站台晚班组", "甲站", "", "站台晚班组", "晚班"},
+                      StatementCase{"a group of every shift", "甲站", nullptr, false, "站台全组",
+                                    "甲站", "", "站台全组", "全部"},
                       StatementCase{"quotes in site and group", "广东中心", "奥'站", false,
-                                    "欧'站台组", " and a.SCAN_SITE='奥''站'",
-                                    pieces::PlatformGroup("'欧''站台组'", "'晚班'")}));
+                                    "欧'站台组", "奥'站", "", "欧'站台组", "晚班"}));
 
 TEST_F(PlatformReportTest, CreditsEachStationToTheGroupsOfItsShiftThatListIt) {
     LoadAs("甲站");

@@ -59,14 +59,6 @@ private:
     bool loaded_ = false;
 };
 
-// The statement's fixed pieces, as the reports join them.
-namespace pieces {
-extern const char* const kScanHead; // the outer, middle and inner select (pieces 1 to 3)
-extern const char* const kScanTail; // grouping and pricing (pieces 8 to 16)
-extern const char* const kPlatformHead;
-extern const char* const kPlatformTail;
-std::string Period(const std::string& start, const std::string& end);
-// The exists test on the group of that name (quoted as given), with its shift condition.
-std::string ScanGroup(const std::string& quotedName, const std::string& quotedShift);
-std::string PlatformGroup(const std::string& quotedName, const std::string& quotedShift);
-} // namespace pieces
+// The period the report windows preset when the server's date is in March 2024.
+extern const char* const kFebruaryStart;
+extern const char* const kFebruaryEnd;

@@ -2,6 +2,7 @@
 // relies on, and every report statement finds something to show. Compiled with GBK literals.
 #include "schema/demo/DemoNetwork.h"
 #include "platform/rtl/Exception.h"
+#include "platform/text/SqlQuote.h"
 #include "tests/schema/ReportShapes.h"
 #include "tests/schema/ScratchDatabase.h"
 #include <cstdio>
@@ -10,8 +11,6 @@
 #include <set>
 
 namespace {
-
-using shapes::Quoted;
 
 const demo::DemoDate kReference{2024, 3, 15}; // the previous month is February of a leap year
 const shapes::Period kFebruary = shapes::PreviousMonth(2024, 3);
@@ -224,7 +223,7 @@ protected:
     }
 
     std::string SameSites(const std::string& site) {
-        return Str(Rows("select SAME_SITE from TAB_SITE where SITE_NAME=" + Quoted(site))
+        return Str(Rows("select SAME_SITE from TAB_SITE where SITE_NAME=" + QuotedSql(site))
                        .Rows.at(0)
                        .at(0));
     }
@@ -244,19 +243,20 @@ TEST_F(DemoData, NetworkHasCentresSitesOutletsAndSimilarSites) {
     EXPECT_GE(Count(*database_, "select count(1) from TAB_SITE where SITE_TYPE='中心'"), 10);
     EXPECT_GE(Count(*database_, "select count(1) from TAB_SITE where SITE_TYPE='网点' and "
                                 "SUPERIOR_SITE=" +
-                                    Quoted(site_)),
+                                    QuotedSql(site_)),
               2);
     EXPECT_EQ(
-        Count(*database_, "select count(1) from TAB_SITE where SITE_NAME=" + Quoted(central_)), 1);
+        Count(*database_, "select count(1) from TAB_SITE where SITE_NAME=" + QuotedSql(central_)),
+        1);
     const std::string same = SameSites(site_);
     EXPECT_EQ(same.front(), '(');
     EXPECT_EQ(same.back(), ')');
-    EXPECT_NE(same.find(Quoted(site_)), std::string::npos);
+    EXPECT_NE(same.find(QuotedSql(site_)), std::string::npos);
     // A similar-site list is ready for an in-list as it stands.
     EXPECT_GE(Count(*database_, "select count(1) from TAB_SITE where SITE_NAME in " + same), 2);
     // Namesakes at one site, which the name-matching reports must cope with.
-    EXPECT_FALSE(Rows("select EMPLOYEE_NAME from TAB_EMPLOYEE where OWNER_SITE=" + Quoted(site_) +
-                      " group by EMPLOYEE_NAME having count(1) > 1")
+    EXPECT_FALSE(Rows("select EMPLOYEE_NAME from TAB_EMPLOYEE where OWNER_SITE=" +
+                      QuotedSql(site_) + " group by EMPLOYEE_NAME having count(1) > 1")
                      .Rows.empty());
 }
 
@@ -294,8 +294,8 @@ TEST_F(DemoData, PickerAndGroupListsFindRows) {
         Column(Rows(shapes::GroupWindowSql(site_)), "GROUP_TYPE");
     EXPECT_EQ(std::set<std::string>(types.begin(), types.end()).size(), 3u);
     for (const char* type : {"扫描组", "站台组"}) {
-        const std::size_t own = Rows(shapes::GroupListSql(site_, type)).Rows.size();
-        const std::size_t all = Rows(shapes::GroupListSql(central_, type)).Rows.size();
+        const std::size_t own = Rows(BuildGroupListSql(site_, type)).Rows.size();
+        const std::size_t all = Rows(BuildGroupListSql(central_, type)).Rows.size();
         EXPECT_GT(all, own * 10) << type << ": the central site lists the network's groups";
     }
 }
@@ -313,16 +313,17 @@ TEST_F(DemoData, FollowCarReportCountsArrivalsAndSendConfirmations) {
 TEST_F(DemoData, ScanGroupReportPricesGroupsAndListsOthers) {
     struct Case {
         std::string label, login, siteText, sameSites;
-        shapes::GroupFilter group;
     };
     const Case cases[] = {
-        {"normal site, all groups", site_, site_, {}, {}},
-        {"central site, every site", central_, {}, {}, {}},
-        {"central site, similar sites", central_, central_, SameSites(central_), {}},
+        {"normal site, all groups", site_, site_, {}},
+        {"central site, every site", central_, {}, {}},
+        {"central site, similar sites", central_, central_, SameSites(central_)},
     };
     for (const Case& c : cases) {
-        const TDataPacket p =
-            Rows(shapes::ScanGroupSql(kFebruary, c.siteText, c.sameSites, c.group, {}));
+        TGroupScanCriteria criteria = shapes::InPeriod(kFebruary);
+        criteria.Site = c.siteText;
+        criteria.SameSites = c.sameSites;
+        const TDataPacket p = Rows(BuildScanEmpSql(criteria));
         const std::vector<std::string> codes = Column(p, "GROUP_CODE");
         const std::set<std::string> distinct(codes.begin(), codes.end());
         EXPECT_TRUE(distinct.count("空")) << c.label << ": scanners in no group";
@@ -330,25 +331,32 @@ TEST_F(DemoData, ScanGroupReportPricesGroupsAndListsOthers) {
         EXPECT_GT(Sum(p, "send_Total"), 0) << c.label;
     }
     // Filtering by a group (and by the shift of a shift-bound one) still finds scans.
-    for (const shapes::GroupFilter& g :
-         {shapes::GroupFilter{"扫描一组", "全部"}, shapes::GroupFilter{"晚班扫描组", "晚班"}}) {
-        const TDataPacket p = Rows(shapes::ScanGroupSql(kFebruary, site_, {}, g, {}));
-        EXPECT_GT(Sum(p, "send_count"), 0) << g.Name;
+    for (const auto& [name, shift] :
+         {std::pair{"扫描一组", "全部"}, std::pair{"晚班扫描组", "晚班"}}) {
+        TGroupScanCriteria criteria = shapes::InPeriod(kFebruary);
+        criteria.Site = site_;
+        criteria.GroupName = name;
+        criteria.GroupShift = shift;
+        EXPECT_GT(Sum(Rows(BuildScanEmpSql(criteria)), "send_count"), 0) << name;
     }
 }
 
 TEST_F(DemoData, PlatformGroupReportCreditsStations) {
     for (const std::string& siteText : {site_, std::string()}) {
-        const TDataPacket p = Rows(shapes::PlatformGroupSql(kFebruary, siteText, {}));
+        TGroupScanCriteria criteria = shapes::InPeriod(kFebruary);
+        criteria.Site = siteText;
+        const TDataPacket p = Rows(BuildStaEmpSql(criteria));
         const std::vector<std::string> codes = Column(p, "GROUP_CODE");
         const std::set<std::string> distinct(codes.begin(), codes.end());
         EXPECT_TRUE(distinct.count("空")) << siteText;
         EXPECT_GE(distinct.size(), 3u) << siteText;
         EXPECT_GT(Sum(p, "send_Total"), 0) << siteText;
     }
-    const TDataPacket midday =
-        Rows(shapes::PlatformGroupSql(kFebruary, site_, {"站台午班组", "午班"}));
-    for (const std::string& shift : Column(midday, "CLASSTYPE"))
+    TGroupScanCriteria midday = shapes::InPeriod(kFebruary);
+    midday.Site = site_;
+    midday.GroupName = "站台午班组";
+    midday.GroupShift = "午班";
+    for (const std::string& shift : Column(Rows(BuildStaEmpSql(midday)), "CLASSTYPE"))
         EXPECT_EQ(shift, "午班");
 }
 
