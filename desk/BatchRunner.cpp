@@ -24,11 +24,6 @@
 
 namespace {
 
-// Messages are GBK; names and paths come as UTF-8.
-std::string g(const std::string& utf8) {
-    return gbk::fromUtf8(utf8);
-}
-
 template <class Visit> bool walkOwned(const TComponent* owner, const Visit& visit) {
     for (int i = 0; i < owner->ComponentCount(); ++i) {
         TComponent* c = owner->Components(i);
@@ -110,14 +105,14 @@ TForm* TBatchRunner::ActiveWindow() const {
 }
 
 TControl* TBatchRunner::RequireControl(TForm* window, const std::string& name) const {
-    TComponent* component = FindOwnedComponent(window, g(name));
+    TComponent* component = FindOwnedComponent(window, gbk::fromUtf8(name));
     if (!component) {
-        throw Exception("The window " + windowLabel(window) + " has no control named \"" + g(name) +
-                        "\".");
+        throw Exception("The window " + windowLabel(window) + " has no control named \"" +
+                        gbk::fromUtf8(name) + "\".");
     }
     auto* control = qobject_cast<TControl*>(component);
     if (!control) {
-        throw Exception("\"" + g(name) + "\" in the window " + windowLabel(window) +
+        throw Exception("\"" + gbk::fromUtf8(name) + "\" in the window " + windowLabel(window) +
                         " is no control.");
     }
     return control;
@@ -145,14 +140,15 @@ TDBGridEh* TBatchRunner::GridOf(TForm* window) const {
 
 void TBatchRunner::Require(const desk::TCommandOutcome& outcome, const char* action) const {
     if (!outcome.Done) {
-        throw Exception(std::string(action) + ": " + g(outcome.Note) + ".");
+        throw Exception(std::string(action) + ": " + gbk::fromUtf8(outcome.Note) + ".");
     }
 }
 
 void TBatchRunner::SetText(TForm* window, const TDeskAction& action) {
     TControl* control = RequireControl(window, action.Name);
     if (!control->CanFocus()) {
-        throw Exception("\"" + g(action.Name) + "\" is disabled or hidden and takes no typing.");
+        throw Exception("\"" + gbk::fromUtf8(action.Name) +
+                        "\" is disabled or hidden and takes no typing.");
     }
     control->SetFocus();
     settle();
@@ -164,11 +160,11 @@ void TBatchRunner::SetText(TForm* window, const TDeskAction& action) {
             control->Widget()->focusProxy() ? control->Widget()->focusProxy() : control->Widget();
     }
     if (target->property("readOnly").toBool()) {
-        throw Exception("\"" + g(action.Name) +
+        throw Exception("\"" + gbk::fromUtf8(action.Name) +
                         "\" is read-only now; start editing the row first (--edit or --new).");
     }
     if (!target->testAttribute(Qt::WA_InputMethodEnabled)) {
-        control->SetText(g(action.Text));
+        control->SetText(gbk::fromUtf8(action.Text));
     } else {
         // An editable combo box takes the typing in its line edit, which alone can select all.
         if (auto* combo = qobject_cast<QComboBox*>(target); combo && combo->lineEdit()) {
@@ -200,12 +196,13 @@ void TBatchRunner::Export(TForm* window, const std::string& path) {
     }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) {
-        throw Exception("Cannot write " + g(path) + ": " + std::strerror(errno) + ".");
+        throw Exception("Cannot write " + gbk::fromUtf8(path) + ": " + std::strerror(errno) + ".");
     }
     WriteGridCsv(grid, out);
     out.close();
     if (!out) {
-        throw Exception("Writing " + g(path) + " failed: " + std::strerror(errno) + ".");
+        throw Exception("Writing " + gbk::fromUtf8(path) + " failed: " + std::strerror(errno) +
+                        ".");
     }
 }
 
@@ -213,7 +210,7 @@ void TBatchRunner::Screenshot(const std::string& path) {
     settle();
     const QPixmap image = main_.Widget()->grab();
     if (!image.save(QString::fromStdString(path), "PNG")) {
-        throw Exception("Cannot write the screenshot " + g(path) + ".");
+        throw Exception("Cannot write the screenshot " + gbk::fromUtf8(path) + ".");
     }
 }
 
@@ -221,7 +218,7 @@ void TBatchRunner::RunAction(const TDeskAction& action) {
     using Kind = TDeskAction::Kind;
     switch (action.Type) {
     case Kind::Open:
-        open_(g(action.Name));
+        open_(gbk::fromUtf8(action.Name));
         return;
     case Kind::Screenshot:
         Screenshot(action.Name);
@@ -241,14 +238,15 @@ void TBatchRunner::RunAction(const TDeskAction& action) {
         } else if (auto* radio = qobject_cast<TRadioButton*>(control)) {
             radio->SetChecked(action.Checked);
         } else {
-            throw Exception("\"" + g(action.Name) + "\" is no check box.");
+            throw Exception("\"" + gbk::fromUtf8(action.Name) + "\" is no check box.");
         }
         return;
     }
     case Kind::Click: {
         TControl* control = RequireControl(window, action.Name);
         if (!control->Enabled()) {
-            throw Exception("\"" + g(action.Name) + "\" is disabled and cannot be clicked.");
+            throw Exception("\"" + gbk::fromUtf8(action.Name) +
+                            "\" is disabled and cannot be clicked.");
         }
         control->Click();
         return;

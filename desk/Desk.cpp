@@ -24,10 +24,6 @@ namespace {
 // it. Any value but 0 (which means "no connection" to the module) would do.
 constexpr std::int32_t kConnectionValue = 1;
 
-std::string g(const std::string& utf8) {
-    return gbk::fromUtf8(utf8);
-}
-
 // A path below the home folder as ~/..., the way the user knows it.
 std::string homeShortened(const std::string& path) {
     const QString home = QDir::homePath();
@@ -95,7 +91,7 @@ std::optional<std::string> chooseSite(const TDeskOptions& options, IConnection& 
         throw Exception("The database has no sites to log in to.");
     }
     if (!options.Site.empty()) {
-        const std::string wanted = g(options.Site);
+        const std::string wanted = gbk::fromUtf8(options.Site);
         for (const desk::TLoginSite& site : sites) {
             if (site.Name == wanted) {
                 return site.Name;

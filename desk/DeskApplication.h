@@ -32,6 +32,3 @@ private:
     std::FILE* log_;
     int errorCount_ = 0;
 };
-
-// The text of an error as the error display shows it (GBK).
-std::string ErrorMessage(const std::exception& error);

@@ -19,11 +19,6 @@ std::string localPath(const QString& path) {
     return QDir::toNativeSeparators(path).toStdString();
 }
 
-// Messages are GBK; paths and URLs come as UTF-8.
-std::string g(const std::string& utf8) {
-    return gbk::fromUtf8(utf8);
-}
-
 // The file of an sqlite: URL, read as db::OpenDatabase reads it.
 std::string sqlitePath(const std::string& url) {
     std::string path = url.substr(std::string("sqlite:").size());
@@ -35,9 +30,10 @@ std::string sqlitePath(const std::string& url) {
 
 void requireTables(db::Database& database, const std::string& url) {
     if (!demo::HasDemoTables(database)) {
-        throw Exception("The database \"" + g(url) +
+        throw Exception("The database \"" + gbk::fromUtf8(url) +
                         "\" has none of the module's tables. Create them with velmora-demo --db " +
-                        g(url) + ", or start the desk without --db for the demo database.");
+                        gbk::fromUtf8(url) +
+                        ", or start the desk without --db for the demo database.");
     }
 }
 
@@ -55,8 +51,8 @@ std::shared_ptr<db::Database> OpenDemoDatabase(const std::string& path,
                                                const TDemoProgress& progress) {
     const QFileInfo file(QString::fromStdString(path));
     if (!QDir().mkpath(file.absolutePath())) {
-        throw Exception("Cannot create the folder " + g(localPath(file.absolutePath())) +
-                        " for the demo database.");
+        throw Exception("Cannot create the folder " +
+                        gbk::fromUtf8(localPath(file.absolutePath())) + " for the demo database.");
     }
     std::shared_ptr<db::Database> database = db::OpenDatabase("sqlite:" + path);
     if (demo::HasDemoTables(*database)) {
@@ -75,7 +71,8 @@ std::shared_ptr<db::Database> OpenDemoDatabase(const std::string& path,
         if (progress.Finished) {
             progress.Finished();
         }
-        throw Exception("Creating the demo database " + g(path) + " failed: " + e.Message);
+        throw Exception("Creating the demo database " + gbk::fromUtf8(path) +
+                        " failed: " + e.Message);
     }
     if (progress.Finished) {
         progress.Finished();
@@ -88,9 +85,9 @@ std::shared_ptr<db::Database> OpenNamedDatabase(const std::string& url) {
     if (url.rfind("sqlite:", 0) == 0) {
         const std::string path = sqlitePath(url);
         if (!path.empty() && !QFileInfo::exists(QString::fromStdString(path))) {
-            throw Exception("The database file " + g(path) +
-                            " does not exist. Create it with velmora-demo --db " + g(url) +
-                            ", or check the path.");
+            throw Exception("The database file " + gbk::fromUtf8(path) +
+                            " does not exist. Create it with velmora-demo --db " +
+                            gbk::fromUtf8(url) + ", or check the path.");
         }
     }
     std::shared_ptr<db::Database> database = db::OpenDatabase(url);

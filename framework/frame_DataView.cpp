@@ -52,18 +52,7 @@ std::string settingsFileName() {
 // The frame's window comes and goes inside the window system's handling: an error is shown by
 // the application's error display and goes no further.
 void reportErrors(const std::function<void()>& fn) noexcept {
-    try {
-        fn();
-    } catch (const EAbort&) {
-    } catch (const std::exception& e) {
-        if (Application) {
-            Application->HandleException(e);
-        }
-    } catch (...) {
-        if (Application) {
-            Application->HandleException(Exception("表格布局：未知错误"));
-        }
-    }
+    RunGuarded(fn, "表格布局：未知错误");
 }
 
 void setSimSun(TGridFont* font) {

@@ -65,13 +65,7 @@ Tfrm_Basic::Tfrm_Basic(TComponent* owner) : TForm(owner) {
 Tfrm_Basic::~Tfrm_Basic() {
     // The destruction handlers need this part of the window whole, so they run here at the
     // latest (a window freed by its owner rather than by Free).
-    try {
-        BeforeDestruction();
-    } catch (const std::exception& e) {
-        if (Application) {
-            Application->HandleException(e);
-        }
-    }
+    RunGuarded([this] { BeforeDestruction(); });
     if (liveWindows) {
         liveWindows->erase(std::remove(liveWindows->begin(), liveWindows->end(), this),
                            liveWindows->end());
@@ -241,13 +235,7 @@ void Tfrm_Basic::Dispatch(TMessage& message) {
 
 void FreeModuleWindows() {
     while (liveWindows && !liveWindows->empty()) {
-        try {
-            liveWindows->back()->Free();
-        } catch (const std::exception& e) {
-            if (Application) {
-                Application->HandleException(e);
-            }
-        }
+        RunGuarded([] { liveWindows->back()->Free(); });
     }
     delete liveWindows;
     liveWindows = nullptr;

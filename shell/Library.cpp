@@ -27,26 +27,9 @@ struct SavedObjects {
 };
 SavedObjects* saved = nullptr;
 
-void report(const std::exception& error) noexcept {
-    try {
-        if (Application) {
-            Application->HandleException(error);
-            return;
-        }
-    } catch (...) {
-    }
-    std::fprintf(stderr, "Velmora: %s\n", gbk::toUtf8(error.what()).c_str());
-}
-
 // One step of loading or unloading: its error is shown and the next step runs all the same.
 void step(const std::function<void()>& fn) noexcept {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        report(e);
-    } catch (...) {
-        report(Exception("Velmora: unknown error while loading or unloading the library"));
-    }
+    RunGuarded(fn, "Velmora: unknown error while loading or unloading the library");
 }
 
 } // namespace

@@ -74,13 +74,7 @@ void showExecBox(const std::string& text) {
 // A window whose construction failed goes again at once, so that the next call tries anew
 // instead of finding a half-made window. An error while it goes is only shown.
 void discardWindow(Tfrm_Basic* window) noexcept {
-    try {
-        window->Free();
-    } catch (const std::exception& e) {
-        if (Application) {
-            Application->HandleException(e);
-        }
-    }
+    RunGuarded([window] { window->Free(); });
 }
 
 void openWindow(const std::string& name) {

@@ -1,4 +1,5 @@
 #include "platform/data/Value.h"
+#include "platform/text/Blanks.h"
 
 #include "platform/rtl/Exception.h"
 
@@ -112,18 +113,8 @@ bool tagFits(std::uint8_t tag, TFieldType type) {
     return false;
 }
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
 std::int64_t textToInteger(const std::string& text) {
-    std::string_view s = trimmed(text);
+    std::string_view s = TrimBlanks(text);
     if (!s.empty() && s.front() == '+') {
         s.remove_prefix(1);
     }
@@ -136,7 +127,7 @@ std::int64_t textToInteger(const std::string& text) {
 }
 
 double textToFloat(const std::string& text) {
-    std::string_view s = trimmed(text);
+    std::string_view s = TrimBlanks(text);
     if (!s.empty() && s.front() == '+') {
         s.remove_prefix(1);
     }
@@ -157,7 +148,7 @@ std::int64_t floatToInteger(double d) {
 }
 
 bool isBlank(const std::string& s) {
-    return trimmed(s).empty();
+    return TrimBlanks(s).empty();
 }
 
 } // namespace

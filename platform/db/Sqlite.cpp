@@ -1,10 +1,12 @@
 #include "platform/db/Sqlite.h"
+#include "platform/data/Value.h"
 #include "platform/db/DateText.h"
 #include "platform/db/SelectList.h"
 #include "platform/db/SqlText.h"
 #include "platform/db/SqliteDialect.h"
 #include "platform/db/UpdateSql.h"
 #include "platform/rtl/Exception.h"
+#include "platform/text/Blanks.h"
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -22,20 +24,6 @@ public:
     SqliteError(std::string message, int code) : Exception(std::move(message)), Code(code) {}
     int Code;
 };
-
-std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
-
-std::string NumberText(double v) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Values of a result.
@@ -138,7 +126,7 @@ void SettleUnknownColumn(TDataPacket& packet, std::size_t c) {
             if (const auto* i = std::get_if<std::int64_t>(&row[c]))
                 row[c] = std::to_string(*i);
             else if (const auto* d = std::get_if<double>(&row[c]))
-                row[c] = NumberText(*d);
+                row[c] = FloatToText(*d);
         }
     } else if (floats) {
         def.DataType = TFieldType::ftFloat;

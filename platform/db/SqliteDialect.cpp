@@ -3,8 +3,10 @@
 // and into the loadable extension without it, where sqlite3ext.h routes every call through the
 // routine table of the program that loads it (the sqlite3 shell, say).
 #include "platform/db/SqliteDialect.h"
+#include "platform/data/Value.h"
 #include "platform/db/DateText.h"
 #include "platform/db/SqlText.h"
+#include "platform/text/Blanks.h"
 #include "platform/text/Gbk.h"
 #include <algorithm>
 #include <charconv>
@@ -63,26 +65,12 @@ bool AnyNull(int argc, sqlite3_value** argv) {
     return false;
 }
 
-std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
-
 void ResultText(sqlite3_context* ctx, std::string_view s) {
     sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
 }
 
 void ResultError(sqlite3_context* ctx, const std::string& message) {
     sqlite3_result_error(ctx, message.data(), static_cast<int>(message.size()));
-}
-
-std::string NumberText(double v) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -126,7 +114,7 @@ void FnToChar(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         if (type == SQLITE_INTEGER)
             ResultText(ctx, std::to_string(sqlite3_value_int64(argv[0])));
         else
-            ResultText(ctx, NumberText(sqlite3_value_double(argv[0])));
+            ResultText(ctx, FloatToText(sqlite3_value_double(argv[0])));
         return;
     }
     const std::string_view text = ArgView(argv[0]);

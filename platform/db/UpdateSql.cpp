@@ -1,4 +1,5 @@
 #include "platform/db/UpdateSql.h"
+#include "platform/data/Value.h"
 #include "platform/db/DateText.h"
 #include "platform/db/SqlText.h"
 #include "platform/rtl/Exception.h"
@@ -11,19 +12,13 @@ namespace db {
 
 namespace {
 
-std::string NumberText(double v) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-
 std::string ValueText(const TValue& v) {
     if (const auto* s = std::get_if<std::string>(&v))
         return *s;
     if (const auto* i = std::get_if<std::int64_t>(&v))
         return std::to_string(*i);
     if (const auto* d = std::get_if<double>(&v))
-        return NumberText(*d);
+        return FloatToText(*d);
     return {};
 }
 

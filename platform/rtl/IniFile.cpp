@@ -1,4 +1,5 @@
 #include "platform/rtl/IniFile.h"
+#include "platform/text/Blanks.h"
 
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
@@ -32,15 +33,7 @@ struct Parsed {
 constexpr std::size_t npos = std::string::npos;
 
 std::string trim(const std::string& s) {
-    std::size_t b = 0;
-    std::size_t e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t')) {
-        ++b;
-    }
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) {
-        --e;
-    }
-    return s.substr(b, e - b);
+    return std::string(TrimBlanks(s));
 }
 
 // Blank lines, comments (";" first) and lines without "=" are neither sections nor keys; they are

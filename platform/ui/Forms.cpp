@@ -37,31 +37,12 @@ struct DeferActivation {
     DeferActivation& operator=(const DeferActivation&) = delete;
 };
 
-void reportError(const std::exception& e) noexcept;
-
 // The property storages a form owns restore after its creation and save before it goes.
 template <class Fn> void eachPropStorage(TComponent* owner, Fn fn) {
     for (int i = 0; i < owner->ComponentCount(); ++i) {
         if (auto* storage = dynamic_cast<TPropStorageEh*>(owner->Components(i))) {
-            try {
-                fn(storage);
-            } catch (const EAbort&) {
-            } catch (const std::exception& e) {
-                reportError(e);
-            }
+            RunGuarded([&] { fn(storage); });
         }
-    }
-}
-
-void reportError(const std::exception& e) noexcept {
-    try {
-        if (Application) {
-            Application->HandleException(e);
-        } else {
-            std::fprintf(stderr, "%s\n", gbk::toUtf8(e.what()).c_str());
-        }
-    } catch (...) {
-        std::fprintf(stderr, "error while reporting an error\n");
     }
 }
 
@@ -90,23 +71,13 @@ protected:
     }
 };
 
-std::string exceptionMessage(const std::exception& e) {
-    if (auto* ex = dynamic_cast<const Exception*>(&e)) {
-        return ex->Message;
-    }
-    return e.what();
-}
-
 // OnCreate of a form or data module: an error goes to the error display and creation goes on.
 template <class T> void fireOnCreate(T* object) {
-    try {
+    RunGuarded([&] {
         if (object->OnCreate) {
             object->OnCreate(object);
         }
-    } catch (const EAbort&) {
-    } catch (const std::exception& e) {
-        Application ? Application->HandleException(e) : reportError(e);
-    }
+    });
 }
 
 // BeforeDestruction, then delete: the object goes even when its handlers fail, and their error
@@ -152,16 +123,32 @@ void showFrame(QWidget* frame, TWindowState state, bool restore) {
 }
 } // namespace
 
-void RunGuarded(const std::function<void()>& fn) noexcept {
+void ShowError(const std::exception& error) noexcept {
+    try {
+        if (Application) {
+            Application->HandleException(error);
+            return;
+        }
+        std::fprintf(stderr, "%s\n", gbk::toUtf8(error.what()).c_str());
+    } catch (...) {
+        std::fprintf(stderr, "error while reporting an error\n");
+    }
+}
+
+void RunGuarded(const std::function<void()>& fn, const char* unknownError) noexcept {
     try {
         fn();
     } catch (const EAbort&) {
         // the silent error: the action stops, nothing is shown
     } catch (const std::exception& e) {
-        reportError(e);
+        ShowError(e);
     } catch (...) {
-        reportError(Exception("Unknown error"));
+        ShowError(Exception(unknownError));
     }
+}
+
+void RunGuarded(const std::function<void()>& fn) noexcept {
+    RunGuarded(fn, "Unknown error");
 }
 
 // ---- TForm -----------------------------------------------------------------------------------
@@ -176,11 +163,7 @@ TForm::TForm(TComponent* owner) : TWinControl(owner, new FormWidget) {
 
 TForm::~TForm() {
     if (!destroyed_) {
-        try {
-            BeforeDestruction();
-        } catch (const std::exception& e) {
-            reportError(e);
-        }
+        RunGuarded([this] { BeforeDestruction(); });
     }
     auto& forms = allForms();
     forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
@@ -739,11 +722,7 @@ TDataModule::TDataModule(TComponent* owner) : TComponent(owner) {}
 
 TDataModule::~TDataModule() {
     if (!destroyed_) {
-        try {
-            BeforeDestruction();
-        } catch (const std::exception& e) {
-            reportError(e);
-        }
+        RunGuarded([this] { BeforeDestruction(); });
     }
 }
 
@@ -893,7 +872,7 @@ void TApplication::HandleException(const std::exception& error) {
 }
 
 void TApplication::ShowException(const std::exception& error) {
-    MessageBox(exceptionMessage(error), Title, MB_OK | MB_ICONERROR);
+    MessageBox(error.what(), Title, MB_OK | MB_ICONERROR);
 }
 
 void TApplication::RunModal(TForm* form) {
