@@ -1,5 +1,6 @@
 #include "framework/frame_DataView.h"
 
+#include "datamodules/ModuleSettings.h"
 #include "framework/pas_FuncCommon.h"
 #include "platform/data/DataSet.h"
 #include "platform/rtl/Classes.h"
@@ -10,7 +11,6 @@
 #include "platform/ui/GridPrint.h"
 #include "platform/ui/PropStorageEh.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/Library.h"
 
 #include <QFileInfo>
 #include <algorithm>

@@ -1,11 +1,11 @@
 #include "framework/ufrm_Basic.h"
 
 #include "contracts/Host.h"
+#include "datamodules/udm_BasicData.h"
 #include "framework/frame_DataView.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/DBGridEh.h"
-#include "shell/udm_BasicData.h"
 
 #include <algorithm>
 #include <vector>

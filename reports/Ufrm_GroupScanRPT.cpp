@@ -1,6 +1,8 @@
 #include "reports/Ufrm_GroupScanRPT.h"
 
 #include "contracts/Host.h"
+#include "datamodules/pas_Func.h"
+#include "datamodules/udm_GlobalData.h"
 #include "framework/frame_DataView.h"
 #include "framework/frame_Panel.h"
 #include "framework/pas_FuncCommon.h"
@@ -9,8 +11,6 @@
 #include "platform/ui/DBCtrlsEh.h"
 #include "platform/ui/DBGridEh.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/pas_Func.h"
-#include "shell/udm_GlobalData.h"
 
 namespace {
 

@@ -1,21 +1,19 @@
 #include "shell/Library.h"
 
+#include "datamodules/pas_Func.h"
+#include "datamodules/udm_BasicData.h"
+#include "datamodules/udm_GlobalData.h"
 #include "framework/ufrm_Basic.h"
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/PropStorageEh.h"
-#include "shell/pas_Func.h"
-#include "shell/udm_BasicData.h"
-#include "shell/udm_GlobalData.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
 #include <cstdio>
 #include <functional>
-
-TIniPropStorageManEh* IniStorageManager = nullptr;
 
 namespace {
 
@@ -33,11 +31,6 @@ void step(const std::function<void()>& fn) noexcept {
 }
 
 } // namespace
-
-std::string SettingsFileName() {
-    const QString path = QCoreApplication::applicationDirPath() + "/WindowsIni/Velmora.ini";
-    return gbk::fromQString(QDir::toNativeSeparators(path));
-}
 
 void LoadModule() noexcept {
     step([] {

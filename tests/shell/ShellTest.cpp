@@ -4,6 +4,9 @@
 
 #include "contracts/Host.h"
 #include "contracts/SocketConnection.h"
+#include "datamodules/pas_Func.h"
+#include "datamodules/udm_BasicData.h"
+#include "datamodules/udm_GlobalData.h"
 #include "framework/frame_DataView.h"
 #include "framework/ufrm_BasicBoot.h"
 #include "platform/data/ClientDataSet.h"
@@ -13,9 +16,6 @@
 #include "platform/ui/PropStorageEh.h"
 #include "shell/Library.h"
 #include "shell/WindowDispatch.h"
-#include "shell/pas_Func.h"
-#include "shell/udm_BasicData.h"
-#include "shell/udm_GlobalData.h"
 
 #include <QCoreApplication>
 #include <QDir>
