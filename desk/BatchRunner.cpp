@@ -6,8 +6,8 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
-#include "platform/ui/DBGridEh.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/grid/DBGridEh.h"
 
 #include <QApplication>
 #include <QComboBox>

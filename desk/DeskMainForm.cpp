@@ -8,9 +8,9 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
-#include "platform/ui/DBGridEh.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/TreeView.h"
+#include "platform/ui/grid/DBGridEh.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,10 +7,10 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/text/Gbk.h"
-#include "platform/ui/DBGridEh.h"
-#include "platform/ui/GridPrint.h"
 #include "platform/ui/PropStorageEh.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/grid/DBGridEh.h"
+#include "platform/ui/grid/GridPrint.h"
 
 #include <QFileInfo>
 #include <algorithm>

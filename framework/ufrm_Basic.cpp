@@ -5,7 +5,7 @@
 #include "framework/frame_DataView.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/rtl/Exception.h"
-#include "platform/ui/DBGridEh.h"
+#include "platform/ui/grid/DBGridEh.h"
 
 #include <algorithm>
 #include <vector>

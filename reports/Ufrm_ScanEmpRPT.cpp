@@ -1,7 +1,7 @@
 #include "reports/Ufrm_ScanEmpRPT.h"
 
 #include "framework/frame_DataView.h"
-#include "platform/ui/DBGridEh.h"
+#include "platform/ui/grid/DBGridEh.h"
 #include "shell/WindowDispatch.h"
 
 namespace {

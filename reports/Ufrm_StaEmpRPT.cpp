@@ -3,8 +3,8 @@
 #include "framework/frame_DataView.h"
 #include "framework/pas_FuncCommon.h"
 #include "platform/ui/DBCtrlsEh.h"
-#include "platform/ui/DBGridEh.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/grid/DBGridEh.h"
 #include "shell/WindowDispatch.h"
 
 namespace {

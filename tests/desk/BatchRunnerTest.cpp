@@ -8,8 +8,8 @@
 #include "desk/DeskMainForm.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/DBCtrls.h"
-#include "platform/ui/DBGridEh.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/grid/DBGridEh.h"
 
 #include <QApplication>
 #include <QFile>

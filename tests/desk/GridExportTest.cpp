@@ -2,7 +2,7 @@
 #include "desk/GridCsv.h"
 #include "desk/GridSearch.h"
 #include "platform/data/ClientDataSet.h"
-#include "platform/ui/DBGridEh.h"
+#include "platform/ui/grid/DBGridEh.h"
 
 #include <gtest/gtest.h>
 #include <memory>

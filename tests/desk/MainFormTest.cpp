@@ -7,10 +7,10 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
-#include "platform/ui/DBGridEh.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/TreeView.h"
 #include "platform/ui/TypInfo.h"
+#include "platform/ui/grid/DBGridEh.h"
 
 #include <QAction>
 #include <QApplication>

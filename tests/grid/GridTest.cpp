@@ -1,10 +1,10 @@
 
 #include "platform/data/ClientDataSet.h"
-#include "platform/ui/DBGridEh.h"
-#include "platform/ui/GridFooter.h"
-#include "platform/ui/GridHeader.h"
-#include "platform/ui/GridModel.h"
-#include "platform/ui/GridView.h"
+#include "platform/ui/grid/DBGridEh.h"
+#include "platform/ui/grid/GridFooter.h"
+#include "platform/ui/grid/GridHeader.h"
+#include "platform/ui/grid/GridModel.h"
+#include "platform/ui/grid/GridView.h"
 
 #include <QApplication>
 #include <QScrollBar>

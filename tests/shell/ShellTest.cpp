@@ -12,8 +12,8 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/text/Gbk.h"
-#include "platform/ui/DBGridEh.h"
 #include "platform/ui/PropStorageEh.h"
+#include "platform/ui/grid/DBGridEh.h"
 #include "shell/Library.h"
 #include "shell/WindowDispatch.h"
 
