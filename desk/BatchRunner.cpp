@@ -67,7 +67,7 @@ int PendingChanges(const TComponent* owner) {
 }
 
 TBatchRunner::TBatchRunner(TDeskApplication& app, TDeskMainForm& main,
-                           std::function<void(const std::string&)> open)
+                           std::function<void(const TModuleText&)> open)
     : app_(app), main_(main), open_(std::move(open)) {}
 
 bool TBatchRunner::Run(const std::vector<TDeskAction>& actions) {
@@ -218,7 +218,7 @@ void TBatchRunner::RunAction(const TDeskAction& action) {
     using Kind = TDeskAction::Kind;
     switch (action.Type) {
     case Kind::Open:
-        open_(gbk::fromUtf8(action.Name));
+        open_(TModuleText::FromUtf8(action.Name));
         return;
     case Kind::Screenshot:
         Screenshot(action.Name);

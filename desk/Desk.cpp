@@ -141,7 +141,7 @@ int RunDesk(const TDeskOptions& options, TDeskApplication& app) {
         TDeskSession session;
         session.Connection = database;
         session.ConnectionValue = kConnectionValue;
-        session.Site = *site;
+        session.Site = TModuleText(*site);
         session.DatabaseName =
             options.DatabaseUrl.empty() ? homeShortened(desk::DefaultDemoPath()) : database->Url();
         session.ServerTime = options.ServerTime;
@@ -152,7 +152,7 @@ int RunDesk(const TDeskOptions& options, TDeskApplication& app) {
         QCoreApplication::processEvents();
 
         module.Load(desk::ModuleSearchDirs(QCoreApplication::applicationDirPath().toStdString()));
-        const auto open = [&module](const std::string& execName) {
+        const auto open = [&module](const TModuleText& execName) {
             module.Exec(Application, Screen, kConnectionValue, execName);
         };
         main->OnOpenWindow = open;

@@ -28,7 +28,7 @@ protected:
     void SetUp() override {
         TDeskSession session;
         session.Connection = DemoDatabase();
-        session.Site = G("广州天河");
+        session.Site = TModuleText::FromUtf8("广州天河");
         main_ = new TDeskMainForm(&DeskApp(), session);
         DeskApp().SetMainForm(main_);
         main_->Show();
@@ -63,7 +63,7 @@ protected:
         window_->Show();
         QApplication::processEvents();
         TakeDeskLog();
-        runner_ = std::make_unique<TBatchRunner>(DeskApp(), *main_, [](const std::string&) {});
+        runner_ = std::make_unique<TBatchRunner>(DeskApp(), *main_, [](const TModuleText&) {});
     }
     void TearDown() override {
         runner_.reset();

@@ -52,7 +52,7 @@ protected:
         TDeskSession session;
         session.Connection = DemoDatabase();
         session.ConnectionValue = kConnection;
-        session.Site = G("广州天河");
+        session.Site = TModuleText::FromUtf8("广州天河");
         session.DatabaseName = "demo";
         session.ServerTime = serverTime;
         auto main = std::make_unique<TDeskMainForm>(nullptr, session);
