@@ -128,14 +128,14 @@ void Tfrm_Basic::NotifyHost(unsigned msg) {
 }
 
 void Tfrm_Basic::CallResetSearchHandler(TDBGridEh* grid) {
-    if (!ResetSearchHandler.Assigned()) {
+    if (!resetSearchHandler_.Assigned()) {
         // Bound by the creation handler, or here when an error stopped that handler before.
-        ResetSearchHandler = MethodAddress(hostMainForm(), host::kResetSearch);
+        resetSearchHandler_ = MethodAddress(hostMainForm(), host::kResetSearch);
     }
-    if (!ResetSearchHandler.Assigned()) {
+    if (!resetSearchHandler_.Assigned()) {
         throw Exception("宿主程序的主窗体没有发布方法 ResetSearch，无法设置查找的表格");
     }
-    ResetSearchHandler(grid);
+    resetSearchHandler_(grid);
 }
 
 void Tfrm_Basic::CloseOwnedDataSets(bool remoteOnly) {
@@ -159,7 +159,7 @@ void Tfrm_Basic::FormCreate(TObject* Sender) {
     queryButton_ = nullptr;
     customValue_ = 0;
     option1_ = option2_ = option3_ = false;
-    ResetSearchHandler = MethodAddress(hostMainForm(), host::kResetSearch);
+    resetSearchHandler_ = MethodAddress(hostMainForm(), host::kResetSearch);
     const std::int32_t connection = dm_BasicData ? dm_BasicData->HostConnection() : 0;
     for (int i = 0; i < ComponentCount(); ++i) {
         if (auto* dataSet = dynamic_cast<TClientDataSetEx*>(Components(i))) {

@@ -77,8 +77,9 @@ void OpenThroughClientDataSet(benchmark::State& state) {
     ds.CommandText = kHundredThousandRows;
     for (auto _ : state) {
         ds.Open();
-        if (ds.RecordCount() != 100000)
+        if (ds.RecordCount() != 100000) {
             state.SkipWithError("the statement did not give 100,000 rows");
+        }
         ds.Close();
     }
     state.SetItemsProcessed(state.iterations() * 100000);
@@ -115,8 +116,9 @@ void BareSqliteStepLoop(benchmark::State& state, sqlite3* handle) {
         }
         sqlite3_finalize(stmt);
         benchmark::DoNotOptimize(touched);
-        if (rows != 100000)
+        if (rows != 100000) {
             state.SkipWithError("the statement did not give 100,000 rows");
+        }
     }
     state.SetItemsProcessed(state.iterations() * 100000);
 }
@@ -152,8 +154,9 @@ void BareSqliteStepToRows(benchmark::State& state, sqlite3* handle) {
             }
         }
         sqlite3_finalize(stmt);
-        if (rows.size() != 100000)
+        if (rows.size() != 100000) {
             state.SkipWithError("the statement did not give 100,000 rows");
+        }
         benchmark::DoNotOptimize(rows.data());
     }
     state.SetItemsProcessed(state.iterations() * 100000);
@@ -174,10 +177,13 @@ void RunStatement(benchmark::State& state, db::Database* database, const std::st
 
 std::vector<std::string> MemberCodes(db::Database& database, const std::string& site) {
     std::vector<std::string> codes;
-    for (const TRow& row : database.Query(shapes::FollowCarGroupListSql(site)).Rows)
-        if (const auto* list = std::get_if<std::string>(&row.at(2)))
-            for (const std::string& code : shapes::SplitList(*list))
+    for (const TRow& row : database.Query(shapes::FollowCarGroupListSql(site)).Rows) {
+        if (const auto* list = std::get_if<std::string>(&row.at(2))) {
+            for (const std::string& code : shapes::SplitList(*list)) {
                 codes.push_back(code);
+            }
+        }
+    }
     return codes;
 }
 
@@ -203,11 +209,12 @@ void RegisterReports(const std::string& backend, db::Database* database) {
         {"PlatformGroup/central_all_sites", BuildStaEmpSql(shapes::InPeriod(february))},
         {"Volume/pairs", shapes::VolumePairsSql("2024-2-01", "2024-2-29", {}, {})},
     };
-    for (const Shape& s : statements)
+    for (const Shape& s : statements) {
         benchmark::RegisterBenchmark((s.name + "/" + backend).c_str(), RunStatement, database,
                                      s.sql)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+    }
 }
 
 } // namespace

@@ -187,7 +187,7 @@ struct TClientDataSet::Store {
     std::optional<TRowFilter> filter; // bound, while filtering
     std::vector<IndexDef> indexes;
 
-    bool less(int a, int b) const {
+    bool Less(int a, int b) const {
         const TRow& ra = recs[static_cast<std::size_t>(a)].values;
         const TRow& rb = recs[static_cast<std::size_t>(b)].values;
         for (const CompiledKey& k : keys) {
@@ -199,7 +199,7 @@ struct TClientDataSet::Store {
         return false;
     }
 
-    bool shown(int r) const {
+    bool Shown(int r) const {
         const Rec& rec = recs[static_cast<std::size_t>(r)];
         return !rec.gone && rec.status != TUpdateStatus::usDeleted &&
                (!filter || filter->Matches(rec.values));
@@ -209,7 +209,7 @@ struct TClientDataSet::Store {
         view.clear();
         view.reserve(natural.size());
         for (int r : natural) {
-            if (shown(r)) {
+            if (Shown(r)) {
                 view.push_back(r);
             }
         }
@@ -226,14 +226,14 @@ struct TClientDataSet::Store {
 
     // Puts a row into the view where the order wants it (or at the hint when unsorted);
     // returns its position, or -1 when the filter hides it.
-    int place(int rec, int hint) {
-        if (!shown(rec)) {
+    int Place(int rec, int hint) {
+        if (!Shown(rec)) {
             return -1;
         }
         int pos = hint;
         if (!keys.empty()) {
             auto it = std::upper_bound(view.begin(), view.end(), rec,
-                                       [this](int a, int b) { return less(a, b); });
+                                       [this](int a, int b) { return Less(a, b); });
             pos = static_cast<int>(it - view.begin());
         }
         pos = std::clamp(pos, 0, static_cast<int>(view.size()));
@@ -249,7 +249,7 @@ struct TClientDataSet::Store {
         std::erase_if(natural, [this](int r) { return recs[static_cast<std::size_t>(r)].gone; });
     }
 
-    void reset() {
+    void Reset() {
         recs.clear();
         natural.clear();
         view.clear();
@@ -328,7 +328,7 @@ void TClientDataSet::Load(TDataPacket packet) {
         }
     }
     Store& s = *store_;
-    s.reset();
+    s.Reset();
     s.recs.resize(packet.Rows.size());
     for (std::size_t i = 0; i < packet.Rows.size(); ++i) {
         s.recs[i].values = std::move(packet.Rows[i]);
@@ -415,7 +415,7 @@ void TClientDataSet::InternalOpen() {
 }
 
 void TClientDataSet::InternalClose() {
-    store_->reset();
+    store_->Reset();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -648,7 +648,7 @@ void TClientDataSet::InternalPost() {
         if (LogChanges) {
             s.log.push_back(idx);
         }
-        int pos = s.place(idx, s.insertBefore < 0 ? static_cast<int>(s.view.size()) : s.insertAt);
+        int pos = s.Place(idx, s.insertBefore < 0 ? static_cast<int>(s.view.size()) : s.insertAt);
         s.cur = pos >= 0 ? pos : s.clampCur(s.savedCur);
     } else {
         int idx = s.view[static_cast<std::size_t>(s.cur)];
@@ -668,7 +668,7 @@ void TClientDataSet::InternalPost() {
         rec.values = std::move(s.buffer);
         int old = s.cur;
         s.view.erase(s.view.begin() + old);
-        int pos = s.place(idx, old);
+        int pos = s.Place(idx, old);
         s.cur = pos >= 0 ? pos : s.clampCur(old);
     }
     s.buffer.clear();
@@ -723,7 +723,7 @@ int TClientDataSet::InternalFindBookmark(TBookmark bookmark) const {
         return -1;
     }
     int idx = static_cast<int>(bookmark);
-    return s.shown(idx) ? s.positionOf(idx) : -1;
+    return s.Shown(idx) ? s.positionOf(idx) : -1;
 }
 
 // ---------------------------------------------------------------------------------------------

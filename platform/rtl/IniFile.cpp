@@ -30,7 +30,7 @@ struct Parsed {
     std::string value;
 };
 
-constexpr std::size_t npos = std::string::npos;
+constexpr std::size_t kNpos = std::string::npos;
 
 std::string trim(const std::string& s) {
     return std::string(TrimBlanks(s));
@@ -46,14 +46,14 @@ Parsed parse(const std::string& text) {
     }
     if (t[0] == '[') {
         const std::size_t close = t.rfind(']');
-        if (close != npos) {
+        if (close != kNpos) {
             p.kind = Kind::Section;
             p.name = trim(t.substr(1, close - 1));
             return p;
         }
     }
     const std::size_t eq = t.find('=');
-    if (eq == npos) {
+    if (eq == kNpos) {
         return p;
     }
     p.name = trim(t.substr(0, eq));
@@ -100,7 +100,7 @@ std::vector<Line> splitLines(const std::string& content) {
     std::size_t start = 0;
     while (start < content.size()) {
         const std::size_t lf = content.find('\n', start);
-        if (lf == npos) {
+        if (lf == kNpos) {
             lines.push_back({content.substr(start), ""});
             break;
         }
@@ -134,7 +134,7 @@ struct Doc {
                 return i;
             }
         }
-        return npos;
+        return kNpos;
     }
 
     // One past the last line of the section that starts at header.
@@ -150,8 +150,8 @@ struct Doc {
     std::size_t findKey(const std::string& section, const std::string& keyName) const {
         const std::string key = trim(keyName);
         const std::size_t header = findSection(section);
-        if (header == npos) {
-            return npos;
+        if (header == kNpos) {
+            return kNpos;
         }
         const std::size_t end = sectionEnd(header);
         for (std::size_t i = header + 1; i < end; ++i) {
@@ -159,10 +159,10 @@ struct Doc {
                 return i;
             }
         }
-        return npos;
+        return kNpos;
     }
 
-    void insert(std::size_t at, std::string text) {
+    void Insert(std::size_t at, std::string text) {
         // The line before gets a line end if it was the file's last and had none.
         if (at > 0 && lines[at - 1].eol.empty()) {
             lines[at - 1].eol = "\r\n";
@@ -173,14 +173,14 @@ struct Doc {
         parsed.insert(parsed.begin() + static_cast<std::ptrdiff_t>(at), std::move(p));
     }
 
-    void erase(std::size_t from, std::size_t to) {
+    void Erase(std::size_t from, std::size_t to) {
         lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(from),
                     lines.begin() + static_cast<std::ptrdiff_t>(to));
         parsed.erase(parsed.begin() + static_cast<std::ptrdiff_t>(from),
                      parsed.begin() + static_cast<std::ptrdiff_t>(to));
     }
 
-    std::string text() const {
+    std::string Text() const {
         std::string out;
         for (const Line& line : lines) {
             out += line.text;
@@ -216,7 +216,7 @@ Doc loadForChange(const std::string& fileName) {
 // leaves either the old file or the new one.
 void save(const std::string& fileName, const Doc& doc) {
     const std::string path = nativeName(fileName);
-    const std::string content = doc.text();
+    const std::string content = doc.Text();
     struct stat st {};
     const bool existed = ::stat(path.c_str(), &st) == 0;
 
@@ -267,7 +267,7 @@ void save(const std::string& fileName, const Doc& doc) {
 }
 
 bool hasLineBreak(const std::string& s) {
-    return s.find_first_of("\r\n") != npos;
+    return s.find_first_of("\r\n") != kNpos;
 }
 
 // A name or value that would change the file's structure is refused rather than written.
@@ -276,7 +276,7 @@ void checkEntry(const std::string& fileName, const std::string& section, const s
     if (hasLineBreak(section)) {
         writeError(fileName, "the section name \"" + section + "\" holds a line break");
     }
-    if (key.empty() || hasLineBreak(key) || key.find('=') != npos || key[0] == ';' ||
+    if (key.empty() || hasLineBreak(key) || key.find('=') != kNpos || key[0] == ';' ||
         key[0] == '[') {
         writeError(fileName, "\"" + key +
                                  "\" is not a valid key name (it must not be empty, start with "
@@ -347,7 +347,7 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
                                  const std::string& defaultValue) const {
     const Doc doc = load(fileName_);
     const std::size_t line = doc.findKey(section, key);
-    return line == npos ? defaultValue : doc.parsed[line].value;
+    return line == kNpos ? defaultValue : doc.parsed[line].value;
 }
 
 int TIniFile::ReadInteger(const std::string& section, const std::string& key,
@@ -369,24 +369,24 @@ void TIniFile::WriteString(const std::string& sectionName, const std::string& ke
     checkEntry(fileName_, section, key, value);
     Doc doc = loadForChange(fileName_);
     const std::size_t line = doc.findKey(section, key);
-    if (line != npos) {
+    if (line != kNpos) {
         // Keeps the key as the file spells it, and the line's own line end.
         doc.lines[line].text = doc.parsed[line].name + "=" + value;
         doc.parsed[line].value = value;
-    } else if (const std::size_t header = doc.findSection(section); header != npos) {
+    } else if (const std::size_t header = doc.findSection(section); header != kNpos) {
         // After the section's last non-blank line, so that a blank line before the next section
         // stays where it is.
         std::size_t at = doc.sectionEnd(header);
         while (at > header + 1 && trim(doc.lines[at - 1].text).empty()) {
             --at;
         }
-        doc.insert(at, key + "=" + value);
+        doc.Insert(at, key + "=" + value);
     } else {
         if (!doc.lines.empty() && !trim(doc.lines.back().text).empty()) {
-            doc.insert(doc.lines.size(), "");
+            doc.Insert(doc.lines.size(), "");
         }
-        doc.insert(doc.lines.size(), "[" + section + "]");
-        doc.insert(doc.lines.size(), key + "=" + value);
+        doc.Insert(doc.lines.size(), "[" + section + "]");
+        doc.Insert(doc.lines.size(), key + "=" + value);
     }
     save(fileName_, doc);
 }
@@ -400,11 +400,11 @@ void TIniFile::WriteBool(const std::string& section, const std::string& key, boo
 }
 
 bool TIniFile::SectionExists(const std::string& section) const {
-    return load(fileName_).findSection(section) != npos;
+    return load(fileName_).findSection(section) != kNpos;
 }
 
 bool TIniFile::ValueExists(const std::string& section, const std::string& key) const {
-    return load(fileName_).findKey(section, key) != npos;
+    return load(fileName_).findKey(section, key) != kNpos;
 }
 
 std::vector<std::string> TIniFile::ReadSections() const {
@@ -429,7 +429,7 @@ std::vector<std::string> TIniFile::ReadSection(const std::string& section) const
     const Doc doc = load(fileName_);
     std::vector<std::string> keys;
     const std::size_t header = doc.findSection(section);
-    if (header == npos) {
+    if (header == kNpos) {
         return keys;
     }
     const std::size_t end = doc.sectionEnd(header);
@@ -452,9 +452,9 @@ void TIniFile::EraseSection(const std::string& section) {
     Doc doc = loadForChange(fileName_);
     bool changed = false;
     // Every section of that name goes, or a later duplicate would take its place.
-    for (std::size_t header = doc.findSection(section); header != npos;
+    for (std::size_t header = doc.findSection(section); header != kNpos;
          header = doc.findSection(section, header)) {
-        doc.erase(header, doc.sectionEnd(header));
+        doc.Erase(header, doc.sectionEnd(header));
         changed = true;
     }
     if (changed) {
@@ -465,9 +465,9 @@ void TIniFile::EraseSection(const std::string& section) {
 void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
     Doc doc = loadForChange(fileName_);
     bool changed = false;
-    for (std::size_t line = doc.findKey(section, key); line != npos;
+    for (std::size_t line = doc.findKey(section, key); line != kNpos;
          line = doc.findKey(section, key)) {
-        doc.erase(line, line + 1);
+        doc.Erase(line, line + 1);
         changed = true;
     }
     if (changed) {

@@ -61,14 +61,18 @@ const std::string kCrLf = "\r\n";
 
 // Text of a value for comparisons: dates in their stored form, numbers shortest.
 std::string Text(const TValue& v, TFieldType type) {
-    if (IsNullValue(v))
+    if (IsNullValue(v)) {
         return "<null>";
-    if (type == TFieldType::ftDateTime)
+    }
+    if (type == TFieldType::ftDateTime) {
         return FormatDateText(std::get<double>(v));
-    if (const auto* s = std::get_if<std::string>(&v))
+    }
+    if (const auto* s = std::get_if<std::string>(&v)) {
         return *s;
-    if (const auto* i = std::get_if<std::int64_t>(&v))
+    }
+    if (const auto* i = std::get_if<std::int64_t>(&v)) {
         return std::to_string(*i);
+    }
     std::ostringstream out;
     out << std::get<double>(v);
     return out.str();
@@ -81,15 +85,17 @@ std::vector<std::string> Sorted(std::vector<std::string> v) {
 }
 
 double Number(const TValue& v) {
-    if (const auto* i = std::get_if<std::int64_t>(&v))
+    if (const auto* i = std::get_if<std::int64_t>(&v)) {
         return static_cast<double>(*i);
+    }
     return std::get<double>(v);
 }
 
 int FieldIndex(const TDataPacket& p, const std::string& name) {
     for (std::size_t i = 0; i < p.Fields.size(); ++i) {
-        if (EqualsNoCase(p.Fields[i].Name, name))
+        if (EqualsNoCase(p.Fields[i].Name, name)) {
             return static_cast<int>(i);
+        }
     }
     ADD_FAILURE() << "no field " << name;
     return 0;
@@ -106,8 +112,9 @@ protected:
             std::filesystem::create_directories(dir_);
             url_ = "sqlite:" + (dir_ / "test.db").string();
         } else {
-            if (!PgUrl())
+            if (!PgUrl()) {
                 GTEST_SKIP() << "VELMORA_PG_URL is not set";
+            }
             url_ = PgUrl();
         }
         db_ = OpenDatabase(url_);
@@ -119,18 +126,21 @@ protected:
             db_->Execute("set search_path = velmora_dbtest, " +
                          std::get<std::string>(path.Rows.at(0).at(0)));
         }
-        for (const char* ddl : kSchema)
+        for (const char* ddl : kSchema) {
             db_->Execute(Pg() ? PgTypes(ddl) : ddl);
+        }
         LoadData();
     }
 
     void TearDown() override {
         ConnectionRegistry::Unregister(kConnection);
-        if (db_ && Pg())
+        if (db_ && Pg()) {
             db_->Execute("drop schema if exists velmora_dbtest cascade");
+        }
         db_.reset();
-        if (!dir_.empty())
+        if (!dir_.empty()) {
             std::filesystem::remove_all(dir_);
+        }
     }
 
     bool Pg() const { return GetParam() == "postgresql"; }
@@ -200,8 +210,9 @@ protected:
     std::string Eval(const std::string& expr) {
         try {
             const TDataPacket p = db_->Query("select " + expr + " as V from dual");
-            if (p.Rows.size() != 1 || p.Fields.size() != 1)
+            if (p.Rows.size() != 1 || p.Fields.size() != 1) {
                 return "<" + std::to_string(p.Rows.size()) + " rows>";
+            }
             return Text(p.Rows[0][0], p.Fields[0].DataType);
         } catch (const Exception&) {
             return "<error>";
@@ -212,8 +223,9 @@ protected:
         const TDataPacket p = db_->Query(sql);
         const int f = FieldIndex(p, field);
         std::vector<std::string> out;
-        for (const TRow& row : p.Rows)
+        for (const TRow& row : p.Rows) {
             out.push_back(Text(row[f], p.Fields[f].DataType));
+        }
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -481,8 +493,9 @@ TEST_P(DbTest, EmptyResultsDefineTheirColumns) {
     EXPECT_TRUE(EqualsNoCase(skeleton.Fields[0].Name, "CENTER_NAME"));
     EXPECT_EQ(skeleton.Fields[0].DataType, TFieldType::ftString);
     EXPECT_EQ(skeleton.Fields[0].Size, 12);
-    for (int i = 1; i < 4; ++i)
+    for (int i = 1; i < 4; ++i) {
         EXPECT_EQ(skeleton.Fields[i].DataType, TFieldType::ftFloat) << i;
+    }
 
     const TDataPacket columns = db_->Query(
         "select t.GROUP_CODE, t.SEND_CONFIRM_MONEY, s.PIECE, s.OPERA_DATE, count(1) as c, "
@@ -730,8 +743,9 @@ TEST(OpenDatabase, RefusesWhatIsNoDatabase) {
     std::ofstream(text) << "not a database";
     const std::string urls[] = {"sqlite:" + text.string(), "sqlite:/nonexistent/dir/x.db",
                                 "sqlite:", "mysql://h/db"};
-    for (const std::string& url : urls)
+    for (const std::string& url : urls) {
         EXPECT_THROW(OpenDatabase(url), Exception) << url;
+    }
     std::filesystem::remove(text);
 }
 

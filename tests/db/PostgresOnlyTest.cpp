@@ -33,15 +33,17 @@ std::string UrlOfDatabase(const std::string& url, const std::string& database) {
 class PostgresOnly : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (ServerUrl().empty())
+        if (ServerUrl().empty()) {
             GTEST_SKIP() << "VELMORA_PG_URL is not set";
+        }
         db = db::OpenPostgres(ServerUrl());
     }
 
     std::string Text(const std::string& sql) {
         const TDataPacket p = db->Query(sql);
-        if (p.Rows.size() != 1)
+        if (p.Rows.size() != 1) {
             return "<" + std::to_string(p.Rows.size()) + " rows>";
+        }
         return IsNullValue(p.Rows[0][0]) ? "<null>"
                                          : ValueToText(p.Rows[0][0], p.Fields[0].DataType);
     }
@@ -81,8 +83,9 @@ TEST_F(PostgresOnly, OracleFunctionsResolveAsOracleHasThem) {
         {"to_char(" + ToDate("2024-02-01 13:14:15") + ", 'YYYY-MM')", "2024-02"},
         {"count(1)", "1"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(Text("select " + c.expr + " from dual"), c.expected) << c.expr;
+    }
 }
 
 TEST_F(PostgresOnly, ToDateKeepsTimesInsideADaylightSavingGap) {

@@ -21,8 +21,9 @@ TEST(SqlText, FirstTableAfterFrom) {
         {"select * from (select * from INNER_T) a", "INNER_T"},
         {"select * from s.T", "s.T"},
     };
-    for (auto [sql, table] : cases)
+    for (auto [sql, table] : cases) {
         EXPECT_EQ(FirstTableAfterFrom(sql), table) << sql;
+    }
     EXPECT_THROW(FirstTableAfterFrom("select 1"), Exception);
 }
 
@@ -43,8 +44,9 @@ TEST(SqlText, ShortensWithoutSplittingACharacter) {
 TEST(SqlText, PlainNames) {
     EXPECT_TRUE(IsPlainSqlName("TAB_EMPLOYEE_GROUP"));
     EXPECT_TRUE(IsPlainSqlName("owner.T$1"));
-    for (const char* bad : {"", "1abc", "a b", "a;drop", "a\"b", "a.b.c", "x--"})
+    for (const char* bad : {"", "1abc", "a b", "a;drop", "a\"b", "a.b.c", "x--"}) {
         EXPECT_FALSE(IsPlainSqlName(bad)) << bad;
+    }
 }
 
 namespace {
@@ -285,6 +287,7 @@ TEST(StatementLog, UrlsLoseTheirPasswords) {
         {"host=h password=secret dbname=d", "host=h dbname=d"},
         {"sqlite:/tmp/a:b@c.db", "sqlite:/tmp/a:b@c.db"},
     };
-    for (auto [url, expected] : cases)
+    for (auto [url, expected] : cases) {
         EXPECT_EQ(RedactUrl(url), expected) << url;
+    }
 }

@@ -14,8 +14,9 @@ namespace {
 // a failure as the one row "<error>".
 std::string Rows(sqlite3* db, const std::string& sql) {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
         return "<error>\n";
+    }
     std::string out;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -93,8 +94,9 @@ const Case kDialect[] = {
 };
 
 TEST_F(SqliteExtensionTest, DialectFunctionsMatchTheBackEnd) {
-    for (const Case& c : kDialect)
+    for (const Case& c : kDialect) {
         EXPECT_EQ(Both(std::string("select ") + c.expr), std::string(c.expected) + "\n") << c.expr;
+    }
 }
 
 TEST_F(SqliteExtensionTest, AReportStatementOverTheBackEndsFile) {

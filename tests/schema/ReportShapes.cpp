@@ -41,8 +41,9 @@ std::string FollowCarGroupListSql(const std::string& site) {
 std::string FollowCarSql(const std::string& site, const std::vector<std::string>& memberCodes,
                          const Period& period) {
     std::string members = "(";
-    for (std::size_t i = 0; i < memberCodes.size(); ++i)
+    for (std::size_t i = 0; i < memberCodes.size(); ++i) {
         members += (i ? "," : "") + QuotedSql(memberCodes[i]);
+    }
     members += ")";
     const std::string when = " where a.scan_date between to_date('" + period.Start + "'," +
                              kDateMask + " and to_date('" + period.End + "'," + kDateMask;
@@ -93,8 +94,9 @@ TGroupScanCriteria InPeriod(const Period& period) {
 }
 
 std::string VolumeCentresSql(const std::string& filter) {
-    if (filter.empty())
+    if (filter.empty()) {
         return "select distinct SUPERIOR_SITE from TAB_SITE";
+    }
     return "select distinct SUPERIOR_SITE from TAB_SITE where SUPERIOR_SITE=" + QuotedSql(filter);
 }
 
@@ -109,10 +111,12 @@ std::string VolumePairsSql(const std::string& firstDay, const std::string& lastD
     sql += "to_date('";
     sql += lastDay;
     sql += " 23:59:59','yyyy-mm-dd hh24:mi:ss')";
-    if (!sendFilter.empty())
+    if (!sendFilter.empty()) {
         sql += " and t.send_site=" + QuotedSql(sendFilter);
-    if (!dispatchFilter.empty())
+    }
+    if (!dispatchFilter.empty()) {
         sql += " and t.dispatch_site=" + QuotedSql(dispatchFilter);
+    }
     sql += " and t.send_site in (select distinct(a.superior_site) from tab_site a )";
     sql += " and t.dispatch_site in (select distinct(a.superior_site) from tab_site a )";
     sql += " group by send_site,dispatch_site";
@@ -121,19 +125,21 @@ std::string VolumePairsSql(const std::string& firstDay, const std::string& lastD
 
 std::string VolumeSkeletonSql(std::size_t centres) {
     std::string sql = "select  '            ' as CENTER_NAME ";
-    for (std::size_t n = 1; n <= centres; ++n)
+    for (std::size_t n = 1; n <= centres; ++n) {
         sql += ", 0.0 as weight" + std::to_string(n) + ", 0.0 as piece" + std::to_string(n);
+    }
     return sql + " from dual t where 1=2 ";
 }
 
 std::vector<std::string> SplitList(const std::string& list) {
     std::vector<std::string> items;
     std::size_t start = 0;
-    for (std::size_t i = 0; i < list.size(); ++i)
+    for (std::size_t i = 0; i < list.size(); ++i) {
         if (list[i] == ';') {
             items.push_back(list.substr(start, i - start));
             start = i + 1;
         }
+    }
     return items;
 }
 

@@ -369,11 +369,11 @@ class HostWindow : public TForm {
     Q_PROPERTY(bool Ready READ ready WRITE setReady)
 public:
     using TForm::TForm;
-    qlonglong cds() const { return 12345678901LL; }
-    QString tree() const { return tree_; }
+    qlonglong Cds() const { return 12345678901LL; }
+    QString Tree() const { return tree_; }
     void setTree(const QString& t) { tree_ = t; }
     double serverTime() const { return 45356.25; }
-    bool ready() const { return ready_; }
+    bool Ready() const { return ready_; }
     void setReady(bool r) { ready_ = r; }
     Q_INVOKABLE void ResetSearch(QObject* grid) {
         searched.push_back(grid);
@@ -397,7 +397,7 @@ TEST_F(UiTest, PublishedPropertiesAndMethodsAreFoundByName) {
     EXPECT_EQ(GetStrProp(host, "GlobalTree"), "AllSiteTree");
     EXPECT_DOUBLE_EQ(GetFloatProp(host, "ServerDateTime"), 45356.25);
     SetOrdProp(host, "Ready", 1);
-    EXPECT_TRUE(host->ready());
+    EXPECT_TRUE(host->Ready());
     EXPECT_EQ(GetOrdProp(host, "Width"), host->Width()); // the controls' own properties
 
     EXPECT_THROW(GetOrdProp(host, "GlobalValueAddr"), EPropertyError);
