@@ -40,7 +40,7 @@ public:
     explicit Parser(const std::string& text) : s_(text) { Advance(); }
 
     std::unique_ptr<TRowFilter::Node> Parse() {
-        auto node = parseOr();
+        auto node = ParseOr();
         if (tok_.kind != Token::End) {
             Fail("unexpected '" + tok_.text + "'");
         }
@@ -148,42 +148,42 @@ private:
         return n;
     }
 
-    NodePtr parseOr() {
-        NodePtr left = parseAnd();
+    NodePtr ParseOr() {
+        NodePtr left = ParseAnd();
         while (Keyword("or")) {
             Advance();
-            left = Binary(Op::Or, std::move(left), parseAnd());
+            left = Binary(Op::Or, std::move(left), ParseAnd());
         }
         return left;
     }
 
-    NodePtr parseAnd() {
-        NodePtr left = parseNot();
+    NodePtr ParseAnd() {
+        NodePtr left = ParseNot();
         while (Keyword("and")) {
             Advance();
-            left = Binary(Op::And, std::move(left), parseNot());
+            left = Binary(Op::And, std::move(left), ParseNot());
         }
         return left;
     }
 
-    NodePtr parseNot() {
+    NodePtr ParseNot() {
         if (Keyword("not")) {
             Advance();
-            return Binary(Op::Not, parseNot(), nullptr);
+            return Binary(Op::Not, ParseNot(), nullptr);
         }
         if (tok_.kind == Token::Symbol && tok_.text == "(") {
             Advance();
-            NodePtr inner = parseOr();
+            NodePtr inner = ParseOr();
             if (!(tok_.kind == Token::Symbol && tok_.text == ")")) {
                 Fail("')' expected");
             }
             Advance();
             return inner;
         }
-        return parseComparison();
+        return ParseComparison();
     }
 
-    Operand parseOperand() {
+    Operand ParseOperand() {
         Operand o;
         switch (tok_.kind) {
         case Token::Name:
@@ -205,9 +205,9 @@ private:
         return o;
     }
 
-    NodePtr parseComparison() {
+    NodePtr ParseComparison() {
         auto n = std::make_unique<TRowFilter::Node>();
-        n->left = parseOperand();
+        n->left = ParseOperand();
         if (Keyword("is")) {
             Advance();
             n->op = Op::IsNull;
@@ -240,7 +240,7 @@ private:
                 Fail("a comparison expected");
             }
             Advance();
-            n->right = parseOperand();
+            n->right = ParseOperand();
         }
         if (!n->left.isField &&
             (n->op == Op::IsNull || n->op == Op::NotNull || !n->right.isField)) {

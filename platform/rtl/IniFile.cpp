@@ -126,7 +126,7 @@ struct Doc {
     }
 
     // The header line of the first section of that name, or npos.
-    std::size_t findSection(const std::string& sectionName, std::size_t from = 0) const {
+    std::size_t FindSection(const std::string& sectionName, std::size_t from = 0) const {
         const std::string section = trim(sectionName);
         for (std::size_t i = from; i < parsed.size(); ++i) {
             if (parsed[i].kind == Kind::Section &&
@@ -138,7 +138,7 @@ struct Doc {
     }
 
     // One past the last line of the section that starts at header.
-    std::size_t sectionEnd(std::size_t header) const {
+    std::size_t SectionEnd(std::size_t header) const {
         std::size_t i = header + 1;
         while (i < parsed.size() && parsed[i].kind != Kind::Section) {
             ++i;
@@ -147,13 +147,13 @@ struct Doc {
     }
 
     // The first line of that key in the first section of that name, or npos.
-    std::size_t findKey(const std::string& section, const std::string& keyName) const {
+    std::size_t FindKey(const std::string& section, const std::string& keyName) const {
         const std::string key = trim(keyName);
-        const std::size_t header = findSection(section);
+        const std::size_t header = FindSection(section);
         if (header == kNpos) {
             return kNpos;
         }
-        const std::size_t end = sectionEnd(header);
+        const std::size_t end = SectionEnd(header);
         for (std::size_t i = header + 1; i < end; ++i) {
             if (parsed[i].kind == Kind::Key && gbk::equalsIgnoreAsciiCase(parsed[i].name, key)) {
                 return i;
@@ -346,7 +346,7 @@ TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& defaultValue) const {
     const Doc doc = load(fileName_);
-    const std::size_t line = doc.findKey(section, key);
+    const std::size_t line = doc.FindKey(section, key);
     return line == kNpos ? defaultValue : doc.parsed[line].value;
 }
 
@@ -368,15 +368,15 @@ void TIniFile::WriteString(const std::string& sectionName, const std::string& ke
     const std::string key = trim(keyName);
     checkEntry(fileName_, section, key, value);
     Doc doc = loadForChange(fileName_);
-    const std::size_t line = doc.findKey(section, key);
+    const std::size_t line = doc.FindKey(section, key);
     if (line != kNpos) {
         // Keeps the key as the file spells it, and the line's own line end.
         doc.lines[line].text = doc.parsed[line].name + "=" + value;
         doc.parsed[line].value = value;
-    } else if (const std::size_t header = doc.findSection(section); header != kNpos) {
+    } else if (const std::size_t header = doc.FindSection(section); header != kNpos) {
         // After the section's last non-blank line, so that a blank line before the next section
         // stays where it is.
-        std::size_t at = doc.sectionEnd(header);
+        std::size_t at = doc.SectionEnd(header);
         while (at > header + 1 && trim(doc.lines[at - 1].text).empty()) {
             --at;
         }
@@ -400,11 +400,11 @@ void TIniFile::WriteBool(const std::string& section, const std::string& key, boo
 }
 
 bool TIniFile::SectionExists(const std::string& section) const {
-    return load(fileName_).findSection(section) != kNpos;
+    return load(fileName_).FindSection(section) != kNpos;
 }
 
 bool TIniFile::ValueExists(const std::string& section, const std::string& key) const {
-    return load(fileName_).findKey(section, key) != kNpos;
+    return load(fileName_).FindKey(section, key) != kNpos;
 }
 
 std::vector<std::string> TIniFile::ReadSections() const {
@@ -428,11 +428,11 @@ std::vector<std::string> TIniFile::ReadSections() const {
 std::vector<std::string> TIniFile::ReadSection(const std::string& section) const {
     const Doc doc = load(fileName_);
     std::vector<std::string> keys;
-    const std::size_t header = doc.findSection(section);
+    const std::size_t header = doc.FindSection(section);
     if (header == kNpos) {
         return keys;
     }
-    const std::size_t end = doc.sectionEnd(header);
+    const std::size_t end = doc.SectionEnd(header);
     for (std::size_t i = header + 1; i < end; ++i) {
         if (doc.parsed[i].kind != Kind::Key) {
             continue;
@@ -452,9 +452,9 @@ void TIniFile::EraseSection(const std::string& section) {
     Doc doc = loadForChange(fileName_);
     bool changed = false;
     // Every section of that name goes, or a later duplicate would take its place.
-    for (std::size_t header = doc.findSection(section); header != kNpos;
-         header = doc.findSection(section, header)) {
-        doc.Erase(header, doc.sectionEnd(header));
+    for (std::size_t header = doc.FindSection(section); header != kNpos;
+         header = doc.FindSection(section, header)) {
+        doc.Erase(header, doc.SectionEnd(header));
         changed = true;
     }
     if (changed) {
@@ -465,8 +465,8 @@ void TIniFile::EraseSection(const std::string& section) {
 void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
     Doc doc = loadForChange(fileName_);
     bool changed = false;
-    for (std::size_t line = doc.findKey(section, key); line != kNpos;
-         line = doc.findKey(section, key)) {
+    for (std::size_t line = doc.FindKey(section, key); line != kNpos;
+         line = doc.FindKey(section, key)) {
         doc.Erase(line, line + 1);
         changed = true;
     }

@@ -217,7 +217,7 @@ void TDBComboBoxEh::SetReadOnly(bool readOnly) {
 
 void TDBComboBoxEh::UpdateReadOnly() {
     const bool fieldLocked = link_.DataSource() && link_.Field() && !link_.CanModify();
-    combo_->setReadOnly(readOnly_ || fieldLocked);
+    combo_->SetReadOnly(readOnly_ || fieldLocked);
 }
 
 void TDBComboBoxEh::DoExit() {

@@ -348,8 +348,8 @@ void TDBLookupComboboxEh::SetReadOnly(bool readOnly) {
 
 void TDBLookupComboboxEh::UpdateReadOnly() {
     const bool fieldLocked = link_.DataSource() && link_.Field() && !link_.CanModify();
-    combo_->setReadOnly(readOnly_ || fieldLocked);
-    if (!combo_->isReadOnly() && combo_->lineEdit()) {
+    combo_->SetReadOnly(readOnly_ || fieldLocked);
+    if (!combo_->IsReadOnly() && combo_->lineEdit()) {
         combo_->lineEdit()->setReadOnly(style_ == csDropDownListEh);
     }
 }
@@ -383,7 +383,7 @@ void TDBLookupComboboxEh::ShowButton() {
             if (OnButtonClick) {
                 OnButtonClick(this, handled);
             }
-            if (!handled && !combo_->isReadOnly() && editButton_.Style() == ebsDropDownEh) {
+            if (!handled && !combo_->IsReadOnly() && editButton_.Style() == ebsDropDownEh) {
                 combo_->showPopup();
             }
         });

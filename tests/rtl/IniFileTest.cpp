@@ -26,7 +26,7 @@ protected:
         ASSERT_NE(::mkdtemp(tmpl), nullptr) << std::strerror(errno);
         dir_ = tmpl;
     }
-    void TearDown() override { removeTree(dir_); }
+    void TearDown() override { RemoveTree(dir_); }
 
     std::string Path(const std::string& name = "Velmora.ini") const { return dir_ + "/" + name; }
     void Put(const std::string& bytes, const std::string& name = "Velmora.ini") const {
@@ -70,12 +70,12 @@ protected:
     std::string dir_;
 
 private:
-    void removeTree(const std::string& dir) const {
+    void RemoveTree(const std::string& dir) const {
         for (const std::string& name : Entries(dir)) {
             const std::string p = dir + "/" + name;
             struct stat st {};
             if (::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-                removeTree(p);
+                RemoveTree(p);
             } else {
                 ::unlink(p.c_str());
             }

@@ -28,14 +28,14 @@ protected:
                                    {"PRICE", TFieldType::ftFloat, 0},
                                    {"OPERA_DATE", TFieldType::ftDateTime, 0}};
         data->CreateDataSet();
-        addRow("G1", "scan", "", 1.5);
-        addRow("G2", "car", "Wang", 2);
+        AddRow("G1", "scan", "", 1.5);
+        AddRow("G2", "car", "Wang", 2);
         data->First();
         source = new TDataSource(form);
         source->SetDataSet(data);
     }
 
-    void addRow(const char* code, const char* type, const char* driver, double price) {
+    void AddRow(const char* code, const char* type, const char* driver, double price) {
         data->Append();
         data->FieldByName("GROUP_CODE")->SetAsString(code);
         data->FieldByName("GROUP_TYPE")->SetAsString(type);
