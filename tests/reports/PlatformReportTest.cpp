@@ -49,57 +49,55 @@ TEST_F(PlatformReportTest, DiffersFromTheScanReportInPanelScannerAndGrid) {
     EXPECT_FALSE(columns->FindColumnByFieldName("Send_piece")->Visible());
 }
 
-// What the query panel holds, and the criteria the window must then build its statement from.
-struct StatementCase {
-    const char* Name;
-    const char* LoginSite;
-    const char* SiteText; // nullptr: as preset
-    bool SameSites;
-    const char* Group; // nullptr: as preset ("全部")
-    std::string Site, SameSiteList, GroupName, GroupShift;
-};
-
-void PrintTo(const StatementCase& c, std::ostream* os) {
-    *os << c.Name;
-}
-
 class PlatformReportStatement : public ReportTest,
-                                public ::testing::WithParamInterface<StatementCase> {};
+                                public ::testing::WithParamInterface<TPanelCase> {};
 
 TEST_P(PlatformReportStatement, IsBuiltFromThePanelsCriteria) {
-    const StatementCase& c = GetParam();
-    LoadAs(c.LoginSite);
-    Tfrm_GroupScanRPT* w = Open(kPlatformReport);
-    ASSERT_NE(w, nullptr);
-    TakeStatements();
-    if (c.SiteText) {
-        w->cbbScan_site->SetText(c.SiteText);
-    }
-    w->chk3->SetChecked(c.SameSites);
-    if (c.Group) {
-        w->cbbGroup->SetText(c.Group);
-    }
-    Query(w);
-    EXPECT_TRUE(host->App->Errors.empty()) << gbk::toUtf8(host->App->Errors.front());
-    const std::string expected = BuildStaEmpSql(
-        {kFebruaryStart, kFebruaryEnd, c.Site, c.SameSiteList, c.GroupName, c.GroupShift, ""});
-    EXPECT_EQ(gbk::toUtf8(TakeReportStatement()), gbk::toUtf8(expected));
+    const TPanelCase& c = GetParam();
+    EXPECT_EQ(gbk::toUtf8(QueryStatement(kPlatformReport, c)),
+              gbk::toUtf8(BuildStaEmpSql(ExpectedCriteria(c))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, PlatformReportStatement,
-    ::testing::Values(StatementCase{"the login site and every group", "甲站", nullptr, false,
-                                    nullptr, "甲站", "", "", ""},
-                      StatementCase{"the central site without a site text", "广东中心", "", false,
-                                    nullptr, "", "", "", ""},
-                      StatementCase{"a site widened to its similar sites", "广东中心", "甲站", true,
-                                    nullptr, "甲站", "('甲站','甲二站')", "", ""},
-                      StatementCase{"a group bound to a shift", "甲站", nullptr, false,
-                                    "站台晚班组", "甲站", "", "站台晚班组", "晚班"},
-                      StatementCase{"a group of every shift", "甲站", nullptr, false, "站台全组",
-                                    "甲站", "", "站台全组", "全部"},
-                      StatementCase{"quotes in site and group", "广东中心", "奥'站", false,
-                                    "欧'站台组", "奥'站", "", "欧'站台组", "晚班"}));
+    ::testing::Values(
+        TPanelCase{"the login site and every group",
+                   "甲站",
+                   nullptr,
+                   false,
+                   nullptr,
+                   nullptr,
+                   {.Site = "甲站"}},
+        TPanelCase{
+            "the central site without a site text", "广东中心", "", false, nullptr, nullptr, {}},
+        TPanelCase{"a site widened to its similar sites",
+                   "广东中心",
+                   "甲站",
+                   true,
+                   nullptr,
+                   nullptr,
+                   {.Site = "甲站", .SameSites = "('甲站','甲二站')"}},
+        TPanelCase{"a group bound to a shift",
+                   "甲站",
+                   nullptr,
+                   false,
+                   "站台晚班组",
+                   nullptr,
+                   {.Site = "甲站", .GroupName = "站台晚班组", .GroupShift = "晚班"}},
+        TPanelCase{"a group of every shift",
+                   "甲站",
+                   nullptr,
+                   false,
+                   "站台全组",
+                   nullptr,
+                   {.Site = "甲站", .GroupName = "站台全组", .GroupShift = "全部"}},
+        TPanelCase{"quotes in site and group",
+                   "广东中心",
+                   "奥'站",
+                   false,
+                   "欧'站台组",
+                   nullptr,
+                   {.Site = "奥'站", .GroupName = "欧'站台组", .GroupShift = "晚班"}}));
 
 TEST_F(PlatformReportTest, CreditsEachStationToTheGroupsOfItsShiftThatListIt) {
     LoadAs("甲站");

@@ -1,8 +1,10 @@
 #include "ReportFixture.h"
 
 #include "contracts/Host.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/Connection.h"
 #include "platform/text/Gbk.h"
+#include "platform/ui/DBCtrlsEh.h"
 #include "platform/ui/PropStorageEh.h"
 #include "platform/ui/StdCtrls.h"
 #include "reports/Ufrm_GroupScanRPT.h"
@@ -252,6 +254,41 @@ std::string ReportTest::TakeReportStatement() {
     }
     EXPECT_EQ(found.size(), 1u) << "one report statement";
     return found.empty() ? std::string() : found.back();
+}
+
+void PrintTo(const TPanelCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+std::string ReportTest::QueryStatement(const std::string& execName, const TPanelCase& c) {
+    LoadAs(c.LoginSite);
+    Tfrm_GroupScanRPT* w = Open(execName);
+    if (!w) {
+        ADD_FAILURE() << "no window " << execName;
+        return {};
+    }
+    TakeStatements();
+    if (c.SiteText) {
+        w->cbbScan_site->SetText(c.SiteText);
+    }
+    w->chk3->SetChecked(c.SameSites);
+    if (c.Group) {
+        w->cbbGroup->SetText(c.Group);
+    }
+    if (c.Scanner) {
+        w->DBLookupComboboxEh1->SetText(c.Scanner);
+    }
+    Query(w);
+    EXPECT_TRUE(host->App->Errors.empty()) << gbk::toUtf8(host->App->Errors.front());
+    EXPECT_TRUE(w->cdsData->Active());
+    return TakeReportStatement();
+}
+
+TGroupScanCriteria ReportTest::ExpectedCriteria(const TPanelCase& c) {
+    TGroupScanCriteria criteria = c.Expected;
+    criteria.StartDate = kFebruaryStart;
+    criteria.EndDate = kFebruaryEnd;
+    return criteria;
 }
 
 std::vector<TReportRow> ReportTest::Rows(Tfrm_GroupScanRPT* window, const char* thirdField) {

@@ -8,6 +8,7 @@
 #include "../shell/TestHost.h"
 #include "platform/db/Database.h"
 #include "platform/rtl/DateTime.h"
+#include "reports/GroupScanSql.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -16,6 +17,19 @@
 #include <vector>
 
 class Tfrm_GroupScanRPT;
+
+// What the query panel holds, and the criteria the window must then build its statement from
+// (the statement's text for given criteria is pinned in GroupScanSqlTest).
+struct TPanelCase {
+    const char* Name;
+    const char* LoginSite;
+    const char* SiteText; // nullptr: as preset
+    bool SameSites;
+    const char* Group;           // nullptr: as preset ("全部")
+    const char* Scanner;         // nullptr: empty
+    TGroupScanCriteria Expected; // the period is set to the preset February 2024
+};
+void PrintTo(const TPanelCase& c, std::ostream* os);
 
 // One result row of either report; Third is the scanner or the shift.
 struct TReportRow {
@@ -45,6 +59,10 @@ protected:
     std::vector<std::string> TakeStatements();
     // The one statement that read the scan table since the last call; fails the test otherwise.
     std::string TakeReportStatement();
+    // Opens the report as the case's login site, fills its panel and queries: the statement sent,
+    // and the case's criteria with the preset period. Fails the test on a shown error.
+    std::string QueryStatement(const std::string& execName, const TPanelCase& c);
+    static TGroupScanCriteria ExpectedCriteria(const TPanelCase& c);
     // The rows of the window's result, sorted.
     static std::vector<TReportRow> Rows(Tfrm_GroupScanRPT* window, const char* thirdField);
 

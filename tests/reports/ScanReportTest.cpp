@@ -91,76 +91,83 @@ INSTANTIATE_TEST_SUITE_P(
                       PeriodCase{2024, 1, 15, "2023-12-01 00:00:00", "2023-12-31 23:59:59"},
                       PeriodCase{2023, 3, 1, "2023-02-01 00:00:00", "2023-02-28 23:59:59"}));
 
-// What the query panel holds, and the criteria the window must then build its statement from
-// (the statement's text for given criteria is pinned in GroupScanSqlTest).
-struct StatementCase {
-    const char* Name;
-    const char* LoginSite;
-    const char* SiteText; // nullptr: as preset
-    bool SameSites;
-    const char* Group;   // nullptr: as preset ("全部")
-    const char* Scanner; // nullptr: empty
-    std::string Site, SameSiteList, GroupName, GroupShift, ScannerName;
-};
-
-void PrintTo(const StatementCase& c, std::ostream* os) {
-    *os << c.Name;
-}
-
-void Fill(Tfrm_GroupScanRPT* w, const StatementCase& c) {
-    if (c.SiteText) {
-        w->cbbScan_site->SetText(c.SiteText);
-    }
-    w->chk3->SetChecked(c.SameSites);
-    if (c.Group) {
-        w->cbbGroup->SetText(c.Group);
-    }
-    if (c.Scanner) {
-        w->DBLookupComboboxEh1->SetText(c.Scanner);
-    }
-}
-
-class ScanReportStatement : public ReportTest,
-                            public ::testing::WithParamInterface<StatementCase> {};
+class ScanReportStatement : public ReportTest, public ::testing::WithParamInterface<TPanelCase> {};
 
 TEST_P(ScanReportStatement, IsBuiltFromThePanelsCriteria) {
-    const StatementCase& c = GetParam();
-    LoadAs(c.LoginSite);
-    Tfrm_GroupScanRPT* w = Open(kScanReport);
-    ASSERT_NE(w, nullptr);
-    TakeStatements();
-    Fill(w, c);
-    Query(w);
-    EXPECT_TRUE(host->App->Errors.empty()) << gbk::toUtf8(host->App->Errors.front());
-    const std::string expected =
-        BuildScanEmpSql({kFebruaryStart, kFebruaryEnd, c.Site, c.SameSiteList, c.GroupName,
-                         c.GroupShift, c.ScannerName});
-    EXPECT_EQ(gbk::toUtf8(TakeReportStatement()), gbk::toUtf8(expected));
-    EXPECT_TRUE(w->cdsData->Active());
+    const TPanelCase& c = GetParam();
+    EXPECT_EQ(gbk::toUtf8(QueryStatement(kScanReport, c)),
+              gbk::toUtf8(BuildScanEmpSql(ExpectedCriteria(c))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, ScanReportStatement,
-    ::testing::Values(StatementCase{"the login site and every group", "甲站", nullptr, false,
-                                    nullptr, nullptr, "甲站", "", "", "", ""},
-                      StatementCase{"the central site without a site text", "广东中心", "", false,
-                                    nullptr, nullptr, "", "", "", "", ""},
-                      StatementCase{"a site widened to its similar sites", "广东中心", "甲站", true,
-                                    nullptr, nullptr, "甲站", "('甲站','甲二站')", "", "", ""},
-                      StatementCase{"a site without similar sites", "广东中心", "乙站", true,
-                                    nullptr, nullptr, "乙站", "('乙站')", "", "", ""},
-                      StatementCase{"a group of every shift", "甲站", nullptr, false, "扫描二组",
-                                    nullptr, "甲站", "", "扫描二组", "全部", ""},
-                      StatementCase{"a group bound to a shift", "甲站", nullptr, false, "晚班组",
-                                    nullptr, "甲站", "", "晚班组", "晚班", ""},
-                      StatementCase{"a group text that names no group", "甲站", nullptr, false,
-                                    "夜班组", nullptr, "甲站", "", "", "", ""},
-                      StatementCase{"a scanner", "甲站", nullptr, false, nullptr, "张三", "甲站",
-                                    "", "", "", "张三"},
-                      StatementCase{"quotes in site, group and scanner", "广东中心", "奥'站", false,
-                                    "欧'组", "欧'文", "奥'站", "", "欧'组", "午班", "欧'文"},
-                      StatementCase{"a quote in a site without similar sites", "广东中心", "奥'站",
-                                    true, nullptr, nullptr, "奥'站", "('奥''站')", "", "", ""}));
+    ::testing::Values(
+        TPanelCase{"the login site and every group",
+                   "甲站",
+                   nullptr,
+                   false,
+                   nullptr,
+                   nullptr,
+                   {.Site = "甲站"}},
+        TPanelCase{
+            "the central site without a site text", "广东中心", "", false, nullptr, nullptr, {}},
+        TPanelCase{"a site widened to its similar sites",
+                   "广东中心",
+                   "甲站",
+                   true,
+                   nullptr,
+                   nullptr,
+                   {.Site = "甲站", .SameSites = "('甲站','甲二站')"}},
+        TPanelCase{"a site without similar sites",
+                   "广东中心",
+                   "乙站",
+                   true,
+                   nullptr,
+                   nullptr,
+                   {.Site = "乙站", .SameSites = "('乙站')"}},
+        TPanelCase{"a group of every shift",
+                   "甲站",
+                   nullptr,
+                   false,
+                   "扫描二组",
+                   nullptr,
+                   {.Site = "甲站", .GroupName = "扫描二组", .GroupShift = "全部"}},
+        TPanelCase{"a group bound to a shift",
+                   "甲站",
+                   nullptr,
+                   false,
+                   "晚班组",
+                   nullptr,
+                   {.Site = "甲站", .GroupName = "晚班组", .GroupShift = "晚班"}},
+        TPanelCase{"a group text that names no group",
+                   "甲站",
+                   nullptr,
+                   false,
+                   "夜班组",
+                   nullptr,
+                   {.Site = "甲站"}},
+        TPanelCase{"a scanner",
+                   "甲站",
+                   nullptr,
+                   false,
+                   nullptr,
+                   "张三",
+                   {.Site = "甲站", .Scanner = "张三"}},
+        TPanelCase{
+            "quotes in site, group and scanner",
+            "广东中心",
+            "奥'站",
+            false,
+            "欧'组",
+            "欧'文",
+            {.Site = "奥'站", .GroupName = "欧'组", .GroupShift = "午班", .Scanner = "欧'文"}},
+        TPanelCase{"a quote in a site without similar sites",
+                   "广东中心",
+                   "奥'站",
+                   true,
+                   nullptr,
+                   nullptr,
+                   {.Site = "奥'站", .SameSites = "('奥''站')"}}));
 
 TEST_F(ScanReportTest, PricesEachScannerThroughEveryGroupOfAllShiftsThatListsHim) {
     LoadAs("甲站");
