@@ -15,6 +15,18 @@ macro(velmora_add_subdirs)
   endforeach()
 endmacro()
 
+# Adds every subdirectory that has a CMakeLists.txt, in name order: tests/ and bench/ pick up a
+# new folder of tests or benchmarks without a change here.
+macro(velmora_add_every_subdir)
+  file(GLOB _dirs LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _dirs)
+  foreach(dir ${_dirs})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endmacro()
+
 # A GoogleTest executable registered with CTest. Widget tests run on Qt's offscreen platform;
 # QT gives the program its one QApplication for the whole run and the recording application
 # object of tests/support, compiled into the test itself so that it ships in no library and
