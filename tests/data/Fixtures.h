@@ -1,21 +1,11 @@
 #pragma once
 // Small client datasets for the data tests.
 #include "platform/data/ClientDataSet.h"
+#include "tests/support/Values.h"
 
 #include <memory>
 #include <string>
 #include <vector>
-
-inline TValue S(const char* s) {
-    return TValue(std::string(s));
-}
-inline TValue I(std::int64_t v) {
-    return TValue(v);
-}
-inline TValue F(double v) {
-    return TValue(v);
-}
-inline const TValue kNull{};
 
 // CODE string(10), NAME string(20), QTY integer, PRICE float.
 inline std::vector<TFieldDef> groupFields() {

@@ -1,4 +1,5 @@
 #include "ReportFixture.h"
+#include "tests/support/Values.h"
 
 #include "contracts/Host.h"
 #include "platform/data/ClientDataSet.h"
@@ -44,14 +45,6 @@ private:
     std::vector<int>& cursors_;
 };
 
-TValue S(const char* text) {
-    return std::string(text);
-}
-TValue N(double value) {
-    return value;
-}
-const TValue kNull;
-
 // Lists as the group window stores them: ";" after every item, CR LF at the end.
 TValue List(const char* items) {
     return std::string(items) + "\r\n";
@@ -66,25 +59,25 @@ void FillFixture(db::Database& database) {
         "SEND_CONFIRM_MONEY, CLASS_TYPE, EMPLOYEE_NAME, EMPLOYEE_NAME1, SITE_NAMES, SITE_NAMES2) "
         "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         {
-            {S("G01"), S("扫描一组"), S("扫描组"), S("甲站"), N(0.5), S("全部"), List("张三;李四;"),
+            {S("G01"), S("扫描一组"), S("扫描组"), S("甲站"), F(0.5), S("全部"), List("张三;李四;"),
              kNull, kNull, kNull},
-            {S("G02"), S("扫描二组"), S("扫描组"), S("甲站"), N(0.25), S("全部"), List("王五;"),
+            {S("G02"), S("扫描二组"), S("扫描组"), S("甲站"), F(0.25), S("全部"), List("王五;"),
              List("张三;"), kNull, kNull},
-            {S("G03"), S("晚班组"), S("扫描组"), S("甲站"), N(9), S("晚班"), List("李四;"), kNull,
+            {S("G03"), S("晚班组"), S("扫描组"), S("甲站"), F(9), S("晚班"), List("李四;"), kNull,
              kNull, kNull},
-            {S("G11"), S("扫描一组"), S("扫描组"), S("乙站"), N(0.75), S("全部"), List("王五;"),
+            {S("G11"), S("扫描一组"), S("扫描组"), S("乙站"), F(0.75), S("全部"), List("王五;"),
              kNull, kNull, kNull},
-            {S("G21"), S("欧'组"), S("扫描组"), S("奥'站"), N(1), S("午班"), List("欧'文;"), kNull,
+            {S("G21"), S("欧'组"), S("扫描组"), S("奥'站"), F(1), S("午班"), List("欧'文;"), kNull,
              kNull, kNull},
-            {S("P01"), S("站台午班组"), S("站台组"), S("甲站"), N(0.5), S("午班"), kNull, kNull,
+            {S("P01"), S("站台午班组"), S("站台组"), S("甲站"), F(0.5), S("午班"), kNull, kNull,
              List("乙站;丙站;"), kNull},
-            {S("P02"), S("站台午班二组"), S("站台组"), S("甲站"), N(0.25), S("午班"), kNull, kNull,
+            {S("P02"), S("站台午班二组"), S("站台组"), S("甲站"), F(0.25), S("午班"), kNull, kNull,
              kNull, List("乙站;")},
-            {S("P03"), S("站台全组"), S("站台组"), S("甲站"), N(2), S("全部"), kNull, kNull,
+            {S("P03"), S("站台全组"), S("站台组"), S("甲站"), F(2), S("全部"), kNull, kNull,
              List("乙站;丙站;"), kNull},
-            {S("P04"), S("站台晚班组"), S("站台组"), S("甲站"), N(1), S("晚班"), kNull, kNull,
+            {S("P04"), S("站台晚班组"), S("站台组"), S("甲站"), F(1), S("晚班"), kNull, kNull,
              List("丁站;"), kNull},
-            {S("P21"), S("欧'站台组"), S("站台组"), S("奥'站"), N(1), S("晚班"), kNull, kNull,
+            {S("P21"), S("欧'站台组"), S("站台组"), S("奥'站"), F(1), S("晚班"), kNull, kNull,
              List("甲站;"), kNull},
         });
     // February 2024 at 甲站, plus one scan just after the month and one each at 乙站 and 奥'站.
@@ -92,27 +85,27 @@ void FillFixture(db::Database& database) {
         "insert into TAB_SCAN_SEND (BILL_CODE, SCAN_SITE, PRE_OR_NEXT_STATION, SCAN_MAN, "
         "CLASSTYPE, PIECE, OPERA_DATE, BL_CHECKING_ID) values (?, ?, ?, ?, ?, ?, ?, ?)",
         {
-            {S("B01"), S("甲站"), S("乙站"), S("张三"), S("午班"), N(1), S("2024-02-01 00:00:00"),
+            {S("B01"), S("甲站"), S("乙站"), S("张三"), S("午班"), F(1), S("2024-02-01 00:00:00"),
              kNull},
             {S("B02"), S("甲站"), S("乙站"), S("张三"), S("午班"), kNull, S("2024-02-10 09:00:00"),
-             N(0)},
-            {S("B03"), S("甲站"), S("丙站"), S("张三"), S("午班"), N(2), S("2024-02-11 10:00:00"),
+             F(0)},
+            {S("B03"), S("甲站"), S("丙站"), S("张三"), S("午班"), F(2), S("2024-02-11 10:00:00"),
              kNull},
-            {S("B04"), S("甲站"), S("乙站"), S("张三"), S("晚班"), N(1), S("2024-02-12 20:00:00"),
-             N(12345)},
-            {S("B05"), S("甲站"), S("乙站"), S("李四"), S("晚班"), N(3), S("2024-02-13 21:00:00"),
+            {S("B04"), S("甲站"), S("乙站"), S("张三"), S("晚班"), F(1), S("2024-02-12 20:00:00"),
+             F(12345)},
+            {S("B05"), S("甲站"), S("乙站"), S("李四"), S("晚班"), F(3), S("2024-02-13 21:00:00"),
              kNull},
-            {S("B06"), S("甲站"), S("乙站"), S("李四"), S("午班"), N(1), S("2024-02-14 11:00:00"),
+            {S("B06"), S("甲站"), S("乙站"), S("李四"), S("午班"), F(1), S("2024-02-14 11:00:00"),
              kNull},
-            {S("B07"), S("甲站"), S("丁站"), S("赵六"), S("晚班"), N(1), S("2024-02-15 22:00:00"),
+            {S("B07"), S("甲站"), S("丁站"), S("赵六"), S("晚班"), F(1), S("2024-02-15 22:00:00"),
              kNull},
-            {S("B08"), S("甲站"), S("乙站"), S("赵六"), S("全部"), N(1), S("2024-02-29 23:59:59"),
+            {S("B08"), S("甲站"), S("乙站"), S("赵六"), S("全部"), F(1), S("2024-02-29 23:59:59"),
              kNull},
-            {S("B09"), S("甲站"), S("乙站"), S("张三"), S("午班"), N(1), S("2024-03-01 00:00:00"),
+            {S("B09"), S("甲站"), S("乙站"), S("张三"), S("午班"), F(1), S("2024-03-01 00:00:00"),
              kNull},
-            {S("B10"), S("乙站"), S("甲站"), S("张三"), S("午班"), N(1), S("2024-02-20 10:00:00"),
+            {S("B10"), S("乙站"), S("甲站"), S("张三"), S("午班"), F(1), S("2024-02-20 10:00:00"),
              kNull},
-            {S("B11"), S("奥'站"), S("甲站"), S("欧'文"), S("晚班"), N(1), S("2024-02-21 20:00:00"),
+            {S("B11"), S("奥'站"), S("甲站"), S("欧'文"), S("晚班"), F(1), S("2024-02-21 20:00:00"),
              kNull},
         });
 }
