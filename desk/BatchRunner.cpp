@@ -13,8 +13,9 @@
 #include "platform/text/Gbk.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBCtrlsEh.h"
-#include "platform/ui/DBGridEh.h"
+#include "platform/ui/DBLookupComboEh.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/grid/DBGridEh.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -30,11 +31,6 @@
 #include <iostream>
 
 namespace {
-
-// Messages are GBK; names and paths come as UTF-8.
-std::string g(const std::string& utf8) {
-    return gbk::fromUtf8(utf8);
-}
 
 template <class Visit> bool walkOwned(const TComponent* owner, const Visit& visit) {
     for (int i = 0; i < owner->ComponentCount(); ++i) {
@@ -118,7 +114,7 @@ int PendingChanges(const TComponent* owner) {
 }
 
 TBatchRunner::TBatchRunner(TDeskApplication& app, TDeskMainForm& main,
-                           std::function<void(const std::string&)> open)
+                           std::function<void(const TModuleText&)> open)
     : app_(app), main_(main), open_(std::move(open)) {}
 
 bool TBatchRunner::Run(const std::vector<TDeskAction>& actions) {
@@ -137,7 +133,7 @@ bool TBatchRunner::Run(const std::vector<TDeskAction>& actions) {
         } catch (const std::exception& e) {
             if (app_.WarningCount() > warnings && app_.ErrorCount() == errors) {
                 // The warning already said why: the action's refusal follows from it.
-                app_.Note("停止：" + gbk::toUtf8(ErrorMessage(e)));
+                app_.Note("停止：" + gbk::toUtf8(e.what()));
             } else {
                 app_.HandleException(e);
             }
@@ -153,9 +149,9 @@ bool TBatchRunner::Run(const std::vector<TDeskAction>& actions) {
 void TBatchRunner::Finish() {
     for (TForm* window : main_.ModuleWindows()) {
         if (const int changes = PendingChanges(window); changes > 0) {
-            app_.HandleException(Exception(
-                g("窗口" + windowLabel(window) + "在运行结束时还有 " + std::to_string(changes) +
-                  " 处改动未保存，已放弃；要保存请在关闭前加 --save。")));
+            app_.HandleException(Exception(gbk::fromUtf8(
+                "窗口" + windowLabel(window) + "在运行结束时还有 " + std::to_string(changes) +
+                " 处改动未保存，已放弃；要保存请在关闭前加 --save。")));
         }
     }
     main_.CloseModuleWindows(true);
@@ -164,21 +160,21 @@ void TBatchRunner::Finish() {
 TForm* TBatchRunner::ActiveWindow() const {
     TForm* window = main_.ActiveMDIChild();
     if (!window) {
-        throw Exception(g("没有打开的窗口：请先用 --open 打开一个窗口。"));
+        throw Exception(gbk::fromUtf8("没有打开的窗口：请先用 --open 打开一个窗口。"));
     }
     return window;
 }
 
 TControl* TBatchRunner::RequireControl(TForm* window, const std::string& name) const {
-    TComponent* component = FindOwnedComponent(window, g(name));
+    TComponent* component = FindOwnedComponent(window, gbk::fromUtf8(name));
     if (!component) {
-        throw Exception(
-            g("窗口" + windowLabel(window) + "中没有名为“" + name + "”的控件：请检查控件名。"));
+        throw Exception(gbk::fromUtf8("窗口" + windowLabel(window) + "中没有名为“" + name +
+                                      "”的控件：请检查控件名。"));
     }
     auto* control = qobject_cast<TControl*>(component);
     if (!control) {
-        throw Exception(
-            g("窗口" + windowLabel(window) + "中的“" + name + "”不是控件：请给出控件名。"));
+        throw Exception(gbk::fromUtf8("窗口" + windowLabel(window) + "中的“" + name +
+                                      "”不是控件：请给出控件名。"));
     }
     return control;
 }
@@ -198,15 +194,15 @@ TDBGridEh* TBatchRunner::GridOf(TForm* window) const {
         return first != nullptr;
     });
     if (!first) {
-        throw Exception(
-            g("窗口" + windowLabel(window) + "没有可导出的表格：请打开有表格的窗口再导出。"));
+        throw Exception(gbk::fromUtf8("窗口" + windowLabel(window) +
+                                      "没有可导出的表格：请打开有表格的窗口再导出。"));
     }
     return first;
 }
 
 void TBatchRunner::Require(const desk::TCommandOutcome& outcome, const char* action) const {
     if (!outcome.Done) {
-        throw Exception(g(std::string(action) + "：" + outcome.Note + "。"));
+        throw Exception(gbk::fromUtf8(std::string(action) + "：" + outcome.Note + "。"));
     }
     if (!outcome.Note.empty()) {
         app_.Note(std::string(action) + "：" + outcome.Note + "。");
@@ -216,15 +212,16 @@ void TBatchRunner::Require(const desk::TCommandOutcome& outcome, const char* act
 void TBatchRunner::RequireUsable(TControl* control, const std::string& name,
                                  const char* action) const {
     if (!usable(control)) {
-        throw Exception(g(std::string(action) + "：控件“" + name +
-                          "”已隐藏或不可用，用户无法操作它；请先让窗口显示并启用它。"));
+        throw Exception(gbk::fromUtf8(std::string(action) + "：控件“" + name +
+                                      "”已隐藏或不可用，用户无法操作它；请先让窗口显示并启用它。"));
     }
 }
 
 void TBatchRunner::SetText(TForm* window, const TDeskAction& action) {
     TControl* control = RequireControl(window, action.Name);
     if (!takesText(control)) {
-        throw Exception(g("--set：控件“" + action.Name +
+        throw Exception(
+            gbk::fromUtf8("--set：控件“" + action.Name +
                           "”不接受文字输入（它不是编辑框、下拉框或日期框）；请给出可输入的控件。"));
     }
     RequireUsable(control, action.Name, "--set");
@@ -238,11 +235,11 @@ void TBatchRunner::SetText(TForm* window, const TDeskAction& action) {
             control->Widget()->focusProxy() ? control->Widget()->focusProxy() : control->Widget();
     }
     if (target->property("readOnly").toBool()) {
-        throw Exception(
-            g("--set：控件“" + action.Name + "”当前只读；请先用 --edit 或 --new 开始编辑记录。"));
+        throw Exception(gbk::fromUtf8("--set：控件“" + action.Name +
+                                      "”当前只读；请先用 --edit 或 --new 开始编辑记录。"));
     }
     if (!target->testAttribute(Qt::WA_InputMethodEnabled)) {
-        control->SetText(g(action.Text));
+        control->SetText(gbk::fromUtf8(action.Text));
     } else {
         // An editable combo box takes the typing in its line edit, which alone can select all.
         if (auto* combo = qobject_cast<QComboBox*>(target); combo && combo->lineEdit()) {
@@ -271,14 +268,15 @@ void TBatchRunner::SetText(TForm* window, const TDeskAction& action) {
     // A control that refused the text or changed it would let the run go on with other criteria
     // than the script gave.
     const std::string kept = control->Text();
-    if (!keptAsGiven(control, g(action.Text), kept)) {
+    if (!keptAsGiven(control, gbk::fromUtf8(action.Text), kept)) {
         const char* hint = qobject_cast<TDBDateTimeEditEh*>(control)
                                ? "请给出有效的日期时间，写成 YYYY-MM-DD HH:MM:SS"
                            : qobject_cast<TDBLookupComboboxEh*>(control)
                                ? "请给出下拉列表中有的名称或代码"
                                : "请给出该控件能接受的值";
-        throw Exception(g("--set：控件“" + action.Name + "”没有接受给定的文字“" + action.Text +
-                          "”，保留的是“" + gbk::toUtf8(kept) + "”；" + hint + "。"));
+        throw Exception(gbk::fromUtf8("--set：控件“" + action.Name + "”没有接受给定的文字“" +
+                                      action.Text + "”，保留的是“" + gbk::toUtf8(kept) + "”；" +
+                                      hint + "。"));
     }
 }
 
@@ -296,14 +294,14 @@ void TBatchRunner::Export(TForm* window, const std::string& path) {
     }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) {
-        throw Exception(g("--export：无法写入 " + path + "：" + std::strerror(errno) +
-                          "；请检查路径和写权限。"));
+        throw Exception(gbk::fromUtf8("--export：无法写入 " + path + "：" + std::strerror(errno) +
+                                      "；请检查路径和写权限。"));
     }
     WriteGridCsv(grid, out);
     out.close();
     if (!out) {
-        throw Exception(g("--export：写入 " + path + " 失败：" + std::strerror(errno) +
-                          "；请检查磁盘空间和写权限。"));
+        throw Exception(gbk::fromUtf8("--export：写入 " + path + " 失败：" + std::strerror(errno) +
+                                      "；请检查磁盘空间和写权限。"));
     }
 }
 
@@ -311,7 +309,8 @@ void TBatchRunner::Screenshot(const std::string& path) {
     settle();
     const QPixmap image = main_.Widget()->grab();
     if (!image.save(QString::fromStdString(path), "PNG")) {
-        throw Exception(g("--screenshot：无法写入截图 " + path + "；请检查路径和写权限。"));
+        throw Exception(
+            gbk::fromUtf8("--screenshot：无法写入截图 " + path + "；请检查路径和写权限。"));
     }
 }
 
@@ -319,7 +318,7 @@ void TBatchRunner::RunAction(const TDeskAction& action) {
     using Kind = TDeskAction::Kind;
     switch (action.Type) {
     case Kind::Open:
-        open_(g(action.Name));
+        open_(TModuleText::FromUtf8(action.Name));
         return;
     case Kind::Screenshot:
         Screenshot(action.Name);
@@ -335,7 +334,8 @@ void TBatchRunner::RunAction(const TDeskAction& action) {
     case Kind::Check: {
         TControl* control = RequireControl(window, action.Name);
         if (!qobject_cast<TCheckBox*>(control) && !qobject_cast<TRadioButton*>(control)) {
-            throw Exception(g("--check：控件“" + action.Name + "”不是勾选框或单选按钮。"));
+            throw Exception(
+                gbk::fromUtf8("--check：控件“" + action.Name + "”不是勾选框或单选按钮。"));
         }
         RequireUsable(control, action.Name, "--check");
         if (auto* box = qobject_cast<TCheckBox*>(control)) {

@@ -4,6 +4,7 @@
 // run; so does an action during which the module showed an error or a warning box.
 #include "desk/DeskOptions.h"
 #include "desk/RowCommands.h"
+#include "platform/text/ModuleText.h"
 
 #include <functional>
 #include <string>
@@ -20,7 +21,7 @@ class TBatchRunner {
 public:
     // open: what --open does (exec with the name, GBK).
     TBatchRunner(TDeskApplication& app, TDeskMainForm& main,
-                 std::function<void(const std::string& execName)> open);
+                 std::function<void(const TModuleText& execName)> open);
 
     // False when an action failed (and was reported); the actions after it did not run.
     bool Run(const std::vector<TDeskAction>& actions);
@@ -43,7 +44,7 @@ private:
 
     TDeskApplication& app_;
     TDeskMainForm& main_;
-    std::function<void(const std::string&)> open_;
+    std::function<void(const TModuleText&)> open_;
 };
 
 // The component of that name among everything the owner owns, depth first (controls of frames

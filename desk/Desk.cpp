@@ -26,10 +26,6 @@ namespace {
 // it. Any value but 0 (which means "no connection" to the module) would do.
 constexpr std::int32_t kConnectionValue = 1;
 
-std::string g(const std::string& utf8) {
-    return gbk::fromUtf8(utf8);
-}
-
 // A path below the home folder as ~/..., the way the user knows it.
 std::string homeShortened(const std::string& path) {
     const QString home = QDir::homePath();
@@ -130,16 +126,18 @@ std::vector<desk::TLoginSite> loginSites(IConnection& connection) {
 std::optional<std::string> chooseSite(const TDeskOptions& options, IConnection& connection) {
     const std::vector<desk::TLoginSite> sites = loginSites(connection);
     if (sites.empty()) {
-        throw Exception(g("数据库中没有可登录的网点；请先用 velmora-demo 创建演示数据。"));
+        throw Exception(
+            gbk::fromUtf8("数据库中没有可登录的网点；请先用 velmora-demo 创建演示数据。"));
     }
     if (!options.Site.empty()) {
-        const std::string wanted = g(options.Site);
+        const std::string wanted = gbk::fromUtf8(options.Site);
         for (const desk::TLoginSite& site : sites) {
             if (site.Name == wanted) {
                 return site.Name;
             }
         }
-        throw Exception(g("未知的网点“" + options.Site +
+        throw Exception(
+            gbk::fromUtf8("未知的网点“" + options.Site +
                           "”：数据库中没有这个名称的网点（名称须完全一致）；请检查 --site。"));
     }
     QSettings settings("velmora", "desk");
@@ -181,7 +179,7 @@ int RunDesk(const TDeskOptions& options, TDeskApplication& app) {
         TDeskSession session;
         session.Connection = database;
         session.ConnectionValue = kConnectionValue;
-        session.Site = *site;
+        session.Site = TModuleText(*site);
         session.DatabaseName =
             options.DatabaseUrl.empty() ? homeShortened(desk::DefaultDemoPath()) : database->Url();
         session.ServerTime = options.ServerTime;
@@ -196,7 +194,7 @@ int RunDesk(const TDeskOptions& options, TDeskApplication& app) {
         QCoreApplication::processEvents();
 
         module.Load(desk::ModuleSearchDirs(QCoreApplication::applicationDirPath().toStdString()));
-        const auto open = [&module](const std::string& execName) {
+        const auto open = [&module](const TModuleText& execName) {
             module.Exec(Application, Screen, kConnectionValue, execName);
         };
         main->OnOpenWindow = open;

@@ -25,13 +25,6 @@ std::string oneLine(std::string text) {
 
 } // namespace
 
-std::string ErrorMessage(const std::exception& error) {
-    if (const auto* e = dynamic_cast<const Exception*>(&error)) {
-        return e->Message;
-    }
-    return error.what();
-}
-
 TDeskApplication::TDeskApplication(bool batch, std::FILE* log) : batch_(batch), log_(log) {
     Title = "Velmora";
 }
@@ -58,7 +51,7 @@ void TDeskApplication::HandleException(const std::exception& error) {
         return;
     }
     ++errorCount_;
-    WriteLine("error: " + gbk::toUtf8(ErrorMessage(error)));
+    WriteLine("error: " + gbk::toUtf8(error.what()));
 }
 
 void TDeskApplication::RunModal(TForm* form) {

@@ -36,6 +36,3 @@ private:
     int errorCount_ = 0;
     int warningCount_ = 0;
 };
-
-// The text of an error as the error display shows it (GBK).
-std::string ErrorMessage(const std::exception& error);

@@ -29,11 +29,6 @@ std::string localPath(const QString& path) {
     return QDir::toNativeSeparators(path).toStdString();
 }
 
-// Messages are GBK; paths and URLs come as UTF-8.
-std::string g(const std::string& utf8) {
-    return gbk::fromUtf8(utf8);
-}
-
 // The file of an sqlite: URL, read as db::OpenDatabase reads it.
 std::string sqlitePath(const std::string& url) {
     std::string path = url.substr(std::string("sqlite:").size());
@@ -45,8 +40,9 @@ std::string sqlitePath(const std::string& url) {
 
 void requireTables(db::Database& database, const std::string& url) {
     if (!demo::HasDemoTables(database)) {
-        throw Exception(g("数据库“" + url + "”中没有员工班组和扫描表；请用 velmora-demo --db " +
-                          url + " 创建它们，或不带 --db 启动以使用演示数据库。"));
+        throw Exception(gbk::fromUtf8("数据库“" + url +
+                                      "”中没有员工班组和扫描表；请用 velmora-demo --db " + url +
+                                      " 创建它们，或不带 --db 启动以使用演示数据库。"));
     }
 }
 
@@ -88,11 +84,12 @@ void CheckSqliteFileIntact(const std::string& path, const std::string& whatToDo)
     sqlite3_close(handle);
     const int primary = rc & 0xFF;
     if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
-        throw Exception(g("数据库文件 " + path + " 已损坏（SQLite：" + cause + "）。" + whatToDo));
+        throw Exception(
+            gbk::fromUtf8("数据库文件 " + path + " 已损坏（SQLite：" + cause + "）。" + whatToDo));
     }
     if (rc != SQLITE_OK) {
-        throw Exception(
-            g("无法打开数据库文件 " + path + "（SQLite：" + cause + "）；请检查文件的读写权限。"));
+        throw Exception(gbk::fromUtf8("无法打开数据库文件 " + path + "（SQLite：" + cause +
+                                      "）；请检查文件的读写权限。"));
     }
 }
 
@@ -105,8 +102,8 @@ public:
     explicit TDemoLock(const std::string& path)
         : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
         if (fd_ < 0) {
-            throw Exception(g("无法创建演示数据库的锁文件 " + path + "：" + std::strerror(errno) +
-                              "；请检查该文件夹的写权限。"));
+            throw Exception(gbk::fromUtf8("无法创建演示数据库的锁文件 " + path + "：" +
+                                          std::strerror(errno) + "；请检查该文件夹的写权限。"));
         }
     }
     ~TDemoLock() {
@@ -124,7 +121,8 @@ public:
         }
         while (::flock(fd_, LOCK_EX) != 0) {
             if (errno != EINTR) {
-                throw Exception(g(std::string("无法锁定演示数据库：") + std::strerror(errno)));
+                throw Exception(
+                    gbk::fromUtf8(std::string("无法锁定演示数据库：") + std::strerror(errno)));
             }
         }
         return true;
@@ -136,8 +134,8 @@ private:
 
 void removeIfThere(const std::string& path) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-        throw Exception(g("无法删除上次未完成的演示数据库 " + path + "：" + std::strerror(errno) +
-                          "；请检查该文件夹的写权限。"));
+        throw Exception(gbk::fromUtf8("无法删除上次未完成的演示数据库 " + path + "：" +
+                                      std::strerror(errno) + "；请检查该文件夹的写权限。"));
     }
 }
 
@@ -180,8 +178,8 @@ void buildDemoFile(const std::string& path, const TDemoProgress& progress) {
         } // closed: every page is in the file
         syncToDisk(building);
         if (::rename(building.c_str(), path.c_str()) != 0) {
-            throw Exception(
-                g(std::string("无法把建好的数据库改名为 ") + path + "：" + std::strerror(errno)));
+            throw Exception(gbk::fromUtf8(std::string("无法把建好的数据库改名为 ") + path + "：" +
+                                          std::strerror(errno)));
         }
         syncToDisk(QFileInfo(QString::fromStdString(path)).absolutePath().toStdString());
     } catch (const Exception& e) {
@@ -189,8 +187,8 @@ void buildDemoFile(const std::string& path, const TDemoProgress& progress) {
         if (progress.Finished) {
             progress.Finished();
         }
-        throw Exception(g("创建演示数据库 " + path + " 失败：") + e.Message +
-                        g("。请检查磁盘空间和该文件夹的写权限，然后重新启动。"));
+        throw Exception(gbk::fromUtf8("创建演示数据库 " + path + " 失败：") + e.Message +
+                        gbk::fromUtf8("。请检查磁盘空间和该文件夹的写权限，然后重新启动。"));
     }
     if (progress.Finished) {
         progress.Finished();
@@ -204,8 +202,8 @@ void moveAside(const std::string& path) {
     for (const char* tail : {"", "-journal", "-wal", "-shm"}) {
         const std::string from = path + tail;
         if (::rename(from.c_str(), (aside + tail).c_str()) != 0 && errno != ENOENT) {
-            throw Exception(g("无法把 " + from + " 改名保留：" + std::strerror(errno) +
-                              "；请检查该文件夹的写权限。"));
+            throw Exception(gbk::fromUtf8("无法把 " + from + " 改名保留：" + std::strerror(errno) +
+                                          "；请检查该文件夹的写权限。"));
         }
     }
 }
@@ -216,8 +214,9 @@ std::shared_ptr<db::Database> OpenDemoDatabase(const std::string& path,
                                                const TDemoProgress& progress, bool rebuild) {
     const QFileInfo file(QString::fromStdString(path));
     if (!QDir().mkpath(file.absolutePath())) {
-        throw Exception(g("无法创建演示数据库的文件夹 " + localPath(file.absolutePath()) +
-                          "；请检查上级文件夹的写权限，或用 --db 指定其他数据库。"));
+        throw Exception(gbk::fromUtf8("无法创建演示数据库的文件夹 " +
+                                      localPath(file.absolutePath()) +
+                                      "；请检查上级文件夹的写权限，或用 --db 指定其他数据库。"));
     }
     const auto exists = [&] { return QFileInfo::exists(QString::fromStdString(path)); };
     const auto openComplete = [&]() -> std::shared_ptr<db::Database> {
@@ -245,9 +244,9 @@ std::shared_ptr<db::Database> OpenDemoDatabase(const std::string& path,
         // An empty file (an earlier desk's failed start) holds nothing to keep; anything else
         // may be someone's data.
         if (!sqliteHasNoTables(path)) {
-            throw Exception(g("文件 " + path +
-                              " 不是演示数据库：其中有别的表，却没有员工班组和扫描表。" +
-                              kDemoWhatToDo));
+            throw Exception(gbk::fromUtf8(
+                "文件 " + path + " 不是演示数据库：其中有别的表，却没有员工班组和扫描表。" +
+                kDemoWhatToDo));
         }
     }
     if (rebuild && exists()) {
@@ -256,7 +255,8 @@ std::shared_ptr<db::Database> OpenDemoDatabase(const std::string& path,
     buildDemoFile(path, progress);
     std::shared_ptr<db::Database> database = openComplete();
     if (!database) {
-        throw Exception(g("演示数据库 " + path + " 建好后仍缺少员工班组表。" + kDemoWhatToDo));
+        throw Exception(
+            gbk::fromUtf8("演示数据库 " + path + " 建好后仍缺少员工班组表。" + kDemoWhatToDo));
     }
     return database;
 }
@@ -266,8 +266,9 @@ std::shared_ptr<db::Database> OpenNamedDatabase(const std::string& url) {
     if (url.rfind("sqlite:", 0) == 0) {
         const std::string path = sqlitePath(url);
         if (!path.empty() && !QFileInfo::exists(QString::fromStdString(path))) {
-            throw Exception(g("数据库文件 " + path +
-                              " 不存在；请检查路径，或用 velmora-demo --db " + url + " 创建它。"));
+            throw Exception(gbk::fromUtf8("数据库文件 " + path +
+                                          " 不存在；请检查路径，或用 velmora-demo --db " + url +
+                                          " 创建它。"));
         }
     }
     if (url.rfind("sqlite:", 0) == 0 && !sqlitePath(url).empty()) {
@@ -288,7 +289,8 @@ void CheckUrlCarriesNoPassword(const std::string& url) {
     const QUrl parsed(QString::fromStdString(url));
     const bool inQuery = QUrlQuery(parsed).hasQueryItem("password");
     if (!parsed.password().isEmpty() || inQuery) {
-        throw Exception(g("数据库 URL 中含有密码，本机的每个用户都能在命令行中看到它；请去掉密码："
+        throw Exception(
+            gbk::fromUtf8("数据库 URL 中含有密码，本机的每个用户都能在命令行中看到它；请去掉密码："
                           "桌面会询问密码，也可以设置 PGPASSWORD 或密码文件。"));
     }
 }

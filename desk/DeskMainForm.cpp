@@ -15,10 +15,10 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
-#include "platform/ui/DBGridEh.h"
-#include "platform/ui/GridView.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/TreeView.h"
+#include "platform/ui/grid/DBGridEh.h"
+#include "platform/ui/grid/GridView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -68,7 +68,7 @@ TDeskMainForm::TDeskMainForm(TComponent* owner, TDeskSession session)
     : TForm(owner), session_(std::move(session)) {
     SetName("frmDeskMain");
     SetFormStyle(fsMDIForm);
-    SetCaption(session_.Site + " - Velmora");
+    SetCaption(session_.Site.Gbk() + " - Velmora");
     Position = poScreenCenter;
     Widget()->resize(1200, 760);
     Widget()->setWindowIcon(DeskIcon());
@@ -126,11 +126,11 @@ TClientDataSetEx* TDeskMainForm::AddHostDataSet(const char* name, const std::str
 void TDeskMainForm::Publish() {
     AddHostDataSet(host::kAllSite, desk::AllSiteSql());
     AddHostDataSet(host::kSite, desk::SiteSql());
-    AddHostDataSet(host::kLoginSiteEmployeeOwner, desk::LoginSiteEmployeeSql(session_.Site));
+    AddHostDataSet(host::kLoginSiteEmployeeOwner, desk::LoginSiteEmployeeSql(session_.Site.Gbk()));
 
     siteValue_ = new TEdit(this);
     siteValue_->SetName(host::kSiteValue);
-    siteValue_->SetText(session_.Site);
+    siteValue_->SetText(session_.Site.Gbk());
     values_.Add(static_cast<TComponent*>(siteValue_));
 
     // The server's clock is read once; the local clock carries it on.
@@ -528,7 +528,7 @@ void TDeskMainForm::BuildMenus() {
             moduleMenu->addSeparator();
         }
         QAction* open = moduleMenu->addAction(u(entry.MenuText));
-        const std::string name = entry.ExecName;
+        const TModuleText name = TModuleText::FromUtf8(entry.ExecName);
         QObject::connect(open, &QAction::triggered, open, [this, name] {
             RunGuarded([&] {
                 if (OnOpenWindow) {
@@ -639,7 +639,8 @@ void TDeskMainForm::BuildMenus() {
     statusBar_ = new QStatusBar(bottom->Widget());
     statusBar_->setSizeGripEnabled(false);
     bottomLayout->addWidget(statusBar_);
-    statusBar_->addPermanentWidget(new QLabel(u("站点：%1").arg(gbk::toQString(session_.Site))));
+    statusBar_->addPermanentWidget(
+        new QLabel(u("站点：%1").arg(gbk::toQString(session_.Site.Gbk()))));
     statusBar_->addPermanentWidget(
         new QLabel(u("数据库：%1").arg(QString::fromStdString(session_.DatabaseName))));
     bottom->SetHeight(bottomLayout->sizeHint().height());

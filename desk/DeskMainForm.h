@@ -7,6 +7,7 @@
 #include "desk/RowCommands.h"
 #include "platform/data/Connection.h"
 #include "platform/rtl/Classes.h"
+#include "platform/text/ModuleText.h"
 #include "platform/ui/Forms.h"
 
 #include <QPointer>
@@ -38,7 +39,7 @@ QString QueryNote(int rows, double seconds);
 struct TDeskSession {
     std::shared_ptr<IConnection> Connection;
     std::int32_t ConnectionValue = 1; // what the module's datasets are bound to
-    std::string Site;                 // GBK
+    TModuleText Site;
     std::string DatabaseName;         // UTF-8, for the status bar
     std::optional<double> ServerTime; // reported instead of the server's clock
 };
@@ -64,7 +65,7 @@ public:
     void Dispatch(TMessage& message) override;
 
     // What a menu entry of the module does: exec with that name (window name and suffix).
-    std::function<void(const std::string& execName)> OnOpenWindow;
+    std::function<void(const TModuleText& execName)> OnOpenWindow;
 
     const TDeskSession& Session() const { return session_; }
     TClientDataSetEx* HostDataSet(const std::string& name) const; // nullptr

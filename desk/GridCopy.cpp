@@ -2,9 +2,9 @@
 
 #include "desk/GridSheet.h"
 #include "platform/data/DataSet.h"
-#include "platform/ui/DBGridEh.h"
-#include "platform/ui/GridModel.h"
-#include "platform/ui/GridView.h"
+#include "platform/ui/grid/DBGridEh.h"
+#include "platform/ui/grid/GridModel.h"
+#include "platform/ui/grid/GridView.h"
 
 #include <QApplication>
 #include <QClipboard>

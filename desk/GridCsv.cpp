@@ -2,8 +2,8 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/text/Gbk.h"
-#include "platform/ui/DBGridEh.h"
-#include "platform/ui/GridModel.h"
+#include "platform/ui/grid/DBGridEh.h"
+#include "platform/ui/grid/GridModel.h"
 
 #include <vector>
 

@@ -3,9 +3,9 @@
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Controls.h"
-#include "platform/ui/DBGridEh.h"
 #include "platform/ui/Forms.h"
-#include "platform/ui/GridPrint.h"
+#include "platform/ui/grid/DBGridEh.h"
+#include "platform/ui/grid/GridPrint.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>

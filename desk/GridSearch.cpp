@@ -1,8 +1,8 @@
 #include "desk/GridSearch.h"
 
 #include "platform/data/DataSet.h"
-#include "platform/ui/DBGridEh.h"
-#include "platform/ui/GridModel.h"
+#include "platform/ui/grid/DBGridEh.h"
+#include "platform/ui/grid/GridModel.h"
 
 #include <vector>
 

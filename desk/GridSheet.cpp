@@ -3,10 +3,10 @@
 #include "platform/data/DataSet.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/DBCtrlsEh.h"
-#include "platform/ui/DBGridEh.h"
 #include "platform/ui/Forms.h"
-#include "platform/ui/GridModel.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/grid/DBGridEh.h"
+#include "platform/ui/grid/GridModel.h"
 
 #include <QLocale>
 #include <QRegularExpression>

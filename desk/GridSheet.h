@@ -2,7 +2,7 @@
 // A grid as shown, read once for the exports, the print, the copy and the charts: the visible
 // columns in display order with their titles and widths, the cells as texts (and as numbers where
 // the field holds one), the footers, and the window's caption and query criteria.
-#include "platform/ui/GridTitles.h"
+#include "platform/ui/grid/GridTitles.h"
 
 #include <QString>
 #include <optional>

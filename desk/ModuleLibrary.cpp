@@ -69,12 +69,12 @@ void TModuleLibrary::Load(const std::vector<std::string>& dirs) {
 }
 
 void TModuleLibrary::Exec(TApplication* application, TScreen* screen, std::int32_t connection,
-                          const std::string& windowName) const {
+                          const TModuleText& windowName) const {
     if (!exec_) {
         throw Exception("The module is not loaded.");
     }
     const std::int32_t params[] = {connection};
-    exec_(application, screen, params, 0, windowName.c_str());
+    exec_(application, screen, params, 0, windowName.Gbk().c_str());
 }
 
 void TModuleLibrary::Unload() {

@@ -3,6 +3,7 @@
 // unloading. Loading runs the module's own start-up, which reads the globals of the main window,
 // so the main window must publish them first.
 #include "contracts/Exec.h"
+#include "platform/text/ModuleText.h"
 
 #include <QLibrary>
 #include <cstdint>
@@ -36,9 +37,9 @@ public:
     const std::string& Path() const { return path_; }
 
     // Calls exec with the objects, the one-element parameter array {connection} and the window
-    // name (GBK) with its option suffix.
+    // name with its option suffix.
     void Exec(TApplication* application, TScreen* screen, std::int32_t connection,
-              const std::string& windowName) const;
+              const TModuleText& windowName) const;
 
     // Unloads the library; the host has closed the module's windows before.
     void Unload();

@@ -1,16 +1,16 @@
 #include "framework/frame_DataView.h"
 
+#include "datamodules/ModuleSettings.h"
 #include "framework/pas_FuncCommon.h"
 #include "platform/data/DataSet.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/text/Gbk.h"
-#include "platform/ui/DBGridEh.h"
-#include "platform/ui/GridPrint.h"
 #include "platform/ui/PropStorageEh.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/Library.h"
+#include "platform/ui/grid/DBGridEh.h"
+#include "platform/ui/grid/GridPrint.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -52,18 +52,7 @@ std::string settingsFileName() {
 // The frame's window comes and goes inside the window system's handling: an error is shown by
 // the application's error display and goes no further.
 void reportErrors(const std::function<void()>& fn) noexcept {
-    try {
-        fn();
-    } catch (const EAbort&) {
-    } catch (const std::exception& e) {
-        if (Application) {
-            Application->HandleException(e);
-        }
-    } catch (...) {
-        if (Application) {
-            Application->HandleException(Exception("表格布局：未知错误"));
-        }
-    }
+    RunGuarded(fn, "表格布局：未知错误");
 }
 
 void setSimSun(TGridFont* font) {

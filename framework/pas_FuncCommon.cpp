@@ -1,5 +1,6 @@
 #include "framework/pas_FuncCommon.h"
 
+#include "datamodules/pas_Func.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSet.h"
 #include "platform/rtl/Classes.h"
@@ -9,7 +10,6 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/TreeView.h"
 #include "platform/ui/WinApi.h"
-#include "shell/pas_Func.h"
 
 #include <cmath>
 #include <cstdint>

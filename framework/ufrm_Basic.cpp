@@ -1,11 +1,11 @@
 #include "framework/ufrm_Basic.h"
 
 #include "contracts/Host.h"
+#include "datamodules/udm_BasicData.h"
 #include "framework/frame_DataView.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/rtl/Exception.h"
-#include "platform/ui/DBGridEh.h"
-#include "shell/udm_BasicData.h"
+#include "platform/ui/grid/DBGridEh.h"
 
 #include <algorithm>
 #include <vector>
@@ -65,13 +65,7 @@ Tfrm_Basic::Tfrm_Basic(TComponent* owner) : TForm(owner) {
 Tfrm_Basic::~Tfrm_Basic() {
     // The destruction handlers need this part of the window whole, so they run here at the
     // latest (a window freed by its owner rather than by Free).
-    try {
-        BeforeDestruction();
-    } catch (const std::exception& e) {
-        if (Application) {
-            Application->HandleException(e);
-        }
-    }
+    RunGuarded([this] { BeforeDestruction(); });
     if (liveWindows) {
         liveWindows->erase(std::remove(liveWindows->begin(), liveWindows->end(), this),
                            liveWindows->end());
@@ -134,14 +128,14 @@ void Tfrm_Basic::NotifyHost(unsigned msg) {
 }
 
 void Tfrm_Basic::CallResetSearchHandler(TDBGridEh* grid) {
-    if (!ResetSearchHandler.Assigned()) {
+    if (!resetSearchHandler_.Assigned()) {
         // Bound by the creation handler, or here when an error stopped that handler before.
-        ResetSearchHandler = MethodAddress(hostMainForm(), host::kResetSearch);
+        resetSearchHandler_ = MethodAddress(hostMainForm(), host::kResetSearch);
     }
-    if (!ResetSearchHandler.Assigned()) {
+    if (!resetSearchHandler_.Assigned()) {
         throw Exception("宿主程序的主窗体没有发布方法 ResetSearch，无法设置查找的表格");
     }
-    ResetSearchHandler(grid);
+    resetSearchHandler_(grid);
 }
 
 void Tfrm_Basic::CloseOwnedDataSets(bool remoteOnly) {
@@ -165,7 +159,7 @@ void Tfrm_Basic::FormCreate(TObject* Sender) {
     queryButton_ = nullptr;
     customValue_ = 0;
     option1_ = option2_ = option3_ = false;
-    ResetSearchHandler = MethodAddress(hostMainForm(), host::kResetSearch);
+    resetSearchHandler_ = MethodAddress(hostMainForm(), host::kResetSearch);
     const std::int32_t connection = dm_BasicData ? dm_BasicData->HostConnection() : 0;
     for (int i = 0; i < ComponentCount(); ++i) {
         if (auto* dataSet = dynamic_cast<TClientDataSetEx*>(Components(i))) {
@@ -241,13 +235,7 @@ void Tfrm_Basic::Dispatch(TMessage& message) {
 
 void FreeModuleWindows() {
     while (liveWindows && !liveWindows->empty()) {
-        try {
-            liveWindows->back()->Free();
-        } catch (const std::exception& e) {
-            if (Application) {
-                Application->HandleException(e);
-            }
-        }
+        RunGuarded([] { liveWindows->back()->Free(); });
     }
     delete liveWindows;
     liveWindows = nullptr;

@@ -87,7 +87,7 @@ private:
     bool option2_ = false;
     bool option3_ = false;
     // The main window's published ResetSearch, bound to the main window at creation.
-    TMethod ResetSearchHandler;
+    TMethod resetSearchHandler_;
 
     bool createdSent_ = false;
     bool closedSent_ = false;

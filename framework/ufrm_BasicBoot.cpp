@@ -1,12 +1,7 @@
 #include "framework/ufrm_BasicBoot.h"
 
+#include "datamodules/ModuleSettings.h"
 #include "platform/ui/PropStorageEh.h"
-#include "shell/Library.h"
-#include "shell/WindowDispatch.h"
-
-namespace {
-[[maybe_unused]] const bool registered = RegisterWindowClass<Tfrm_BasicBoot>();
-}
 
 Tfrm_BasicBoot::Tfrm_BasicBoot(TComponent* owner)
     : Tfrm_Basic(owner), Prop(new TPropStorageEh(this)) {

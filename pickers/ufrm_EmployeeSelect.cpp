@@ -1,5 +1,7 @@
 #include "pickers/ufrm_EmployeeSelect.h"
 
+#include "datamodules/pas_Func.h"
+#include "datamodules/udm_BasicData.h"
 #include "pickers/pas_PickerTree.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/rtl/Classes.h"
@@ -7,8 +9,6 @@
 #include "platform/text/SqlQuote.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/TreeView.h"
-#include "shell/pas_Func.h"
-#include "shell/udm_BasicData.h"
 
 Tfrm_EmployeeSelect* frm_EmployeeSelect = nullptr;
 std::string SelectedEmployeeCodes;

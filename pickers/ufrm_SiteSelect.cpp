@@ -1,10 +1,10 @@
 #include "pickers/ufrm_SiteSelect.h"
 
+#include "datamodules/pas_Func.h"
 #include "pickers/pas_PickerTree.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/TreeView.h"
-#include "shell/pas_Func.h"
 
 Tfrm_SiteSelect* frm_SiteSelect = nullptr;
 std::string SelectedSiteNames;

@@ -1,6 +1,8 @@
 #include "reports/Ufrm_FollowCarEmpRPT.h"
 
 #include "contracts/Host.h"
+#include "datamodules/pas_Func.h"
+#include "datamodules/udm_GlobalData.h"
 #include "framework/frame_DataView.h"
 #include "framework/frame_Panel.h"
 #include "framework/pas_FuncCommon.h"
@@ -8,11 +10,9 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/DBCtrlsEh.h"
-#include "platform/ui/DBGridEh.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/grid/DBGridEh.h"
 #include "shell/WindowDispatch.h"
-#include "shell/pas_Func.h"
-#include "shell/udm_GlobalData.h"
 
 #include <initializer_list>
 

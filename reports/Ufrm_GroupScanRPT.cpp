@@ -1,22 +1,21 @@
 #include "reports/Ufrm_GroupScanRPT.h"
 
 #include "contracts/Host.h"
+#include "datamodules/pas_Func.h"
+#include "datamodules/udm_GlobalData.h"
 #include "framework/frame_DataView.h"
 #include "framework/frame_Panel.h"
 #include "framework/pas_FuncCommon.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/DBCtrlsEh.h"
-#include "platform/ui/DBGridEh.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/pas_Func.h"
-#include "shell/udm_GlobalData.h"
+#include "platform/ui/grid/DBGridEh.h"
 
 namespace {
 
 const char* const kCentralSite = "广东中心";
 const char* const kAllGroups = "全部";
-const char* const kAllShifts = "全部";
 
 TLabel* newLabel(TComponent* owner, TWinControl* parent, const char* name,
                  const std::string& caption, int left, int top) {
@@ -219,17 +218,7 @@ void Tfrm_GroupScanRPT::PresetPeriod() {
 }
 
 void Tfrm_GroupScanRPT::LoadGroups() {
-    const std::string type = QuotedSql(groupType_);
-    if (LoginSite == kCentralSite) {
-        openQuery(cdsGroup, "select GROUP_CODE,GROUP_NAME,PERSONNEL,SITE_NAMES,CLASS_TYPE from "
-                            "TAB_EMPLOYEE_GROUP where GROUP_TYPE=" +
-                                type);
-    } else {
-        std::string site;
-        GetGlobalValue("Site", site);
-        openQuery(cdsGroup, "Select t.* from TAB_Employee_Group t  where t.OWNER_SITE=" +
-                                QuotedSql(site) + " and t.GROUP_TYPE=" + type);
-    }
+    openQuery(cdsGroup, BuildGroupListSql(LoginSite, groupType_));
 }
 
 void Tfrm_GroupScanRPT::FormShow(TObject* Sender) {
@@ -253,45 +242,20 @@ void Tfrm_GroupScanRPT::btnQueryClick(TObject* Sender) {
     openQuery(cdsData, BuildQuerySql());
 }
 
-std::string Tfrm_GroupScanRPT::PeriodSql() const {
-    // The texts are those CheckDateRange accepted; quoting them keeps the literal whole anyway.
-    return " where a.OPERA_DATE between  to_date(" + QuotedSql(dtpStartDate->Text()) +
-           ", 'yyyy-mm-dd hh24:mi:ss') " + " and to_date(" + QuotedSql(dtpEndDate->Text()) +
-           ", 'yyyy-mm-dd hh24:mi:ss') " + " and nvl(a.bl_checking_id,0)=0 ";
-}
-
-std::string Tfrm_GroupScanRPT::SiteSql() const {
-    const std::string site = cbbScan_site->Text();
-    if (site.empty()) {
-        return {};
+TGroupScanCriteria Tfrm_GroupScanRPT::Criteria() const {
+    TGroupScanCriteria criteria;
+    // The texts are those CheckDateRange accepted; the builder quotes them anyway.
+    criteria.StartDate = dtpStartDate->Text();
+    criteria.EndDate = dtpEndDate->Text();
+    criteria.Site = cbbScan_site->Text();
+    if (!criteria.Site.empty() && chk3->Checked()) {
+        GetSameSite(criteria.Site, criteria.SameSites);
     }
-    if (chk3->Checked()) {
-        std::string sameSites;
-        GetSameSite(site, sameSites);
-        return " and a.SCAN_SITE in " + sameSites;
-    }
-    return " and a.SCAN_SITE=" + QuotedSql(site);
-}
-
-std::string Tfrm_GroupScanRPT::GroupSql(const std::string& membership) const {
     const std::string group = cbbGroup->Text();
-    if (group == kAllGroups || !cdsGroup->Active() || !cdsGroup->Locate("GROUP_NAME", {group})) {
-        return {};
+    if (group != kAllGroups && cdsGroup->Active() && cdsGroup->Locate("GROUP_NAME", {group})) {
+        criteria.GroupName = group;
+        criteria.GroupShift = cdsGroup->FieldByName("CLASS_TYPE")->AsString();
     }
-    std::string sql;
-    const std::string shift = cdsGroup->FieldByName("CLASS_TYPE")->AsString();
-    if (shift != kAllShifts) {
-        sql += " and a.CLASSTYPE=" + QuotedSql(shift);
-    }
-    sql += " and ";
-    sql += " exists(select /*+index(b,TAB_EMPLOYEE_GROUP_U)*/ 1 from TAB_EMPLOYEE_GROUP b ";
-    sql += " where b.GROUP_NAME=" + QuotedSql(group);
-    sql += "  and b.OWNER_SITE=a.scan_site and b.GROUP_TYPE=" + QuotedSql(groupType_);
-    sql += membership;
-    return sql;
-}
-
-std::string Tfrm_GroupScanRPT::ScannerSql() const {
-    const std::string scanner = DBLookupComboboxEh1->Text();
-    return scanner.empty() ? std::string() : " and a.scan_man=" + QuotedSql(scanner);
+    criteria.Scanner = DBLookupComboboxEh1->Text();
+    return criteria;
 }

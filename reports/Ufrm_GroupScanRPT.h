@@ -4,13 +4,14 @@
 // the totals; they differ in how a scan is tied to a group (the scanner's name on the member
 // lists, or the scan's previous-or-next station on the site lists) and in their grid's third
 // column. This class builds the query panel, the grid frame and the two datasets, presets the
-// period and the group list, and runs the query; each report builds its own statement from the
-// pieces below.
+// period and the group list, and runs the query; each report turns the panel's criteria into its
+// statement (reports/GroupScanSql.h).
 //
 // The login site decides the scope: "广东中心" may report on any site, widen a site to its
 // similar sites and choose among the groups of the whole network; every other site reports on
 // itself alone.
 #include "framework/ufrm_BasicBoot.h"
+#include "reports/GroupScanSql.h"
 
 #include <string>
 
@@ -72,18 +73,10 @@ protected:
 
     const std::string& GroupType() const { return groupType_; }
 
-    // The statement's pieces that both reports share, in the order they are joined.
-    // The period and the scans that no check has claimed.
-    std::string PeriodSql() const;
-    // The site, or its similar sites when chk3 is ticked; "" without a site text.
-    std::string SiteSql() const;
-    // The chosen group: its shift unless it works every shift, then the scans that the group's
-    // membership test (the three conditions on its list columns, joined by "or" and closed by the
-    // caller's parentheses) ties to a group of that name at the scan's site. "" for "全部" or a
-    // text that names no group of the list.
-    std::string GroupSql(const std::string& membership) const;
-    // The scanner; "" while the scanner lookup is empty.
-    std::string ScannerSql() const;
+    // What the query panel holds now: the period, the site or its similar sites when chk3 is
+    // ticked, the chosen group when cbbGroup names one of the list ("全部" or an unknown text
+    // chooses none), and the scanner.
+    TGroupScanCriteria Criteria() const;
 
     // A grid column of dtvw1.
     TColumnEh* AddColumn(const std::string& fieldName, const std::string& title, int width);

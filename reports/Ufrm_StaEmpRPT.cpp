@@ -3,8 +3,8 @@
 #include "framework/frame_DataView.h"
 #include "framework/pas_FuncCommon.h"
 #include "platform/ui/DBCtrlsEh.h"
-#include "platform/ui/DBGridEh.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/grid/DBGridEh.h"
 #include "shell/WindowDispatch.h"
 
 namespace {
@@ -36,34 +36,6 @@ void Tfrm_StaEmpRPT::cbbScan_siteExit(TObject* Sender) {
     ValidateLookupCombo(cbbScan_site);
 }
 
-// Three levels: the inner one counts the scans per site, station and shift; the middle one
-// credits each count to every group of that site and shift whose site lists hold the station;
-// the outer one totals per group and shift.
 std::string Tfrm_StaEmpRPT::BuildQuerySql() {
-    std::string sql;
-    sql += "select a.GROUP_CODE,a.GROUP_NAME,a.CLASSTYPE,a.send_money,   sum(a.send_count) as "
-           "send_count, sum(a.Send_piece) as Send_piece, sum((a.send_count*a.send_money)) as "
-           "send_Total  from (";
-    sql += "select  a.scan_site, a.CLASSTYPE,a.pre_or_next_station, a.send_count,a.Send_piece,  "
-           "nvl(b.SEND_CONFIRM_MONEY,0) as send_money,nvl(b.GROUP_CODE,'空') as GROUP_CODE,"
-           "nvl(b.GROUP_NAME,'空') as GROUP_NAME from (";
-    sql += " select /*+index(a,TAB_SCAN_SEND_I4)*/  a.scan_site,a.pre_or_next_station, "
-           "a.CLASSTYPE,  sum(nvl(a.PIECE,1)) as Send_piece,  count(1) as send_count  from "
-           "tab_scan_send a ";
-    sql += PeriodSql();
-    sql += SiteSql();
-    sql += GroupSql(" and ( (b.SITE_NAMES like '%'||a.PRE_OR_NEXT_STATION||'%') "
-                    " or (b.SITE_NAMES1 like '%'||a.PRE_OR_NEXT_STATION||'%') "
-                    " or (b.SITE_NAMES2 like '%'||a.PRE_OR_NEXT_STATION||'%'))) ");
-    sql += ScannerSql();
-    sql += " group by a.scan_site,a.pre_or_next_station,a.classtype ";
-    sql += " ) a ";
-    sql += " left join TAB_EMPLOYEE_GROUP b  on b.OWNER_SITE=a.scan_site ";
-    sql += " and b.CLASS_TYPE=a.CLASSTYPE and b.GROUP_TYPE='站台组'";
-    sql += " and ((b.SITE_NAMES like '%'||a.PRE_OR_NEXT_STATION||'%') ";
-    sql += " or (b.SITE_NAMES1 like '%'||a.PRE_OR_NEXT_STATION||'%') ";
-    sql += " or (b.SITE_NAMES2 like '%'||a.PRE_OR_NEXT_STATION||'%')) ";
-    sql += " ) a ";
-    sql += " group by a.GROUP_CODE,a.GROUP_NAME,a.CLASSTYPE,a.send_money ";
-    return sql;
+    return BuildStaEmpSql(Criteria());
 }

@@ -1,14 +1,14 @@
 #include "shell/Library.h"
 
+#include "datamodules/pas_Func.h"
+#include "datamodules/udm_BasicData.h"
+#include "datamodules/udm_GlobalData.h"
 #include "framework/ufrm_Basic.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/PropStorageEh.h"
-#include "shell/pas_Func.h"
-#include "shell/udm_BasicData.h"
-#include "shell/udm_GlobalData.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,8 +16,6 @@
 #include <QStandardPaths>
 #include <cstdio>
 #include <functional>
-
-TIniPropStorageManEh* IniStorageManager = nullptr;
 
 namespace {
 
@@ -29,40 +27,12 @@ struct SavedObjects {
 };
 SavedObjects* saved = nullptr;
 
-void report(const std::exception& error) noexcept {
-    try {
-        if (Application) {
-            Application->HandleException(error);
-            return;
-        }
-    } catch (...) {
-    }
-    std::fprintf(stderr, "Velmora: %s\n", gbk::toUtf8(error.what()).c_str());
-}
-
 // One step of loading or unloading: its error is shown and the next step runs all the same.
 void step(const std::function<void()>& fn) noexcept {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        report(e);
-    } catch (...) {
-        report(Exception("Velmora: unknown error while loading or unloading the library"));
-    }
+    RunGuarded(fn, "Velmora: unknown error while loading or unloading the library");
 }
 
 } // namespace
-
-std::string SettingsFileName() {
-    // Beside the host's executable; where that cannot be written (a system-wide install), in the
-    // user's configuration folder, which the host creates.
-    const QString beside = QCoreApplication::applicationDirPath() + "/WindowsIni";
-    const QString user =
-        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/WindowsIni";
-    const std::string chosen = ChooseSettingsFolder(beside.toStdString(), user.toStdString());
-    const QString folder = chosen.empty() ? beside : QString::fromStdString(chosen);
-    return gbk::fromQString(QDir::toNativeSeparators(folder + "/Velmora.ini"));
-}
 
 void LoadModule() noexcept {
     step([] {

@@ -1,17 +1,7 @@
 #pragma once
 // Loading and unloading of the module library, and the shared objects that live from one to the
-// other: dm_BasicData, dm_GlobalData and IniStorageManager.
-#include <string>
-
-class TIniPropStorageManEh;
-
-// The property-storage manager of the module's settings file; no owner.
-extern TIniPropStorageManEh* IniStorageManager;
-
-// The settings file: the host executable's directory followed by /WindowsIni/Velmora.ini (in the
-// platform's separators), or, when no file can be made there, WindowsIni/Velmora.ini in the
-// user's configuration folder. The module does not create the directory.
-std::string SettingsFileName();
+// other: dm_BasicData, dm_GlobalData and IniStorageManager (datamodules/).
+#include "datamodules/ModuleSettings.h"
 
 // When the host loads the library: remembers Application and Screen, then creates dm_BasicData,
 // dm_GlobalData (which copies the host's datasets) and IniStorageManager. Errors go to the error

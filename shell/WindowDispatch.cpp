@@ -1,10 +1,10 @@
 #include "shell/WindowDispatch.h"
 
-#include "framework/ufrm_Basic.h"
+#include "datamodules/udm_BasicData.h"
+#include "framework/ufrm_BasicBoot.h"
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Forms.h"
-#include "shell/udm_BasicData.h"
 
 #include <array>
 #include <cstdio>
@@ -74,13 +74,7 @@ void showExecBox(const std::string& text) {
 // A window whose construction failed goes again at once, so that the next call tries anew
 // instead of finding a half-made window. An error while it goes is only shown.
 void discardWindow(Tfrm_Basic* window) noexcept {
-    try {
-        window->Free();
-    } catch (const std::exception& e) {
-        if (Application) {
-            Application->HandleException(e);
-        }
-    }
+    RunGuarded([window] { window->Free(); });
 }
 
 void openWindow(const std::string& name) {
@@ -145,3 +139,9 @@ Tfrm_Basic* WindowInstance(const std::string& windowName) {
     TWindowRow* row = findRow(windowName);
     return row ? row->Instance : nullptr;
 }
+
+namespace {
+// The base boot form is a window of the table too; its folder lies below the table and does not
+// know it.
+[[maybe_unused]] const bool basicBootRegistered = RegisterWindowClass<Tfrm_BasicBoot>();
+} // namespace

@@ -12,11 +12,11 @@ namespace {
 
 class Lcg {
 public:
-    std::uint32_t next() {
+    std::uint32_t Next() {
         state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
         return static_cast<std::uint32_t>(state_ >> 33);
     }
-    int below(int n) { return static_cast<int>(next() % static_cast<std::uint32_t>(n)); }
+    int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint32_t>(n)); }
 
 private:
     std::uint64_t state_ = 20240201;
@@ -26,8 +26,8 @@ private:
 std::string hanzi(Lcg& rng, int count) {
     std::string s;
     for (int i = 0; i < count; ++i) {
-        s += static_cast<char>(0xB0 + rng.below(0xD8 - 0xB0));
-        s += static_cast<char>(0xA1 + rng.below(0xFF - 0xA1));
+        s += static_cast<char>(0xB0 + rng.Below(0xD8 - 0xB0));
+        s += static_cast<char>(0xA1 + rng.Below(0xFF - 0xA1));
     }
     return s;
 }
@@ -49,13 +49,13 @@ TDataPacket reportPacket(int rows) {
     TDataPacket p{reportFields(), {}};
     p.Rows.reserve(static_cast<std::size_t>(rows));
     for (int i = 0; i < rows; ++i) {
-        int g = rng.below(1000);
-        double money = 0.05 * (1 + rng.below(20));
-        std::int64_t count = 1 + rng.below(5000);
+        int g = rng.Below(1000);
+        double money = 0.05 * (1 + rng.Below(20));
+        std::int64_t count = 1 + rng.Below(5000);
         p.Rows.push_back({TValue("G" + std::to_string(10000 + g)),
                           TValue(groups[static_cast<std::size_t>(g)]),
-                          TValue(hanzi(rng, 2 + rng.below(2)) + std::to_string(i % 97)),
-                          TValue(money), TValue(count), TValue(count + rng.below(100)),
+                          TValue(hanzi(rng, 2 + rng.Below(2)) + std::to_string(i % 97)),
+                          TValue(money), TValue(count), TValue(count + rng.Below(100)),
                           TValue(money * static_cast<double>(count))});
     }
     return p;
@@ -102,7 +102,7 @@ void BM_LocateTwoFieldsIn100kRows(benchmark::State& state) {
     Lcg rng;
     std::vector<std::vector<std::string>> keys;
     for (int i = 0; i < 64; ++i) {
-        int row = rng.below(ds.RecordCount());
+        int row = rng.Below(ds.RecordCount());
         keys.push_back({std::get<std::string>(ds.RowValue(row, 2)),
                         std::get<std::string>(ds.RowValue(row, 0))});
     }

@@ -78,8 +78,9 @@ void OpenThroughClientDataSet(benchmark::State& state) {
     ds.CommandText = kHundredThousandRows;
     for (auto _ : state) {
         ds.Open();
-        if (ds.RecordCount() != 100000)
+        if (ds.RecordCount() != 100000) {
             state.SkipWithError("the statement did not give 100,000 rows");
+        }
         ds.Close();
     }
     state.SetItemsProcessed(state.iterations() * 100000);
@@ -116,8 +117,9 @@ void BareSqliteStepLoop(benchmark::State& state, sqlite3* handle) {
         }
         sqlite3_finalize(stmt);
         benchmark::DoNotOptimize(touched);
-        if (rows != 100000)
+        if (rows != 100000) {
             state.SkipWithError("the statement did not give 100,000 rows");
+        }
     }
     state.SetItemsProcessed(state.iterations() * 100000);
 }
@@ -153,8 +155,9 @@ void BareSqliteStepToRows(benchmark::State& state, sqlite3* handle) {
             }
         }
         sqlite3_finalize(stmt);
-        if (rows.size() != 100000)
+        if (rows.size() != 100000) {
             state.SkipWithError("the statement did not give 100,000 rows");
+        }
         benchmark::DoNotOptimize(rows.data());
     }
     state.SetItemsProcessed(state.iterations() * 100000);
@@ -175,10 +178,13 @@ void RunStatement(benchmark::State& state, db::Database* database, const std::st
 
 std::vector<std::string> MemberCodes(db::Database& database, const std::string& site) {
     std::vector<std::string> codes;
-    for (const TRow& row : database.Query(shapes::FollowCarGroupListSql(site)).Rows)
-        if (const auto* list = std::get_if<std::string>(&row.at(2)))
-            for (const std::string& code : shapes::SplitList(*list))
+    for (const TRow& row : database.Query(shapes::FollowCarGroupListSql(site)).Rows) {
+        if (const auto* list = std::get_if<std::string>(&row.at(2))) {
+            for (const std::string& code : shapes::SplitList(*list)) {
                 codes.push_back(code);
+            }
+        }
+    }
     return codes;
 }
 
@@ -197,6 +203,11 @@ void RegisterReports(const std::string& backend, db::Database* database) {
     const shapes::Period february = shapes::PreviousMonth(kReference.Year, kReference.Month);
     const std::string site = demo::ShowcaseSiteName();
     const std::string central = demo::CentralSiteName();
+    TGroupScanCriteria atSite = shapes::InPeriod(february);
+    atSite.Site = site;
+    TGroupScanCriteria inGroup = atSite;
+    inGroup.GroupName = "扫描一组";
+    inGroup.GroupShift = "全部";
     struct Shape {
         std::string name, sql;
     };
@@ -204,18 +215,18 @@ void RegisterReports(const std::string& backend, db::Database* database) {
         {"FollowCar/site", FollowCarByDaySql(site, MemberCodes(*database, site), february)},
         {"FollowCar/central",
          FollowCarByDaySql(central, MemberCodes(*database, central), february)},
-        {"ScanGroup/site", shapes::ScanGroupSql(february, site, {}, {}, {})},
-        {"ScanGroup/site_group",
-         shapes::ScanGroupSql(february, site, {}, {"扫描一组", "全部"}, {})},
-        {"ScanGroup/central_all_sites", shapes::ScanGroupSql(february, {}, {}, {}, {})},
-        {"PlatformGroup/central_all_sites", shapes::PlatformGroupSql(february, {}, {})},
+        {"ScanGroup/site", BuildScanEmpSql(atSite)},
+        {"ScanGroup/site_group", BuildScanEmpSql(inGroup)},
+        {"ScanGroup/central_all_sites", BuildScanEmpSql(shapes::InPeriod(february))},
+        {"PlatformGroup/central_all_sites", BuildStaEmpSql(shapes::InPeriod(february))},
         {"Volume/pairs", shapes::VolumePairsSql("2024-2-01", "2024-2-29", {}, {})},
     };
-    for (const Shape& s : statements)
+    for (const Shape& s : statements) {
         benchmark::RegisterBenchmark((s.name + "/" + backend).c_str(), RunStatement, database,
                                      s.sql)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+    }
 }
 
 } // namespace

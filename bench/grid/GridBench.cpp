@@ -2,8 +2,8 @@
 // and showing it, footers with sums included) and sorting it by one and by two columns through
 // title clicks.
 #include "platform/data/ClientDataSet.h"
-#include "platform/ui/DBGridEh.h"
-#include "platform/ui/GridView.h"
+#include "platform/ui/grid/DBGridEh.h"
+#include "platform/ui/grid/GridView.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

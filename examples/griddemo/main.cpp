@@ -4,7 +4,7 @@
 // With --screenshot the window is saved as a PNG once it has been painted, and the program ends.
 #include "platform/data/ClientDataSet.h"
 #include "platform/text/Gbk.h"
-#include "platform/ui/DBGridEh.h"
+#include "platform/ui/grid/DBGridEh.h"
 
 #include <QApplication>
 #include <QMainWindow>

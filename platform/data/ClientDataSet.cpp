@@ -187,7 +187,7 @@ struct TClientDataSet::Store {
     std::optional<TRowFilter> filter; // bound, while filtering
     std::vector<IndexDef> indexes;
 
-    bool less(int a, int b) const {
+    bool Less(int a, int b) const {
         const TRow& ra = recs[static_cast<std::size_t>(a)].values;
         const TRow& rb = recs[static_cast<std::size_t>(b)].values;
         for (const CompiledKey& k : keys) {
@@ -199,17 +199,17 @@ struct TClientDataSet::Store {
         return false;
     }
 
-    bool shown(int r) const {
+    bool Shown(int r) const {
         const Rec& rec = recs[static_cast<std::size_t>(r)];
         return !rec.gone && rec.status != TUpdateStatus::usDeleted &&
                (!filter || filter->Matches(rec.values));
     }
 
-    void rebuildView() {
+    void RebuildView() {
         view.clear();
         view.reserve(natural.size());
         for (int r : natural) {
-            if (shown(r)) {
+            if (Shown(r)) {
                 view.push_back(r);
             }
         }
@@ -219,21 +219,21 @@ struct TClientDataSet::Store {
         }
     }
 
-    int positionOf(int rec) const {
+    int PositionOf(int rec) const {
         auto it = std::find(view.begin(), view.end(), rec);
         return it == view.end() ? -1 : static_cast<int>(it - view.begin());
     }
 
     // Puts a row into the view where the order wants it (or at the hint when unsorted);
     // returns its position, or -1 when the filter hides it.
-    int place(int rec, int hint) {
-        if (!shown(rec)) {
+    int Place(int rec, int hint) {
+        if (!Shown(rec)) {
             return -1;
         }
         int pos = hint;
         if (!keys.empty()) {
             auto it = std::upper_bound(view.begin(), view.end(), rec,
-                                       [this](int a, int b) { return less(a, b); });
+                                       [this](int a, int b) { return Less(a, b); });
             pos = static_cast<int>(it - view.begin());
         }
         pos = std::clamp(pos, 0, static_cast<int>(view.size()));
@@ -241,15 +241,15 @@ struct TClientDataSet::Store {
         return pos;
     }
 
-    int clampCur(int pos) const {
+    int ClampCur(int pos) const {
         return view.empty() ? -1 : std::clamp(pos, 0, static_cast<int>(view.size()) - 1);
     }
 
-    void dropGone() {
+    void DropGone() {
         std::erase_if(natural, [this](int r) { return recs[static_cast<std::size_t>(r)].gone; });
     }
 
-    void reset() {
+    void Reset() {
         recs.clear();
         natural.clear();
         view.clear();
@@ -328,7 +328,7 @@ void TClientDataSet::Load(TDataPacket packet) {
         }
     }
     Store& s = *store_;
-    s.reset();
+    s.Reset();
     s.recs.resize(packet.Rows.size());
     for (std::size_t i = 0; i < packet.Rows.size(); ++i) {
         s.recs[i].values = std::move(packet.Rows[i]);
@@ -338,8 +338,8 @@ void TClientDataSet::Load(TDataPacket packet) {
     s.keys = std::move(keys);
     s.filter = std::move(filter);
     SetFieldDefs(std::move(packet.Fields));
-    s.rebuildView();
-    s.cur = s.clampCur(0);
+    s.RebuildView();
+    s.cur = s.ClampCur(0);
     if (Active()) {
         NotifyLayoutChanged();
         RowsRearranged();
@@ -415,7 +415,7 @@ void TClientDataSet::InternalOpen() {
 }
 
 void TClientDataSet::InternalClose() {
-    store_->reset();
+    store_->Reset();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -547,9 +547,9 @@ void TClientDataSet::Rearrange() {
     int keep = s.cur >= 0 && s.cur < static_cast<int>(s.view.size())
                    ? s.view[static_cast<std::size_t>(s.cur)]
                    : -1;
-    s.rebuildView();
-    int pos = keep >= 0 ? s.positionOf(keep) : -1;
-    s.cur = pos >= 0 ? pos : s.clampCur(0);
+    s.RebuildView();
+    int pos = keep >= 0 ? s.PositionOf(keep) : -1;
+    s.cur = pos >= 0 ? pos : s.ClampCur(0);
     RowsRearranged();
 }
 
@@ -579,7 +579,7 @@ int TClientDataSet::InternalCurrent() const {
 }
 
 void TClientDataSet::InternalSetCurrent(int row) {
-    store_->cur = store_->clampCur(row);
+    store_->cur = store_->ClampCur(row);
 }
 
 TValue TClientDataSet::InternalGetValue(int fieldIndex) const {
@@ -648,8 +648,8 @@ void TClientDataSet::InternalPost() {
         if (LogChanges) {
             s.log.push_back(idx);
         }
-        int pos = s.place(idx, s.insertBefore < 0 ? static_cast<int>(s.view.size()) : s.insertAt);
-        s.cur = pos >= 0 ? pos : s.clampCur(s.savedCur);
+        int pos = s.Place(idx, s.insertBefore < 0 ? static_cast<int>(s.view.size()) : s.insertAt);
+        s.cur = pos >= 0 ? pos : s.ClampCur(s.savedCur);
     } else {
         int idx = s.view[static_cast<std::size_t>(s.cur)];
         Rec& rec = s.recs[static_cast<std::size_t>(idx)];
@@ -668,8 +668,8 @@ void TClientDataSet::InternalPost() {
         rec.values = std::move(s.buffer);
         int old = s.cur;
         s.view.erase(s.view.begin() + old);
-        int pos = s.place(idx, old);
-        s.cur = pos >= 0 ? pos : s.clampCur(old);
+        int pos = s.Place(idx, old);
+        s.cur = pos >= 0 ? pos : s.ClampCur(old);
     }
     s.buffer.clear();
     s.editing = s.inserting = false;
@@ -678,7 +678,7 @@ void TClientDataSet::InternalPost() {
 void TClientDataSet::InternalCancel() {
     Store& s = *store_;
     if (s.inserting) {
-        s.cur = s.clampCur(s.savedCur);
+        s.cur = s.ClampCur(s.savedCur);
     }
     s.buffer.clear();
     s.editing = s.inserting = false;
@@ -706,7 +706,7 @@ void TClientDataSet::InternalDelete() {
         rec.status = TUpdateStatus::usDeleted; // a modified row keeps its first original
     }
     s.view.erase(s.view.begin() + s.cur);
-    s.cur = s.clampCur(s.cur);
+    s.cur = s.ClampCur(s.cur);
 }
 
 TBookmark TClientDataSet::InternalBookmark(int row) const {
@@ -723,7 +723,7 @@ int TClientDataSet::InternalFindBookmark(TBookmark bookmark) const {
         return -1;
     }
     int idx = static_cast<int>(bookmark);
-    return s.shown(idx) ? s.positionOf(idx) : -1;
+    return s.Shown(idx) ? s.PositionOf(idx) : -1;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -749,7 +749,7 @@ void TClientDataSet::MergeChangeLog() {
     }
     s.log.clear();
     if (dropped) {
-        s.dropGone();
+        s.DropGone();
     }
 }
 
@@ -774,7 +774,7 @@ void TClientDataSet::CancelUpdates() {
         rec.status = TUpdateStatus::usUnmodified;
     }
     s.log.clear();
-    s.dropGone();
+    s.DropGone();
     Rearrange();
 }
 

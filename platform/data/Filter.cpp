@@ -37,12 +37,12 @@ namespace {
 
 class Parser {
 public:
-    explicit Parser(const std::string& text) : s_(text) { advance(); }
+    explicit Parser(const std::string& text) : s_(text) { Advance(); }
 
-    std::unique_ptr<TRowFilter::Node> parse() {
-        auto node = parseOr();
+    std::unique_ptr<TRowFilter::Node> Parse() {
+        auto node = ParseOr();
         if (tok_.kind != Token::End) {
-            fail("unexpected '" + tok_.text + "'");
+            Fail("unexpected '" + tok_.text + "'");
         }
         return node;
     }
@@ -50,16 +50,16 @@ public:
 private:
     using NodePtr = std::unique_ptr<TRowFilter::Node>;
 
-    [[noreturn]] void fail(const std::string& why) const {
+    [[noreturn]] void Fail(const std::string& why) const {
         throw Exception("Cannot read the filter \"" + s_ + "\": " + why + " at position " +
                         std::to_string(tok_.pos + 1));
     }
 
-    bool keyword(const char* word) const {
+    bool Keyword(const char* word) const {
         return tok_.kind == Token::Name && fieldnames::same(tok_.text, word);
     }
 
-    void advance() {
+    void Advance() {
         std::size_t i = pos_;
         while (i < s_.size() && std::isspace(static_cast<unsigned char>(s_[i]))) {
             ++i;
@@ -77,7 +77,7 @@ private:
             for (;;) {
                 if (i >= s_.size()) {
                     pos_ = i;
-                    fail("unterminated text");
+                    Fail("unterminated text");
                 }
                 if (s_[i] == '\'') {
                     if (i + 1 < s_.size() && s_[i + 1] == '\'') {
@@ -95,7 +95,7 @@ private:
         } else if (c == '[') {
             std::size_t close = s_.find(']', i);
             if (close == std::string::npos) {
-                fail("unterminated field name");
+                Fail("unterminated field name");
             }
             tok_.kind = Token::Name;
             tok_.text = s_.substr(i + 1, close - i - 1);
@@ -134,13 +134,13 @@ private:
             if (tok_.kind != Token::Symbol) {
                 pos_ = i;
                 tok_.text = std::string(1, s_[i]);
-                fail("unexpected '" + tok_.text + "'");
+                Fail("unexpected '" + tok_.text + "'");
             }
         }
         pos_ = i;
     }
 
-    NodePtr binary(Op op, NodePtr a, NodePtr b) {
+    NodePtr Binary(Op op, NodePtr a, NodePtr b) {
         auto n = std::make_unique<TRowFilter::Node>();
         n->op = op;
         n->a = std::move(a);
@@ -148,42 +148,42 @@ private:
         return n;
     }
 
-    NodePtr parseOr() {
-        NodePtr left = parseAnd();
-        while (keyword("or")) {
-            advance();
-            left = binary(Op::Or, std::move(left), parseAnd());
+    NodePtr ParseOr() {
+        NodePtr left = ParseAnd();
+        while (Keyword("or")) {
+            Advance();
+            left = Binary(Op::Or, std::move(left), ParseAnd());
         }
         return left;
     }
 
-    NodePtr parseAnd() {
-        NodePtr left = parseNot();
-        while (keyword("and")) {
-            advance();
-            left = binary(Op::And, std::move(left), parseNot());
+    NodePtr ParseAnd() {
+        NodePtr left = ParseNot();
+        while (Keyword("and")) {
+            Advance();
+            left = Binary(Op::And, std::move(left), ParseNot());
         }
         return left;
     }
 
-    NodePtr parseNot() {
-        if (keyword("not")) {
-            advance();
-            return binary(Op::Not, parseNot(), nullptr);
+    NodePtr ParseNot() {
+        if (Keyword("not")) {
+            Advance();
+            return Binary(Op::Not, ParseNot(), nullptr);
         }
         if (tok_.kind == Token::Symbol && tok_.text == "(") {
-            advance();
-            NodePtr inner = parseOr();
+            Advance();
+            NodePtr inner = ParseOr();
             if (!(tok_.kind == Token::Symbol && tok_.text == ")")) {
-                fail("')' expected");
+                Fail("')' expected");
             }
-            advance();
+            Advance();
             return inner;
         }
-        return parseComparison();
+        return ParseComparison();
     }
 
-    Operand parseOperand() {
+    Operand ParseOperand() {
         Operand o;
         switch (tok_.kind) {
         case Token::Name:
@@ -198,30 +198,30 @@ private:
             o.name = tok_.text;
             break;
         default:
-            fail(tok_.kind == Token::End ? "a field or a value expected"
+            Fail(tok_.kind == Token::End ? "a field or a value expected"
                                          : "unexpected '" + tok_.text + "'");
         }
-        advance();
+        Advance();
         return o;
     }
 
-    NodePtr parseComparison() {
+    NodePtr ParseComparison() {
         auto n = std::make_unique<TRowFilter::Node>();
-        n->left = parseOperand();
-        if (keyword("is")) {
-            advance();
+        n->left = ParseOperand();
+        if (Keyword("is")) {
+            Advance();
             n->op = Op::IsNull;
-            if (keyword("not")) {
-                advance();
+            if (Keyword("not")) {
+                Advance();
                 n->op = Op::NotNull;
             }
-            if (!keyword("null")) {
-                fail("'null' expected");
+            if (!Keyword("null")) {
+                Fail("'null' expected");
             }
-            advance();
+            Advance();
         } else {
             if (tok_.kind != Token::Symbol) {
-                fail("a comparison expected");
+                Fail("a comparison expected");
             }
             const std::string& t = tok_.text;
             if (t == "=") {
@@ -237,14 +237,14 @@ private:
             } else if (t == ">=") {
                 n->op = Op::Ge;
             } else {
-                fail("a comparison expected");
+                Fail("a comparison expected");
             }
-            advance();
-            n->right = parseOperand();
+            Advance();
+            n->right = ParseOperand();
         }
         if (!n->left.isField &&
             (n->op == Op::IsNull || n->op == Op::NotNull || !n->right.isField)) {
-            fail("a comparison needs a field");
+            Fail("a comparison needs a field");
         }
         return n;
     }
@@ -368,7 +368,7 @@ bool blank(const std::string& s) {
 
 TRowFilter::TRowFilter(const std::string& text) : text_(text) {
     if (!blank(text)) {
-        root_ = Parser(text_).parse();
+        root_ = Parser(text_).Parse();
     }
 }
 

@@ -1,4 +1,5 @@
 #include "platform/data/Value.h"
+#include "platform/text/Blanks.h"
 
 #include "platform/rtl/Exception.h"
 
@@ -19,23 +20,23 @@ enum Tag : std::uint8_t { tagNull = 0, tagString = 1, tagInteger = 2, tagFloat =
 class Writer {
 public:
     explicit Writer(std::string& out) : out_(out) {}
-    void u8(std::uint8_t v) { out_.push_back(static_cast<char>(v)); }
-    void u32(std::uint32_t v) {
+    void U8(std::uint8_t v) { out_.push_back(static_cast<char>(v)); }
+    void U32(std::uint32_t v) {
         char b[4];
         for (int i = 0; i < 4; ++i) {
             b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
         }
         out_.append(b, 4);
     }
-    void u64(std::uint64_t v) {
+    void U64(std::uint64_t v) {
         char b[8];
         for (int i = 0; i < 8; ++i) {
             b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
         }
         out_.append(b, 8);
     }
-    void bytes(std::string_view s) {
-        u32(static_cast<std::uint32_t>(s.size()));
+    void Bytes(std::string_view s) {
+        U32(static_cast<std::uint32_t>(s.size()));
         out_.append(s);
     }
 
@@ -50,18 +51,18 @@ private:
 class Reader {
 public:
     explicit Reader(std::string_view in) : p_(in.data()), end_(in.data() + in.size()) {}
-    std::size_t left() const { return static_cast<std::size_t>(end_ - p_); }
-    void need(std::size_t n) const {
-        if (left() < n) {
+    std::size_t Left() const { return static_cast<std::size_t>(end_ - p_); }
+    void Need(std::size_t n) const {
+        if (Left() < n) {
             malformed("it ends too early");
         }
     }
-    std::uint8_t u8() {
-        need(1);
+    std::uint8_t U8() {
+        Need(1);
         return static_cast<std::uint8_t>(*p_++);
     }
-    std::uint32_t u32() {
-        need(4);
+    std::uint32_t U32() {
+        Need(4);
         std::uint32_t v = 0;
         for (int i = 0; i < 4; ++i) {
             v |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(p_[i])) << (8 * i);
@@ -69,8 +70,8 @@ public:
         p_ += 4;
         return v;
     }
-    std::uint64_t u64() {
-        need(8);
+    std::uint64_t U64() {
+        Need(8);
         std::uint64_t v = 0;
         for (int i = 0; i < 8; ++i) {
             v |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(p_[i])) << (8 * i);
@@ -78,15 +79,15 @@ public:
         p_ += 8;
         return v;
     }
-    std::string bytes() {
-        std::uint32_t n = u32();
-        need(n);
+    std::string Bytes() {
+        std::uint32_t n = U32();
+        Need(n);
         std::string s(p_, n);
         p_ += n;
         return s;
     }
-    std::string_view raw(std::size_t n) {
-        need(n);
+    std::string_view Raw(std::size_t n) {
+        Need(n);
         std::string_view s(p_, n);
         p_ += n;
         return s;
@@ -112,18 +113,8 @@ bool tagFits(std::uint8_t tag, TFieldType type) {
     return false;
 }
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
 std::int64_t textToInteger(const std::string& text) {
-    std::string_view s = trimmed(text);
+    std::string_view s = TrimBlanks(text);
     if (!s.empty() && s.front() == '+') {
         s.remove_prefix(1);
     }
@@ -136,7 +127,7 @@ std::int64_t textToInteger(const std::string& text) {
 }
 
 double textToFloat(const std::string& text) {
-    std::string_view s = trimmed(text);
+    std::string_view s = TrimBlanks(text);
     if (!s.empty() && s.front() == '+') {
         s.remove_prefix(1);
     }
@@ -157,7 +148,7 @@ std::int64_t floatToInteger(double d) {
 }
 
 bool isBlank(const std::string& s) {
-    return trimmed(s).empty();
+    return TrimBlanks(s).empty();
 }
 
 } // namespace
@@ -177,14 +168,14 @@ std::string EncodePacket(const std::vector<TFieldDef>& fields,
     out.reserve(64 + rows.size() * (fields.size() * 10 + 1));
     Writer w(out);
     out.append(kMagic, 4);
-    w.u8(kVersion);
-    w.u32(static_cast<std::uint32_t>(fields.size()));
+    w.U8(kVersion);
+    w.U32(static_cast<std::uint32_t>(fields.size()));
     for (const TFieldDef& f : fields) {
-        w.bytes(f.Name);
-        w.u8(static_cast<std::uint8_t>(f.DataType));
-        w.u32(static_cast<std::uint32_t>(f.Size));
+        w.Bytes(f.Name);
+        w.U8(static_cast<std::uint8_t>(f.DataType));
+        w.U32(static_cast<std::uint32_t>(f.Size));
     }
-    w.u64(rows.size());
+    w.U64(rows.size());
     for (const TRow* row : rows) {
         if (row->size() != fields.size()) {
             throw Exception("Cannot encode a data packet: a row has " +
@@ -194,22 +185,22 @@ std::string EncodePacket(const std::vector<TFieldDef>& fields,
         for (const TValue& v : *row) {
             switch (v.index()) {
             case 0:
-                w.u8(tagNull);
+                w.U8(tagNull);
                 break;
             case 1:
-                w.u8(tagString);
-                w.bytes(std::get<std::string>(v));
+                w.U8(tagString);
+                w.Bytes(std::get<std::string>(v));
                 break;
             case 2:
-                w.u8(tagInteger);
-                w.u64(static_cast<std::uint64_t>(std::get<std::int64_t>(v)));
+                w.U8(tagInteger);
+                w.U64(static_cast<std::uint64_t>(std::get<std::int64_t>(v)));
                 break;
             default: {
-                w.u8(tagFloat);
+                w.U8(tagFloat);
                 std::uint64_t bits = 0;
                 double d = std::get<double>(v);
                 std::memcpy(&bits, &d, sizeof bits);
-                w.u64(bits);
+                w.U64(bits);
             }
             }
         }
@@ -219,44 +210,44 @@ std::string EncodePacket(const std::vector<TFieldDef>& fields,
 
 TDataPacket DecodePacket(std::string_view bytes) {
     Reader r(bytes);
-    if (r.left() < 5 || std::memcmp(r.raw(4).data(), kMagic, 4) != 0) {
+    if (r.Left() < 5 || std::memcmp(r.Raw(4).data(), kMagic, 4) != 0) {
         malformed("it does not begin with the packet signature");
     }
-    if (std::uint8_t version = r.u8(); version != kVersion) {
+    if (std::uint8_t version = r.U8(); version != kVersion) {
         malformed("unknown version " + std::to_string(version));
     }
     TDataPacket packet;
-    std::uint32_t fieldCount = r.u32();
+    std::uint32_t fieldCount = r.U32();
     // Each field needs at least 9 bytes; a larger count cannot be true.
-    if (fieldCount > r.left() / 9) {
+    if (fieldCount > r.Left() / 9) {
         malformed("field count " + std::to_string(fieldCount) + " exceeds the packet");
     }
     packet.Fields.reserve(fieldCount);
     for (std::uint32_t i = 0; i < fieldCount; ++i) {
         TFieldDef f;
-        f.Name = r.bytes();
-        std::uint8_t type = r.u8();
+        f.Name = r.Bytes();
+        std::uint8_t type = r.U8();
         if (type > static_cast<std::uint8_t>(TFieldType::ftDateTime)) {
             malformed("field '" + f.Name + "' has the unknown type " + std::to_string(type));
         }
         f.DataType = static_cast<TFieldType>(type);
-        std::uint32_t size = r.u32();
+        std::uint32_t size = r.U32();
         if (size > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) {
             malformed("field '" + f.Name + "' has the size " + std::to_string(size));
         }
         f.Size = static_cast<int>(size);
         packet.Fields.push_back(std::move(f));
     }
-    std::uint64_t rowCount = r.u64();
+    std::uint64_t rowCount = r.U64();
     // Every value takes at least its tag byte.
-    if ((fieldCount == 0 && rowCount > 0) || (fieldCount > 0 && rowCount > r.left() / fieldCount)) {
+    if ((fieldCount == 0 && rowCount > 0) || (fieldCount > 0 && rowCount > r.Left() / fieldCount)) {
         malformed("row count " + std::to_string(rowCount) + " exceeds the packet");
     }
     packet.Rows.resize(static_cast<std::size_t>(rowCount));
     for (TRow& row : packet.Rows) {
         row.resize(fieldCount);
         for (std::uint32_t i = 0; i < fieldCount; ++i) {
-            std::uint8_t tag = r.u8();
+            std::uint8_t tag = r.U8();
             if (tag == tagNull) {
                 continue;
             }
@@ -265,13 +256,13 @@ TDataPacket DecodePacket(std::string_view bytes) {
             }
             switch (tag) {
             case tagString:
-                row[i] = r.bytes();
+                row[i] = r.Bytes();
                 break;
             case tagInteger:
-                row[i] = static_cast<std::int64_t>(r.u64());
+                row[i] = static_cast<std::int64_t>(r.U64());
                 break;
             case tagFloat: {
-                std::uint64_t bits = r.u64();
+                std::uint64_t bits = r.U64();
                 double d = 0;
                 std::memcpy(&d, &bits, sizeof d);
                 row[i] = d;
@@ -282,8 +273,8 @@ TDataPacket DecodePacket(std::string_view bytes) {
             }
         }
     }
-    if (r.left() != 0) {
-        malformed(std::to_string(r.left()) + " bytes follow the last row");
+    if (r.Left() != 0) {
+        malformed(std::to_string(r.Left()) + " bytes follow the last row");
     }
     return packet;
 }

@@ -239,12 +239,6 @@ std::string ShortenSql(std::string_view sql, std::size_t maxBytes) {
     return std::string(sql.substr(0, cut)) + "...";
 }
 
-std::string NumberText(double v) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-
 std::string UpperAscii(std::string_view s) {
     std::string out(s);
     for (char& c : out) {

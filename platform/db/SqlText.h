@@ -1,6 +1,8 @@
 #pragma once
 // Reading SQL text the way both back ends need it: tokens without comments (optimizer hints are
 // comments), the table a change log is written to, statement splitting for scripts.
+#include "platform/text/Blanks.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -43,18 +45,6 @@ std::vector<std::string> SplitSqlScript(std::string_view script);
 std::string ShortenSql(std::string_view sql, std::size_t maxBytes = 300);
 
 std::string UpperAscii(std::string_view s);
-// s without the spaces and tabs at either end. Inline: it runs for every number read as text.
-inline std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-// The shortest text that reads back as v ("1.25", "1e+20"), as a number value is shown as text.
-std::string NumberText(double v);
 bool EqualsNoCase(std::string_view a, std::string_view b); // ASCII letters only
 
 // A plain SQL name (ASCII letters, digits, _, $, #; not starting with a digit), optionally

@@ -1,10 +1,12 @@
 #include "platform/db/Sqlite.h"
+#include "platform/data/Value.h"
 #include "platform/db/DateText.h"
 #include "platform/db/SelectList.h"
 #include "platform/db/SqlText.h"
 #include "platform/db/SqliteDialect.h"
 #include "platform/db/UpdateSql.h"
 #include "platform/rtl/Exception.h"
+#include "platform/text/Blanks.h"
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -133,7 +135,7 @@ void SettleUnknownColumn(TDataPacket& packet, std::size_t c) {
             if (const auto* i = std::get_if<std::int64_t>(&row[c])) {
                 row[c] = std::to_string(*i);
             } else if (const auto* d = std::get_if<double>(&row[c])) {
-                row[c] = NumberText(*d);
+                row[c] = FloatToText(*d);
             }
         }
     } else if (floats) {

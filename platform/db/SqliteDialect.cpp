@@ -3,8 +3,10 @@
 // and into the loadable extension without it, where sqlite3ext.h routes every call through the
 // routine table of the program that loads it (the sqlite3 shell, say).
 #include "platform/db/SqliteDialect.h"
+#include "platform/data/Value.h"
 #include "platform/db/DateText.h"
 #include "platform/db/SqlText.h"
+#include "platform/text/Blanks.h"
 #include "platform/text/Gbk.h"
 #include <algorithm>
 #include <cmath>
@@ -114,7 +116,7 @@ void FnToChar(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         if (type == SQLITE_INTEGER) {
             ResultText(ctx, std::to_string(sqlite3_value_int64(argv[0])));
         } else {
-            ResultText(ctx, NumberText(sqlite3_value_double(argv[0])));
+            ResultText(ctx, FloatToText(sqlite3_value_double(argv[0])));
         }
         return;
     }

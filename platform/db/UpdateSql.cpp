@@ -1,4 +1,5 @@
 #include "platform/db/UpdateSql.h"
+#include "platform/data/Value.h"
 #include "platform/db/DateText.h"
 #include "platform/db/SqlText.h"
 #include "platform/rtl/Exception.h"
@@ -18,7 +19,7 @@ std::string ValueText(const TValue& v) {
         return std::to_string(*i);
     }
     if (const auto* d = std::get_if<double>(&v)) {
-        return NumberText(*d);
+        return FloatToText(*d);
     }
     return {};
 }

@@ -85,9 +85,13 @@ void TStringList::SetString(int index, const std::string& s) {
     items_[static_cast<std::size_t>(index)] = s;
 }
 
+bool SameListItem(const std::string& a, const std::string& b, bool caseSensitive) {
+    return caseSensitive ? a == b : gbk::equalsIgnoreAsciiCase(a, b);
+}
+
 int TStringList::IndexOf(const std::string& s) const {
     for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (CaseSensitive ? items_[i] == s : gbk::equalsIgnoreAsciiCase(items_[i], s)) {
+        if (SameListItem(items_[i], s, CaseSensitive)) {
             return static_cast<int>(i);
         }
     }

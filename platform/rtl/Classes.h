@@ -20,6 +20,10 @@ private:
     std::vector<void*> items_;
 };
 
+// Whether two items of a string list match: the same bytes, or with caseSensitive false the same
+// but for the case of ASCII letters. The one rule of every string list.
+bool SameListItem(const std::string& a, const std::string& b, bool caseSensitive);
+
 // A list of GBK strings. Matching (IndexOf) is case-sensitive unless CaseSensitive is false, in
 // which case ASCII letters are compared without regard to case.
 class TStringList {

@@ -11,13 +11,13 @@ class ComboWidget : public QComboBox {
 public:
     std::function<void()> BeforePopup;
 
-    void setReadOnly(bool readOnly) {
+    void SetReadOnly(bool readOnly) {
         readOnly_ = readOnly;
         if (lineEdit()) {
             lineEdit()->setReadOnly(readOnly);
         }
     }
-    bool isReadOnly() const { return readOnly_; }
+    bool IsReadOnly() const { return readOnly_; }
 
     void showPopup() override {
         if (readOnly_) {

@@ -689,6 +689,24 @@ bool TWinControl::ContainsControl(const TControl* control) const {
 
 // ---- Keys ------------------------------------------------------------------------------------
 
+namespace {
+// The keys outside the letter, digit and function key runs, both ways: a Qt key and its virtual
+// key. Back-tab and Enter come in as Tab and Return as well; the first row of a key wins.
+struct TKeyPair {
+    int QtKey;
+    unsigned short VirtualKey;
+};
+const TKeyPair kKeyPairs[] = {
+    {Qt::Key_Backspace, VK_BACK}, {Qt::Key_Tab, VK_TAB},         {Qt::Key_Return, VK_RETURN},
+    {Qt::Key_Shift, VK_SHIFT},    {Qt::Key_Control, VK_CONTROL}, {Qt::Key_Alt, VK_MENU},
+    {Qt::Key_Escape, VK_ESCAPE},  {Qt::Key_Space, VK_SPACE},     {Qt::Key_PageUp, VK_PRIOR},
+    {Qt::Key_PageDown, VK_NEXT},  {Qt::Key_End, VK_END},         {Qt::Key_Home, VK_HOME},
+    {Qt::Key_Left, VK_LEFT},      {Qt::Key_Up, VK_UP},           {Qt::Key_Right, VK_RIGHT},
+    {Qt::Key_Down, VK_DOWN},      {Qt::Key_Insert, VK_INSERT},   {Qt::Key_Delete, VK_DELETE},
+    {Qt::Key_Backtab, VK_TAB},    {Qt::Key_Enter, VK_RETURN},
+};
+} // namespace
+
 unsigned short VirtualKeyFromQt(int k) {
     if (k >= Qt::Key_A && k <= Qt::Key_Z) {
         return static_cast<unsigned short>('A' + (k - Qt::Key_A));
@@ -699,48 +717,12 @@ unsigned short VirtualKeyFromQt(int k) {
     if (k >= Qt::Key_F1 && k <= Qt::Key_F12) {
         return static_cast<unsigned short>(VK_F1 + (k - Qt::Key_F1));
     }
-    switch (k) {
-    case Qt::Key_Backspace:
-        return VK_BACK;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return VK_TAB;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return VK_RETURN;
-    case Qt::Key_Shift:
-        return VK_SHIFT;
-    case Qt::Key_Control:
-        return VK_CONTROL;
-    case Qt::Key_Alt:
-        return VK_MENU;
-    case Qt::Key_Escape:
-        return VK_ESCAPE;
-    case Qt::Key_Space:
-        return VK_SPACE;
-    case Qt::Key_PageUp:
-        return VK_PRIOR;
-    case Qt::Key_PageDown:
-        return VK_NEXT;
-    case Qt::Key_End:
-        return VK_END;
-    case Qt::Key_Home:
-        return VK_HOME;
-    case Qt::Key_Left:
-        return VK_LEFT;
-    case Qt::Key_Up:
-        return VK_UP;
-    case Qt::Key_Right:
-        return VK_RIGHT;
-    case Qt::Key_Down:
-        return VK_DOWN;
-    case Qt::Key_Insert:
-        return VK_INSERT;
-    case Qt::Key_Delete:
-        return VK_DELETE;
-    default:
-        return 0;
+    for (const TKeyPair& pair : kKeyPairs) {
+        if (pair.QtKey == k) {
+            return pair.VirtualKey;
+        }
     }
+    return 0;
 }
 
 int QtKeyFromVirtualKey(unsigned short vk) {
@@ -753,46 +735,12 @@ int QtKeyFromVirtualKey(unsigned short vk) {
     if (vk >= VK_F1 && vk <= VK_F12) {
         return Qt::Key_F1 + (vk - VK_F1);
     }
-    switch (vk) {
-    case VK_BACK:
-        return Qt::Key_Backspace;
-    case VK_TAB:
-        return Qt::Key_Tab;
-    case VK_RETURN:
-        return Qt::Key_Return;
-    case VK_SHIFT:
-        return Qt::Key_Shift;
-    case VK_CONTROL:
-        return Qt::Key_Control;
-    case VK_MENU:
-        return Qt::Key_Alt;
-    case VK_ESCAPE:
-        return Qt::Key_Escape;
-    case VK_SPACE:
-        return Qt::Key_Space;
-    case VK_PRIOR:
-        return Qt::Key_PageUp;
-    case VK_NEXT:
-        return Qt::Key_PageDown;
-    case VK_END:
-        return Qt::Key_End;
-    case VK_HOME:
-        return Qt::Key_Home;
-    case VK_LEFT:
-        return Qt::Key_Left;
-    case VK_UP:
-        return Qt::Key_Up;
-    case VK_RIGHT:
-        return Qt::Key_Right;
-    case VK_DOWN:
-        return Qt::Key_Down;
-    case VK_INSERT:
-        return Qt::Key_Insert;
-    case VK_DELETE:
-        return Qt::Key_Delete;
-    default:
-        return Qt::Key_unknown;
+    for (const TKeyPair& pair : kKeyPairs) {
+        if (pair.VirtualKey == vk) {
+            return pair.QtKey;
+        }
     }
+    return Qt::Key_unknown;
 }
 
 TShiftState ShiftFromQt(Qt::KeyboardModifiers modifiers) {

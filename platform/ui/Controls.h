@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,9 +20,16 @@ class TForm;
 using TObject = QObject;
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
-// Runs fn where Qt calls into our code: an EAbort is swallowed, any other error goes to the
-// application's error display, so no exception crosses Qt's event loop.
+// Shows an error through the application's error display (standard error while there is no
+// application); an EAbort shows nothing. The one way the kit, the module and the desk show an
+// error they caught.
+void ShowError(const std::exception& error) noexcept;
+
+// Runs fn where Qt calls into our code: an EAbort is swallowed, any other error goes to
+// ShowError, so no exception crosses Qt's event loop. unknownError is the text shown for an
+// error that is no std::exception.
 void RunGuarded(const std::function<void()>& fn) noexcept;
+void RunGuarded(const std::function<void()>& fn, const char* unknownError) noexcept;
 
 // Modifier keys held with a key or a click.
 enum TShiftFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16 };

@@ -7,6 +7,7 @@
 #include "platform/ui/DBCtrls.h"
 
 #include <QDateTime>
+#include <QIcon>
 
 #include <functional>
 #include <string>
@@ -30,6 +31,9 @@ enum TComboBoxStyleEh { csDropDownEh, csDropDownListEh };
 
 // Handled set to true stops the button's own action.
 using TButtonClickEventEh = std::function<void(TObject* Sender, bool& Handled)>;
+
+// The picture of an edit button, drawn for its style.
+QIcon EditButtonIcon(TEditButtonStyleEh style);
 
 // The button at the right end of an edit.
 class TEditButtonEh {
@@ -109,120 +113,6 @@ private:
     bool readOnly_ = false;
 };
 
-// A column of the drop-down list of a lookup combo box.
-struct TDropDownColumnEh {
-    std::string FieldName;
-    std::string Title; // the field name when empty
-    int Width = 64;
-};
-
-struct TDropDownBoxEh {
-    std::vector<TDropDownColumnEh> Columns; // none: the list field alone
-    bool AutoFitColWidths = false;
-    bool ShowTitles = true;
-    int Rows = 7;
-};
-
-class TDBLookupComboboxEh : public TWinControl {
-    Q_OBJECT
-public:
-    explicit TDBLookupComboboxEh(TComponent* owner);
-    ~TDBLookupComboboxEh() override;
-
-    TDataSource* DataSource() const { return link_.DataSource(); }
-    void SetDataSource(TDataSource* source);
-    std::string DataField() const { return link_.FieldName(); }
-    void SetDataField(const std::string& name) { link_.SetFieldName(name); }
-    TField* Field() const { return link_.Field(); }
-
-    // The rows offered: KeyField is what the value is, ListField what the combo shows (the key
-    // field when empty), IndexField a further field by which a user may type a row (a code).
-    TDataSource* ListSource() const { return listLink_.DataSource(); }
-    void SetListSource(TDataSource* source);
-    std::string KeyField;
-    std::string ListField;
-    int ListFieldIndex = 0; // which of the ';'-separated list fields is shown
-    std::string IndexField;
-    TDropDownBoxEh DropDownBox;
-
-    TComboBoxStyleEh Style() const { return style_; }
-    void SetStyle(TComboBoxStyleEh style);
-    // The shown text; in the drop-down style any text, in the list style a list row's text.
-    std::string Text() const override;
-    void SetText(const std::string& text) override;
-    std::string Caption() const override { return Text(); }
-    void SetCaption(const std::string& caption) override { SetText(caption); }
-    // The key of the row whose list text is shown; null when the text is no row's.
-    TValue KeyValue() const;
-    void SetKeyValue(const TValue& key);
-    TValue Value() const { return KeyValue(); }
-    bool ReadOnly() const { return readOnly_; }
-    void SetReadOnly(bool readOnly);
-    bool DroppedDown() const;
-    void SetDroppedDown(bool down);
-
-    TEditButtonEh* EditButton() { return &editButton_; }
-    TButtonClickEventEh OnButtonClick;
-    TNotifyEvent OnChange;
-
-    // The field shown in the combo: ListField's entry ListFieldIndex, or KeyField.
-    std::string ShownField() const;
-    // The list rows as the drop-down shows them (rebuilt when the list changed).
-    int ListRowCount() const;
-    std::string ListText(int row) const;
-    TValue ListKey(int row) const;
-
-protected:
-    void DoExit() override;
-
-private:
-    class ListLink : public TDataLink {
-    public:
-        explicit ListLink(TDBLookupComboboxEh* owner) : owner_(owner) {}
-
-    protected:
-        void ActiveChanged() override { owner_->ListChanged(); }
-        void DataSetChanged() override { owner_->ListChanged(); }
-        void RecordChanged(TField*) override { owner_->ListChanged(); }
-        void LayoutChanged() override { owner_->ListChanged(); }
-
-    private:
-        TDBLookupComboboxEh* owner_;
-    };
-
-    struct ListRow {
-        std::string text;
-        TValue key;
-        std::vector<std::string> cells;
-    };
-
-    void ListChanged();
-    void EnsureRows() const;
-    void FillPopup();
-    int FindRow(const std::string& text) const;
-    void LoadField();
-    void UserTyped();
-    void UserPicked(int row);
-    void ShowString(const std::string& text);
-    void ShowButton();
-    void UpdateReadOnly();
-
-    ComboWidget* combo_;
-    QStandardItemModel* model_;
-    QTableView* view_;
-    TFieldDataLink link_;
-    ListLink listLink_;
-    TEditButtonEh editButton_;
-    QAction* action_ = nullptr;
-    TComboBoxStyleEh style_ = csDropDownEh;
-    TGbkText text_;
-    bool readOnly_ = false;
-    bool loading_ = false;
-    mutable bool rowsDirty_ = true;
-    mutable std::vector<ListRow> rows_;
-    mutable std::vector<std::string> columns_;
-};
-
 enum TDateTimeKindEh { dtkDateEh, dtkTimeEh, dtkDateTimeEh };
 constexpr TDateTimeKindEh dtkDate = dtkDateEh;
 constexpr TDateTimeKindEh dtkDateTime = dtkDateTimeEh;
@@ -283,3 +173,6 @@ QDateTime DateTimeToQt(TDateTime value);
 TDateTime QtToDateTime(const QDateTime& value);
 // A text pattern of FormatDateTime to the display format of QDateTimeEdit.
 QString QtDateTimeFormat(const std::string& pattern);
+
+// The lookup combo box comes with the other data-aware edits for the code that includes this file.
+#include "platform/ui/DBLookupComboEh.h"

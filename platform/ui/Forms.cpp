@@ -17,14 +17,12 @@
 #include <algorithm>
 #include <cstdio>
 
-TApplication* Application = nullptr;
-TScreen* Screen = nullptr;
-
-namespace {
-std::vector<TForm*>& allForms() {
+std::vector<TForm*>& AllForms() {
     static std::vector<TForm*> forms;
     return forms;
 }
+
+namespace {
 
 // While a form's own Show activates its sub-window, the activation is reported by Show itself
 // (outside Qt's signal), so that errors of OnActivate reach Show's caller.
@@ -37,31 +35,12 @@ struct DeferActivation {
     DeferActivation& operator=(const DeferActivation&) = delete;
 };
 
-void reportError(const std::exception& e) noexcept;
-
 // The property storages a form owns restore after its creation and save before it goes.
 template <class Fn> void eachPropStorage(TComponent* owner, Fn fn) {
     for (int i = 0; i < owner->ComponentCount(); ++i) {
         if (auto* storage = dynamic_cast<TPropStorageEh*>(owner->Components(i))) {
-            try {
-                fn(storage);
-            } catch (const EAbort&) {
-            } catch (const std::exception& e) {
-                reportError(e);
-            }
+            RunGuarded([&] { fn(storage); });
         }
-    }
-}
-
-void reportError(const std::exception& e) noexcept {
-    try {
-        if (Application) {
-            Application->HandleException(e);
-        } else {
-            std::fprintf(stderr, "%s\n", gbk::toUtf8(e.what()).c_str());
-        }
-    } catch (...) {
-        std::fprintf(stderr, "error while reporting an error\n");
     }
 }
 
@@ -90,23 +69,13 @@ protected:
     }
 };
 
-std::string exceptionMessage(const std::exception& e) {
-    if (auto* ex = dynamic_cast<const Exception*>(&e)) {
-        return ex->Message;
-    }
-    return e.what();
-}
-
 // OnCreate of a form or data module: an error goes to the error display and creation goes on.
 template <class T> void fireOnCreate(T* object) {
-    try {
+    RunGuarded([&] {
         if (object->OnCreate) {
             object->OnCreate(object);
         }
-    } catch (const EAbort&) {
-    } catch (const std::exception& e) {
-        Application ? Application->HandleException(e) : reportError(e);
-    }
+    });
 }
 
 // BeforeDestruction, then delete: the object goes even when its handlers fail, and their error
@@ -152,18 +121,6 @@ void showFrame(QWidget* frame, TWindowState state, bool restore) {
 }
 } // namespace
 
-void RunGuarded(const std::function<void()>& fn) noexcept {
-    try {
-        fn();
-    } catch (const EAbort&) {
-        // the silent error: the action stops, nothing is shown
-    } catch (const std::exception& e) {
-        reportError(e);
-    } catch (...) {
-        reportError(Exception("Unknown error"));
-    }
-}
-
 // ---- TForm -----------------------------------------------------------------------------------
 
 TForm::TForm(TComponent* owner) : TWinControl(owner, new FormWidget) {
@@ -171,18 +128,14 @@ TForm::TForm(TComponent* owner) : TWinControl(owner, new FormWidget) {
     TControl::SetVisible(false);
     Widget()->resize(696, 480);
     Widget()->setAutoFillBackground(true);
-    allForms().push_back(this);
+    AllForms().push_back(this);
 }
 
 TForm::~TForm() {
     if (!destroyed_) {
-        try {
-            BeforeDestruction();
-        } catch (const std::exception& e) {
-            reportError(e);
-        }
+        RunGuarded([this] { BeforeDestruction(); });
     }
-    auto& forms = allForms();
+    auto& forms = AllForms();
     forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
     for (TForm* f : forms) {
         if (f->activeChild_ == this) {
@@ -215,7 +168,7 @@ void TForm::BeforeDestruction() {
         return;
     }
     destroyed_ = true;
-    for (TForm* f : allForms()) {
+    for (TForm* f : AllForms()) {
         if (f->activeChild_ == this) {
             f->activeChild_ = nullptr;
         }
@@ -255,7 +208,7 @@ void TForm::SetFormStyle(TFormStyle style) {
                 return;
             }
             RunGuarded([&] {
-                for (TForm* f : allForms()) {
+                for (TForm* f : AllForms()) {
                     if (f->subWindow_ == sub) {
                         ChildActivated(f);
                         return;
@@ -407,7 +360,7 @@ void TForm::SetVisible(bool visible) {
     } else {
         TControl::SetVisible(false);
         shown_ = false;
-        for (TForm* f : allForms()) {
+        for (TForm* f : AllForms()) {
             if (f->activeChild_ == this) {
                 f->activeChild_ = nullptr;
                 if (active_) {
@@ -610,7 +563,7 @@ int TForm::MDIChildCount() const {
         return 0;
     }
     int n = 0;
-    for (TForm* f : allForms()) {
+    for (TForm* f : AllForms()) {
         if (f->subWindow_ && f->subWindow_->mdiArea() == mdiArea_ && f->shown_) {
             ++n;
         }
@@ -623,7 +576,7 @@ TForm* TForm::MDIChildren(int index) const {
         const auto subs = mdiArea_->subWindowList(QMdiArea::StackingOrder);
         int i = 0;
         for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
-            for (TForm* f : allForms()) {
+            for (TForm* f : AllForms()) {
                 if (f->subWindow_ == *it && f->shown_) {
                     if (i++ == index) {
                         return f;
@@ -739,11 +692,7 @@ TDataModule::TDataModule(TComponent* owner) : TComponent(owner) {}
 
 TDataModule::~TDataModule() {
     if (!destroyed_) {
-        try {
-            BeforeDestruction();
-        } catch (const std::exception& e) {
-            reportError(e);
-        }
+        RunGuarded([this] { BeforeDestruction(); });
     }
 }
 
@@ -763,257 +712,4 @@ void TDataModule::BeforeDestruction() {
 
 void TDataModule::Free() {
     freeObject(this);
-}
-
-// ---- Messages --------------------------------------------------------------------------------
-
-std::intptr_t SendMessage(QObject* target, unsigned msg, std::intptr_t wParam,
-                          std::intptr_t lParam) {
-    if (!target) {
-        throw Exception("SendMessage: no target window");
-    }
-    TMessage m{msg, wParam, lParam, 0};
-    if (auto* control = dynamic_cast<TControl*>(target)) {
-        control->Dispatch(m);
-        return m.Result;
-    }
-    if (msg >= static_cast<unsigned>(QEvent::User) &&
-        msg <= static_cast<unsigned>(QEvent::MaxUser)) {
-        TMessageEvent event(m);
-        QCoreApplication::sendEvent(target, &event);
-    }
-    return m.Result;
-}
-
-// ---- Message boxes ---------------------------------------------------------------------------
-
-std::vector<int> MessageBoxButtons(int flags) {
-    switch (flags & 0xF) {
-    case MB_OKCANCEL:
-        return {IDOK, IDCANCEL};
-    case MB_ABORTRETRYIGNORE:
-        return {IDABORT, IDRETRY, IDIGNORE};
-    case MB_YESNOCANCEL:
-        return {IDYES, IDNO, IDCANCEL};
-    case MB_YESNO:
-        return {IDYES, IDNO};
-    case MB_RETRYCANCEL:
-        return {IDRETRY, IDCANCEL};
-    default:
-        return {IDOK};
-    }
-}
-
-int MessageBoxDefaultButton(int flags) {
-    const auto buttons = MessageBoxButtons(flags);
-    const std::size_t index = static_cast<std::size_t>((flags >> 8) & 0xF);
-    return buttons[std::min(index, buttons.size() - 1)];
-}
-
-// ---- TApplication ----------------------------------------------------------------------------
-
-TApplication::TApplication(TComponent* owner) : TComponent(owner) {
-    if (!Application) {
-        Application = this;
-    }
-}
-
-TApplication::~TApplication() {
-    if (Application == this) {
-        Application = nullptr;
-    }
-}
-
-std::string TApplication::ExeName() const {
-    return gbk::fromQString(QCoreApplication::applicationFilePath());
-}
-
-int TApplication::MessageBox(const std::string& text, const std::string& caption, int flags) {
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    switch (flags & 0xF0) {
-    case MB_ICONERROR:
-        icon = QMessageBox::Critical;
-        break;
-    case MB_ICONQUESTION:
-        icon = QMessageBox::Question;
-        break;
-    case MB_ICONWARNING:
-        icon = QMessageBox::Warning;
-        break;
-    case MB_ICONINFORMATION:
-        icon = QMessageBox::Information;
-        break;
-    default:
-        break;
-    }
-    auto toQt = [](int id) {
-        switch (id) {
-        case IDOK:
-            return QMessageBox::Ok;
-        case IDCANCEL:
-            return QMessageBox::Cancel;
-        case IDABORT:
-            return QMessageBox::Abort;
-        case IDRETRY:
-            return QMessageBox::Retry;
-        case IDIGNORE:
-            return QMessageBox::Ignore;
-        case IDYES:
-            return QMessageBox::Yes;
-        default:
-            return QMessageBox::No;
-        }
-    };
-    const auto ids = MessageBoxButtons(flags);
-    QMessageBox box(icon, gbk::toQString(caption), gbk::toQString(text), QMessageBox::NoButton,
-                    QApplication::activeWindow());
-    for (int id : ids) {
-        box.addButton(toQt(id));
-    }
-    box.setDefaultButton(toQt(MessageBoxDefaultButton(flags)));
-    const int pressed = box.exec();
-    for (int id : ids) {
-        if (pressed == toQt(id)) {
-            return id;
-        }
-    }
-    // Closed without a button: the answer of Esc.
-    return std::find(ids.begin(), ids.end(), IDCANCEL) != ids.end() ? IDCANCEL : ids.back();
-}
-
-void TApplication::HandleException(const std::exception& error) {
-    if (dynamic_cast<const EAbort*>(&error)) {
-        return;
-    }
-    if (OnException) {
-        OnException(this, error);
-    } else {
-        ShowException(error);
-    }
-}
-
-void TApplication::ShowException(const std::exception& error) {
-    MessageBox(exceptionMessage(error), Title, MB_OK | MB_ICONERROR);
-}
-
-void TApplication::RunModal(TForm* form) {
-    QPointer<TForm> guard(form);
-    QEventLoop loop;
-    form->modalLoop_ = &loop;
-    for (;;) {
-        if (form->ModalResult() == mrNone) {
-            loop.exec(QEventLoop::DialogExec);
-        }
-        if (!guard) {
-            return;
-        }
-        if (form->ModalResult() == mrNone) {
-            form->modalResult_ = mrCancel; // the loop ended from outside
-        }
-        if (form->CloseModal()) {
-            break;
-        }
-    }
-    form->modalLoop_ = nullptr;
-}
-
-void TApplication::ProcessMessages() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-// ---- TScreen ---------------------------------------------------------------------------------
-
-TScreen::TScreen(TComponent* owner) : TComponent(owner) {
-    if (!Screen) {
-        Screen = this;
-    }
-}
-
-TScreen::~TScreen() {
-    if (overridden_ && QGuiApplication::instance()) {
-        QGuiApplication::restoreOverrideCursor();
-    }
-    if (Screen == this) {
-        Screen = nullptr;
-    }
-}
-
-void TScreen::RegisterCursor(int id, const QCursor& shape) {
-    cursors_.insert(id, shape);
-}
-
-bool TScreen::HasCursor(int id) const {
-    return cursors_.contains(id);
-}
-
-void TScreen::SetCursor(int cursor) {
-    cursor_ = cursor;
-    if (!QGuiApplication::instance()) {
-        return;
-    }
-    if (cursor == crDefault) {
-        if (overridden_) {
-            QGuiApplication::restoreOverrideCursor();
-            overridden_ = false;
-        }
-        return;
-    }
-    QCursor shape(Qt::ArrowCursor);
-    if (cursors_.contains(cursor)) {
-        shape = cursors_.value(cursor);
-    } else {
-        switch (cursor) {
-        case crHourGlass:
-        case crSQLWait:
-            shape = QCursor(Qt::WaitCursor);
-            break;
-        case crCross:
-            shape = QCursor(Qt::CrossCursor);
-            break;
-        case crIBeam:
-            shape = QCursor(Qt::IBeamCursor);
-            break;
-        case crHandPoint:
-            shape = QCursor(Qt::PointingHandCursor);
-            break;
-        default:
-            break;
-        }
-    }
-    if (overridden_) {
-        QGuiApplication::changeOverrideCursor(shape);
-    } else {
-        QGuiApplication::setOverrideCursor(shape);
-        overridden_ = true;
-    }
-}
-
-TForm* TScreen::ActiveForm() const {
-    if (auto* form = dynamic_cast<TForm*>(TControl::FromWidget(QApplication::activeWindow()))) {
-        if (form->MdiArea()) {
-            if (TForm* child = form->ActiveMDIChild()) {
-                return child;
-            }
-        }
-        return form;
-    }
-    if (Application && Application->MainForm()) {
-        return Application->MainForm()->ActiveMDIChild();
-    }
-    return nullptr;
-}
-
-TControl* TScreen::ActiveControl() const {
-    return TControl::FromWidget(QApplication::focusWidget());
-}
-
-int TScreen::FormCount() const {
-    return static_cast<int>(allForms().size());
-}
-
-TForm* TScreen::Forms(int index) const {
-    if (index < 0 || index >= FormCount()) {
-        throw Exception("Form index out of bounds (" + std::to_string(index) + ")");
-    }
-    return allForms()[static_cast<std::size_t>(index)];
 }

@@ -17,10 +17,8 @@ class QMdiArea;
 class TApplication;
 class TScreen;
 
-// The application and screen objects in use. A module swaps in its host's objects, so these are
-// plain globals of the one shared platform library. Set by the first TApplication / TScreen made.
-extern TApplication* Application;
-extern TScreen* Screen;
+// Every form that exists, in the order they were made: the screen's list of forms.
+std::vector<TForm*>& AllForms();
 
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
@@ -201,103 +199,6 @@ private:
     bool destroyed_ = false;
 };
 
-// Message box flags and answers, with the values of Windows.
-constexpr int MB_OK = 0x0;
-constexpr int MB_OKCANCEL = 0x1;
-constexpr int MB_ABORTRETRYIGNORE = 0x2;
-constexpr int MB_YESNOCANCEL = 0x3;
-constexpr int MB_YESNO = 0x4;
-constexpr int MB_RETRYCANCEL = 0x5;
-constexpr int MB_ICONERROR = 0x10;
-constexpr int MB_ICONSTOP = MB_ICONERROR;
-constexpr int MB_ICONHAND = MB_ICONERROR;
-constexpr int MB_ICONQUESTION = 0x20;
-constexpr int MB_ICONWARNING = 0x30;
-constexpr int MB_ICONEXCLAMATION = MB_ICONWARNING;
-constexpr int MB_ICONINFORMATION = 0x40;
-constexpr int MB_ICONASTERISK = MB_ICONINFORMATION;
-constexpr int MB_DEFBUTTON1 = 0x000;
-constexpr int MB_DEFBUTTON2 = 0x100;
-constexpr int MB_DEFBUTTON3 = 0x200;
-constexpr int IDOK = 1;
-constexpr int IDCANCEL = 2;
-constexpr int IDABORT = 3;
-constexpr int IDRETRY = 4;
-constexpr int IDIGNORE = 5;
-constexpr int IDYES = 6;
-constexpr int IDNO = 7;
-
-// The buttons a box with these flags shows, in order, and the one it answers by default.
-std::vector<int> MessageBoxButtons(int flags);
-int MessageBoxDefaultButton(int flags);
-
-class TApplication : public TComponent {
-    Q_OBJECT
-public:
-    explicit TApplication(TComponent* owner = nullptr);
-    ~TApplication() override;
-
-    TForm* MainForm() const { return mainForm_.data(); }
-    void SetMainForm(TForm* form) { mainForm_ = form; }
-    std::string Title;
-    // The executable's full path (GBK).
-    std::string ExeName() const;
-
-    // Shows a box (text and caption GBK) and returns the button pressed (IDOK, IDCANCEL, ...).
-    virtual int MessageBox(const std::string& text, const std::string& caption, int flags);
-    // The error display: OnException when set, otherwise a box with the error's message.
-    // EAbort is silent.
-    virtual void HandleException(const std::exception& error);
-    virtual void ShowException(const std::exception& error);
-    // The modal loop of ShowModal: returns once the form's ModalResult is set and accepted.
-    virtual void RunModal(TForm* form);
-    void ProcessMessages();
-
-    // Creates a form owned by the application; the first one becomes the main form.
-    template <class T> void CreateForm(T*& reference) {
-        reference = Create<T>(this);
-        if (!mainForm_) {
-            mainForm_ = reference;
-        }
-    }
-
-    std::function<void(TObject* Sender, const std::exception& error)> OnException;
-
-private:
-    QPointer<TForm> mainForm_;
-};
-
-// Cursor numbers; hosts register their own (such as 102) with RegisterCursor.
-constexpr int crDefault = 0;
-constexpr int crArrow = -2;
-constexpr int crCross = -3;
-constexpr int crIBeam = -4;
-constexpr int crHourGlass = -11;
-constexpr int crSQLWait = -17;
-constexpr int crHandPoint = -21;
-
-class TScreen : public TComponent {
-    Q_OBJECT
-public:
-    explicit TScreen(TComponent* owner = nullptr);
-    ~TScreen() override;
-
-    int Cursor() const { return cursor_; }
-    // crDefault gives the widgets their own cursors back; any other shows that cursor
-    // everywhere (an unregistered number shows the arrow).
-    void SetCursor(int cursor);
-    void RegisterCursor(int id, const QCursor& shape);
-    bool HasCursor(int id) const;
-
-    // The active form: the active MDI child of an active frame, or the active window's form.
-    TForm* ActiveForm() const;
-    // The control that has the focus; nullptr.
-    TControl* ActiveControl() const;
-    int FormCount() const;
-    TForm* Forms(int index) const; // Exception on a bad index
-
-private:
-    int cursor_ = crDefault;
-    bool overridden_ = false;
-    QMap<int, QCursor> cursors_;
-};
+// The application and the screen come with the forms for the code that includes only this file.
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"

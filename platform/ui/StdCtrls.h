@@ -2,7 +2,9 @@
 // The standard controls: panels, group boxes, labels, bevels, buttons, speed buttons, edits, memos,
 // check boxes, radio buttons and combo boxes. Texts are GBK.
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/Strings.h"
 #include "platform/text/Gbk.h"
+#include "platform/text/GbkText.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/ImgList.h"
 
@@ -20,73 +22,6 @@ class QLabel;
 class QCheckBox;
 class QRadioButton;
 class QGroupBox;
-
-// A GBK text as the program set it, kept so that reading it back gives the same bytes as long as
-// the user has not changed what the widget shows (a cut character shows as U+FFFD).
-class TGbkText {
-public:
-    QString Set(const std::string& bytes) {
-        bytes_ = bytes;
-        shown_ = gbk::toQString(bytes);
-        return shown_;
-    }
-    std::string Get(const QString& current) const {
-        return current == shown_ ? bytes_ : gbk::fromQString(current);
-    }
-
-private:
-    std::string bytes_;
-    QString shown_;
-};
-
-// A list of strings; the lists of memos and combo boxes show their items at once.
-class TStrings {
-public:
-    virtual ~TStrings() = default;
-    virtual int Count() const = 0;
-    virtual std::string Strings(int index) const = 0; // Exception on a bad index
-    virtual void SetString(int index, const std::string& s) = 0;
-    virtual void Insert(int index, const std::string& s) = 0;
-    virtual void Delete(int index) = 0;
-    virtual void Clear() = 0;
-    // Every item followed by CR LF; setting splits at CR LF, CR or LF.
-    virtual std::string Text() const;
-    virtual void SetText(const std::string& text);
-
-    int Add(const std::string& s);
-    int IndexOf(const std::string& s) const; // exact bytes; -1
-    std::string operator[](int index) const { return Strings(index); }
-    void Assign(const TStringList& list);
-    void Assign(const TStrings& list);
-    void BeginUpdate() { ++updateCount_; }
-    void EndUpdate();
-    TStringList ToStringList() const;
-
-    // After every change (once at the end of an update).
-    std::function<void()> OnChange;
-
-protected:
-    void CheckIndex(int index, bool forInsert = false) const;
-    void Changed();
-    int updateCount_ = 0;
-};
-
-// A TStrings that only keeps its items (key lists, lists not shown).
-class TStringsList : public TStrings {
-public:
-    int Count() const override { return static_cast<int>(items_.size()); }
-    std::string Strings(int index) const override;
-    void SetString(int index, const std::string& s) override;
-    void Insert(int index, const std::string& s) override;
-    void Delete(int index) override;
-    void Clear() override {
-        items_.clear();
-        Changed();
-    }
-
-private:
-    std::vector<std::string> items_;
-};
 
 enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 

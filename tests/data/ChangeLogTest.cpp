@@ -35,7 +35,7 @@ struct LogCase {
 };
 
 std::string text(const TRow& row, std::size_t f) {
-    return ValueToText(row.empty() ? N : row[f], TFieldType::ftString);
+    return ValueToText(row.empty() ? kNull : row[f], TFieldType::ftString);
 }
 
 TEST(ChangeLog, CountsChangedRowsInTheOrderOfTheirFirstChange) {

@@ -41,7 +41,7 @@ TEST(DataPacket, ValuesOfEveryKindRoundTrip) {
                    {"F", TFieldType::ftFloat, 0},
                    {"D", TFieldType::ftDateTime, 0}},
                   {{S("\xD6\xD0"), I(-9007199254740993LL), F(0.1), F(45322.5)},
-                   {N, N, N, N},
+                   {kNull, kNull, kNull, kNull},
                    {S(""), I(0), F(-0.0), F(0)}}};
     TDataPacket back = DecodePacket(EncodePacket(p));
     EXPECT_EQ(back.Fields, p.Fields);
@@ -77,7 +77,7 @@ TEST(DataPacket, MalformedPacketsAreRefusedAndChangeNothing) {
                    patched(rowCountAt, std::string("\xFF\xFF\xFF\xFF\x00\x00\x00\x00", 8))});
     // A text where the integer field expects a number: the QTY tag of the first row.
     {
-        TDataPacket wrong{groupFields(), {{S("A"), S("x"), S("3"), N}}};
+        TDataPacket wrong{groupFields(), {{S("A"), S("x"), S("3"), kNull}}};
         bad.push_back({"value of the wrong kind", EncodePacket(wrong)});
     }
 
@@ -100,7 +100,7 @@ TEST(DataPacket, MalformedPacketsAreRefusedAndChangeNothing) {
 TEST(DataPacket, SetPacketChecksRows) {
     TClientDataSet ds;
     EXPECT_THROW(ds.SetPacket({groupFields(), {{S("A")}}}), Exception);
-    EXPECT_THROW(ds.SetPacket({groupFields(), {{S("A"), S("n"), F(1.5), N}}}), Exception);
+    EXPECT_THROW(ds.SetPacket({groupFields(), {{S("A"), S("n"), F(1.5), kNull}}}), Exception);
     EXPECT_FALSE(ds.Active());
     ds.SetPacket({groupFields(), {{S("A"), S("n"), I(1), I(2)}}}); // an integer is a fine float
     EXPECT_EQ(ds.FieldByName("PRICE")->AsFloat(), 2.0);
@@ -126,12 +126,12 @@ TEST(ClientDataSet, CreateAndReopen) {
 
 std::unique_ptr<TClientDataSet> sortable() {
     // CODE is unique; GRP and QTY repeat; one QTY is null.
-    return makeDataSet({{S("r1"), S("b"), I(2), N},
-                        {S("r2"), S("a"), I(5), N},
-                        {S("r3"), S("b"), N, N},
-                        {S("r4"), S("a"), I(5), N},
-                        {S("r5"), S("c"), I(1), N},
-                        {S("r6"), S("b"), I(2), N}});
+    return makeDataSet({{S("r1"), S("b"), I(2), kNull},
+                        {S("r2"), S("a"), I(5), kNull},
+                        {S("r3"), S("b"), kNull, kNull},
+                        {S("r4"), S("a"), I(5), kNull},
+                        {S("r5"), S("c"), I(1), kNull},
+                        {S("r6"), S("b"), I(2), kNull}});
 }
 
 struct SortCase {

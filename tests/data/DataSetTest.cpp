@@ -9,7 +9,7 @@ using State = TDataSetState;
 // Records every dataset event by name.
 struct EventLog {
     std::vector<std::string> names;
-    void attach(TDataSet& ds) {
+    void Attach(TDataSet& ds) {
         auto on = [this](const char* name) {
             return [this, name](TDataSet*) { names.push_back(name); };
         };
@@ -169,7 +169,7 @@ TEST(DataSetStates, MovingWhileEditingPostsFirst) {
 TEST(DataSetEvents, OrderOfTheEditingEvents) {
     auto ds = abc();
     EventLog log;
-    log.attach(*ds);
+    log.Attach(*ds);
     ds->Append();
     ds->FieldByName("CODE")->SetAsString("D");
     ds->Post();
@@ -188,7 +188,7 @@ TEST(DataSetEvents, OrderOfTheEditingEvents) {
 TEST(DataSetEvents, AbortInBeforePostKeepsTheRowBeingInserted) {
     auto ds = abc();
     EventLog log;
-    log.attach(*ds);
+    log.Attach(*ds);
     bool refuse = true;
     ds->BeforePost = [&](TDataSet*) {
         if (refuse) {

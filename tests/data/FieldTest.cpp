@@ -5,11 +5,12 @@
 namespace {
 
 std::unique_ptr<TClientDataSet> typed() {
-    return makeDataSet({{N, N, N, N, N}}, {{"S4", TFieldType::ftString, 4},
-                                           {"TEXT", TFieldType::ftString, 0},
-                                           {"NUM", TFieldType::ftInteger, 0},
-                                           {"REAL", TFieldType::ftFloat, 0},
-                                           {"WHEN", TFieldType::ftDateTime, 0}});
+    return makeDataSet({{kNull, kNull, kNull, kNull, kNull}},
+                       {{"S4", TFieldType::ftString, 4},
+                        {"TEXT", TFieldType::ftString, 0},
+                        {"NUM", TFieldType::ftInteger, 0},
+                        {"REAL", TFieldType::ftFloat, 0},
+                        {"WHEN", TFieldType::ftDateTime, 0}});
 }
 
 struct TextCase {

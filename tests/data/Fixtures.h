@@ -1,21 +1,11 @@
 #pragma once
 // Small client datasets for the data tests.
 #include "platform/data/ClientDataSet.h"
+#include "tests/support/Values.h"
 
 #include <memory>
 #include <string>
 #include <vector>
-
-inline TValue S(const char* s) {
-    return TValue(std::string(s));
-}
-inline TValue I(std::int64_t v) {
-    return TValue(v);
-}
-inline TValue F(double v) {
-    return TValue(v);
-}
-inline const TValue N{};
 
 // CODE string(10), NAME string(20), QTY integer, PRICE float.
 inline std::vector<TFieldDef> groupFields() {
@@ -37,7 +27,7 @@ inline std::unique_ptr<TClientDataSet> makeDataSet(std::vector<TRow> rows,
 inline std::unique_ptr<TClientDataSet> abc() {
     return makeDataSet({{S("A"), S("Alpha"), I(3), F(1.5)},
                         {S("B"), S("Beta"), I(1), F(2)},
-                        {S("C"), S("Gamma"), I(2), N}});
+                        {S("C"), S("Gamma"), I(2), kNull}});
 }
 
 // The values of one field over the rows in their current order.

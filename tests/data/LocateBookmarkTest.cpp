@@ -16,8 +16,8 @@ class Locate : public ::testing::TestWithParam<LocateCase> {};
 std::unique_ptr<TClientDataSet> people() {
     return makeDataSet({{S("A1"), S("Zhang San"), I(3), F(1.5)},
                         {S("b2"), S("Li Si"), I(1), F(2)},
-                        {S("C3"), S("Zhang Wei"), I(2), N},
-                        {S("D4"), N, I(2), F(0.25)}});
+                        {S("C3"), S("Zhang Wei"), I(2), kNull},
+                        {S("D4"), kNull, I(2), F(0.25)}});
 }
 
 TEST_P(Locate, FindsTheFirstMatchingRowOrStays) {
@@ -32,37 +32,38 @@ TEST_P(Locate, FindsTheFirstMatchingRowOrStays) {
     EXPECT_EQ(scrolls, found ? 1 : 0);
 }
 
-constexpr TLocateOptions exact{};
-constexpr TLocateOptions nocase{true, false};
-constexpr TLocateOptions partial{false, true};
-constexpr TLocateOptions both{true, true};
+constexpr TLocateOptions kExact{};
+constexpr TLocateOptions kNocase{true, false};
+constexpr TLocateOptions kPartial{false, true};
+constexpr TLocateOptions kBoth{true, true};
 
 INSTANTIATE_TEST_SUITE_P(Cases, Locate,
-                         ::testing::Values(LocateCase{"CODE", {"b2"}, exact, "b2"},
-                                           LocateCase{"code", {"B2"}, exact, nullptr},
-                                           LocateCase{"CODE", {"B2"}, nocase, "b2"},
-                                           LocateCase{"NAME", {"Zhang"}, exact, nullptr},
-                                           LocateCase{"NAME", {"Zhang"}, partial, "A1"},
-                                           LocateCase{"NAME", {"zhang w"}, both, "C3"},
-                                           LocateCase{"NAME", {"zhang w"}, partial, nullptr},
-                                           LocateCase{"QTY;NAME", {"2", "Zhang Wei"}, exact, "C3"},
-                                           LocateCase{"QTY;NAME", {"2", ""}, exact, "D4"},
-                                           LocateCase{"QTY; CODE", {"3", "C3"}, exact, nullptr},
-                                           LocateCase{"PRICE", {"2"}, exact, "b2"},
-                                           LocateCase{"PRICE", {"0.25"}, exact, "D4"},
-                                           LocateCase{"PRICE", {""}, exact, "C3"},
-                                           LocateCase{"QTY", {"abc"}, exact, nullptr},
-                                           LocateCase{"QTY", {"1"}, partial, "b2"}));
+                         ::testing::Values(LocateCase{"CODE", {"b2"}, kExact, "b2"},
+                                           LocateCase{"code", {"B2"}, kExact, nullptr},
+                                           LocateCase{"CODE", {"B2"}, kNocase, "b2"},
+                                           LocateCase{"NAME", {"Zhang"}, kExact, nullptr},
+                                           LocateCase{"NAME", {"Zhang"}, kPartial, "A1"},
+                                           LocateCase{"NAME", {"zhang w"}, kBoth, "C3"},
+                                           LocateCase{"NAME", {"zhang w"}, kPartial, nullptr},
+                                           LocateCase{"QTY;NAME", {"2", "Zhang Wei"}, kExact, "C3"},
+                                           LocateCase{"QTY;NAME", {"2", ""}, kExact, "D4"},
+                                           LocateCase{"QTY; CODE", {"3", "C3"}, kExact, nullptr},
+                                           LocateCase{"PRICE", {"2"}, kExact, "b2"},
+                                           LocateCase{"PRICE", {"0.25"}, kExact, "D4"},
+                                           LocateCase{"PRICE", {""}, kExact, "C3"},
+                                           LocateCase{"QTY", {"abc"}, kExact, nullptr},
+                                           LocateCase{"QTY", {"1"}, kPartial, "b2"}));
 
 // 0x81 0x41 and 0x81 0x61 are two characters whose second bytes read as 'A' and 'a'.
 TEST(LocateNoCase, FoldsNoByteOfATwoByteCharacter) {
-    auto ds = makeDataSet({{S("A1"), S("\x81\x61x"), I(1), N}, {S("B2"), S("\x81\x41x"), I(2), N}});
-    EXPECT_TRUE(ds->Locate("NAME", {"\x81\x41X"}, nocase));
+    auto ds = makeDataSet(
+        {{S("A1"), S("\x81\x61x"), I(1), kNull}, {S("B2"), S("\x81\x41x"), I(2), kNull}});
+    EXPECT_TRUE(ds->Locate("NAME", {"\x81\x41X"}, kNocase));
     EXPECT_EQ(cur(*ds), "B2");
     ds->First();
-    EXPECT_TRUE(ds->Locate("NAME", {"\x81\x41"}, both));
+    EXPECT_TRUE(ds->Locate("NAME", {"\x81\x41"}, kBoth));
     EXPECT_EQ(cur(*ds), "B2");
-    EXPECT_FALSE(ds->Locate("NAME", {"\x81\x41"}, nocase));
+    EXPECT_FALSE(ds->Locate("NAME", {"\x81\x41"}, kNocase));
 }
 
 TEST(LocateErrors, NeedsOneValuePerKnownField) {

@@ -8,7 +8,7 @@ class FakeConnection : public IConnection {
 public:
     std::vector<std::string> queries;
     TDataPacket result{groupFields(),
-                       {{S("A"), S("Alpha"), I(1), F(0.5)}, {S("B"), S("Beta"), I(2), N}}};
+                       {{S("A"), S("Alpha"), I(1), F(0.5)}, {S("B"), S("Beta"), I(2), kNull}}};
     std::string failQueryWith;
     std::string failApplyWith;
     struct Applied {
@@ -41,7 +41,7 @@ protected:
     void SetUp() override { ConnectionRegistry::Register(41, connection); }
     void TearDown() override { ConnectionRegistry::Unregister(41); }
 
-    std::unique_ptr<TClientDataSetEx> bound(const std::string& sql = "select * from T") {
+    std::unique_ptr<TClientDataSetEx> Bound(const std::string& sql = "select * from T") {
         auto ds = std::make_unique<TClientDataSetEx>();
         ds->SetName("cdsData");
         ds->BindConnection(41);
@@ -53,7 +53,7 @@ protected:
 };
 
 TEST_F(RemoteDataSet, OpenSendsTheCommandTextAndLoadsTheRows) {
-    auto ds = bound("Select * from  TAB_EMPLOYEE_GROUP t where t.OWNER_SITE='x'");
+    auto ds = Bound("Select * from  TAB_EMPLOYEE_GROUP t where t.OWNER_SITE='x'");
     ds->Open();
     EXPECT_EQ(
         connection->queries,
@@ -65,7 +65,7 @@ TEST_F(RemoteDataSet, OpenSendsTheCommandTextAndLoadsTheRows) {
 }
 
 TEST_F(RemoteDataSet, AssignedDataDoesNotQuery) {
-    auto ds = bound();
+    auto ds = Bound();
     ds->SetData(abc()->Data());
     EXPECT_TRUE(connection->queries.empty());
     EXPECT_EQ(ds->RecordCount(), 3);
@@ -119,7 +119,7 @@ TEST_F(RemoteDataSet, OpenErrorsNameTheDataSet) {
 }
 
 TEST_F(RemoteDataSet, ApplyUpdatesSendsTheLogAndMergesIt) {
-    auto ds = bound();
+    auto ds = Bound();
     ds->Open();
     EXPECT_EQ(ds->ApplyUpdates(0), 0); // nothing to send
     EXPECT_TRUE(connection->applied.empty());
@@ -142,7 +142,7 @@ TEST_F(RemoteDataSet, ApplyUpdatesSendsTheLogAndMergesIt) {
 }
 
 TEST_F(RemoteDataSet, FailedApplyKeepsTheLog) {
-    auto ds = bound();
+    auto ds = Bound();
     ds->Open();
     ds->Delete();
     connection->failApplyWith = "row changed by another user";

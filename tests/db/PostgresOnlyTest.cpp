@@ -6,6 +6,7 @@
 #include "platform/db/Postgres.h"
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
+#include "tests/support/Values.h"
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,9 +17,6 @@
 namespace {
 
 // The test is UTF-8 source; the database holds GBK.
-std::string G(const char* utf8) {
-    return gbk::fromUtf8(utf8);
-}
 
 std::string ServerUrl() {
     const char* url = std::getenv("VELMORA_PG_URL");

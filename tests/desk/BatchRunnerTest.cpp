@@ -11,8 +11,8 @@
 #include "platform/rtl/Exception.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBCtrlsEh.h"
-#include "platform/ui/DBGridEh.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/grid/DBGridEh.h"
 
 #include <QApplication>
 #include <QFile>
@@ -31,7 +31,7 @@ protected:
     void SetUp() override {
         TDeskSession session;
         session.Connection = DemoDatabase();
-        session.Site = G("广州天河");
+        session.Site = TModuleText::FromUtf8("广州天河");
         main_ = new TDeskMainForm(&DeskApp(), session);
         DeskApp().SetMainForm(main_);
         main_->Show();
@@ -66,7 +66,7 @@ protected:
         window_->Show();
         QApplication::processEvents();
         TakeDeskLog();
-        runner_ = std::make_unique<TBatchRunner>(DeskApp(), *main_, [](const std::string&) {});
+        runner_ = std::make_unique<TBatchRunner>(DeskApp(), *main_, [](const TModuleText&) {});
     }
     void TearDown() override {
         runner_.reset();

@@ -36,7 +36,7 @@ TEST(DeskWithModule, MenuOpensTheBareWindowAndTheDeskClosesItBeforeUnloading) {
     TDeskSession session;
     session.Connection = DemoDatabase();
     session.ConnectionValue = kConnection;
-    session.Site = G("广东中心");
+    session.Site = TModuleText::FromUtf8("广东中心");
     auto* main = new TDeskMainForm(&DeskApp(), session);
     DeskApp().SetMainForm(main);
     main->Publish();
@@ -45,7 +45,7 @@ TEST(DeskWithModule, MenuOpensTheBareWindowAndTheDeskClosesItBeforeUnloading) {
 
     desk::TModuleLibrary module;
     module.Load({VELMORA_MODULE_DIR});
-    main->OnOpenWindow = [&](const std::string& name) {
+    main->OnOpenWindow = [&](const TModuleText& name) {
         module.Exec(Application, Screen, kConnection, name);
     };
     TakeDeskLog();
@@ -112,7 +112,7 @@ TEST(ModuleLibrary, AModuleThatIsMissingOrBrokenIsAClearError) {
         EXPECT_NE(e.Message.find("cannot be loaded"), std::string::npos) << e.Message;
     }
     EXPECT_FALSE(module.Loaded());
-    EXPECT_THROW(module.Exec(Application, Screen, 1, "frm_BasicBoot000"), Exception);
+    EXPECT_THROW(module.Exec(Application, Screen, 1, TModuleText("frm_BasicBoot000")), Exception);
 }
 
 } // namespace

@@ -7,9 +7,9 @@
 #include "desk/ReportChart.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/rtl/DateTime.h"
-#include "platform/ui/DBGridEh.h"
 #include "platform/ui/Forms.h"
-#include "platform/ui/GridView.h"
+#include "platform/ui/grid/DBGridEh.h"
+#include "platform/ui/grid/GridView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,7 +41,7 @@ TEST(DeskReport, QueryNoteChartAndCopyOfTheScanReport) {
     TDeskSession session;
     session.Connection = DemoDatabase();
     session.ConnectionValue = kConnection;
-    session.Site = G("广东中心");
+    session.Site = TModuleText::FromUtf8("广东中心");
     session.ServerTime = EncodeDate(2024, 3, 15) + EncodeTime(9, 0, 0); // the demo's month
     auto* main = new TDeskMainForm(&DeskApp(), session);
     DeskApp().SetMainForm(main);
@@ -49,7 +49,7 @@ TEST(DeskReport, QueryNoteChartAndCopyOfTheScanReport) {
     main->Show();
     desk::TModuleLibrary module;
     module.Load({VELMORA_MODULE_DIR});
-    main->OnOpenWindow = [&](const std::string& name) {
+    main->OnOpenWindow = [&](const TModuleText& name) {
         module.Exec(Application, Screen, kConnection, name);
     };
     TakeDeskLog();

@@ -4,6 +4,7 @@
 #include "desk/DeskApplication.h"
 #include "platform/db/Database.h"
 #include "platform/text/Gbk.h"
+#include "tests/support/Values.h"
 
 #include <memory>
 #include <string>
@@ -16,6 +17,3 @@ std::string TakeDeskLog();
 std::shared_ptr<db::Database> DemoDatabase();
 
 // GBK from the UTF-8 literals of the tests.
-inline std::string G(const char* utf8) {
-    return gbk::fromUtf8(utf8);
-}

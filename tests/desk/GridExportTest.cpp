@@ -2,17 +2,13 @@
 #include "desk/GridCsv.h"
 #include "desk/GridSearch.h"
 #include "platform/data/ClientDataSet.h"
-#include "platform/ui/DBGridEh.h"
+#include "platform/ui/grid/DBGridEh.h"
 
 #include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
 
 namespace {
-
-TValue S(const char* utf8) {
-    return TValue(G(utf8));
-}
 
 // A grid of four rows in columns NAME, NOTE (hidden), QTY and CODE, CODE moved to the front.
 class GridFixture : public ::testing::Test {
@@ -22,10 +18,10 @@ protected:
                           {"NAME", TFieldType::ftString, 40},
                           {"NOTE", TFieldType::ftString, 40},
                           {"QTY", TFieldType::ftFloat, 0}},
-                         {{S("A1"), S("张三"), S("secret"), TValue(1.5)},
-                          {S("A2"), S("say \"hi\", then go"), S("x"), TValue()},
-                          {S("B7"), S("多行\r\n文本"), S("x"), TValue(2.0)},
-                          {S("C3"), S(" 李四"), S("secret"), TValue(12.25)}}});
+                         {{GText("A1"), GText("张三"), GText("secret"), TValue(1.5)},
+                          {GText("A2"), GText("say \"hi\", then go"), GText("x"), TValue()},
+                          {GText("B7"), GText("多行\r\n文本"), GText("x"), TValue(2.0)},
+                          {GText("C3"), GText(" 李四"), GText("secret"), TValue(12.25)}}});
         source_.SetDataSet(&data_);
         for (const char* field : {"NAME", "NOTE", "QTY", "CODE"}) {
             grid_.Columns()->Add()->SetFieldName(field);
@@ -60,7 +56,7 @@ TEST_F(GridFixture, CsvOfAClosedGridIsTheHeaderAlone) {
 TEST(GridCsv, GridWithoutColumnsShowsEveryField) {
     TClientDataSet data;
     data.SetPacket({{{"K", TFieldType::ftString, 4}, {"V", TFieldType::ftInteger, 0}},
-                    {{S("a"), TValue(std::int64_t{7})}}});
+                    {{GText("a"), TValue(std::int64_t{7})}}});
     TDataSource source;
     source.SetDataSet(&data);
     TDBGridEh grid;

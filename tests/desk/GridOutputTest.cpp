@@ -8,9 +8,9 @@
 #include "desk/ReportChart.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/rtl/Exception.h"
-#include "platform/ui/DBGridEh.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/grid/DBGridEh.h"
 
 #include <QImage>
 #include <QPdfWriter>

@@ -8,10 +8,6 @@
 
 namespace {
 
-TValue S(const char* utf8) {
-    return TValue(G(utf8));
-}
-
 // The tree as lines "level kind text", one per node in tree order.
 std::vector<std::string> Outline(TfcTreeNodes* nodes) {
     std::vector<std::string> lines;
@@ -31,13 +27,15 @@ TEST(SiteTree, ProvincesThenSitesThenTheirOutlets) {
          {"SUPERIOR_SITE", TFieldType::ftString, 50},
          {"PROVINCE", TFieldType::ftString, 30}},
         {
-            {S("广东中心"), S("中心"), S("广东中心"), S("广东")},
-            {S("天河棠下"), S("网点"), S("广州天河"), S("广东")}, // before its site
-            {S("广州天河"), S("站点"), S("广东中心"), S("广东")},
-            {S("棠下一部"), S("网点"), S("天河棠下"), S("广东")}, // an outlet's outlet
-            {S("南宁中心"), S("中心"), S("南宁中心"), S("广西")},
-            {S("佛山禅城"), S("站点"), S("广东中心"), S("广东")},
-            {S("无名站"), S("站点"), S("不在表中"), TValue()}, // unknown superior, no province
+            {GText("广东中心"), GText("中心"), GText("广东中心"), GText("广东")},
+            {GText("天河棠下"), GText("网点"), GText("广州天河"), GText("广东")}, // before its site
+            {GText("广州天河"), GText("站点"), GText("广东中心"), GText("广东")},
+            {GText("棠下一部"), GText("网点"), GText("天河棠下"),
+             GText("广东")}, // an outlet's outlet
+            {GText("南宁中心"), GText("中心"), GText("南宁中心"), GText("广西")},
+            {GText("佛山禅城"), GText("站点"), GText("广东中心"), GText("广东")},
+            {GText("无名站"), GText("站点"), GText("不在表中"),
+             TValue()}, // unknown superior, no province
         }};
     TfcTreeView tree;
     tree.Items()->AddChild(nullptr, "stale");
@@ -51,12 +49,12 @@ TEST(SiteTree, ProvincesThenSitesThenTheirOutlets) {
 }
 
 TEST(SiteTree, ACycleOfSuperiorsLosesNoSite) {
-    const TDataPacket rows = {
-        {{"SITE_NAME", TFieldType::ftString, 50},
-         {"SITE_TYPE", TFieldType::ftString, 10},
-         {"SUPERIOR_SITE", TFieldType::ftString, 50},
-         {"PROVINCE", TFieldType::ftString, 30}},
-        {{S("甲"), S("网点"), S("乙"), S("广东")}, {S("乙"), S("网点"), S("甲"), S("广东")}}};
+    const TDataPacket rows = {{{"SITE_NAME", TFieldType::ftString, 50},
+                               {"SITE_TYPE", TFieldType::ftString, 10},
+                               {"SUPERIOR_SITE", TFieldType::ftString, 50},
+                               {"PROVINCE", TFieldType::ftString, 30}},
+                              {{GText("甲"), GText("网点"), GText("乙"), GText("广东")},
+                               {GText("乙"), GText("网点"), GText("甲"), GText("广东")}}};
     TfcTreeView tree;
     desk::FillSiteTree(tree.Items(), rows);
     EXPECT_EQ(Outline(tree.Items()),

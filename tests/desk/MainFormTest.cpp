@@ -7,10 +7,10 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
-#include "platform/ui/DBGridEh.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/TreeView.h"
 #include "platform/ui/TypInfo.h"
+#include "platform/ui/grid/DBGridEh.h"
 
 #include <QAction>
 #include <QApplication>
@@ -52,7 +52,7 @@ protected:
         TDeskSession session;
         session.Connection = DemoDatabase();
         session.ConnectionValue = kConnection;
-        session.Site = G("广州天河");
+        session.Site = TModuleText::FromUtf8("广州天河");
         session.DatabaseName = "demo";
         session.ServerTime = serverTime;
         auto main = std::make_unique<TDeskMainForm>(nullptr, session);

@@ -2,11 +2,11 @@
 
 #include "framework/frame_DataView.h"
 #include "platform/text/Gbk.h"
-#include "platform/ui/DBGridEh.h"
-#include "platform/ui/GridHeader.h"
-#include "platform/ui/GridView.h"
 #include "platform/ui/PropStorageEh.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/grid/DBGridEh.h"
+#include "platform/ui/grid/GridHeader.h"
+#include "platform/ui/grid/GridView.h"
 #include "shell/Library.h"
 
 #include <QDir>

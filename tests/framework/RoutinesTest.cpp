@@ -4,10 +4,10 @@
 #include "framework/pas_FuncCommon.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/DBCtrlsEh.h"
-#include "platform/ui/DBGridEh.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/TreeView.h"
 #include "platform/ui/WinApi.h"
+#include "platform/ui/grid/DBGridEh.h"
 
 #include <utility>
 #include <vector>

@@ -1,10 +1,11 @@
 
 #include "platform/data/ClientDataSet.h"
-#include "platform/ui/DBGridEh.h"
-#include "platform/ui/GridFooter.h"
-#include "platform/ui/GridHeader.h"
-#include "platform/ui/GridModel.h"
-#include "platform/ui/GridView.h"
+#include "platform/ui/grid/DBGridEh.h"
+#include "platform/ui/grid/GridFooter.h"
+#include "platform/ui/grid/GridHeader.h"
+#include "platform/ui/grid/GridModel.h"
+#include "platform/ui/grid/GridView.h"
+#include "tests/support/Values.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -13,15 +14,6 @@
 #include <memory>
 
 namespace {
-TValue S(const char* s) {
-    return TValue(std::string(s));
-}
-TValue I(std::int64_t v) {
-    return TValue(v);
-}
-TValue F(double v) {
-    return TValue(v);
-}
 
 std::vector<TFieldDef> Fields() {
     return {{"CODE", TFieldType::ftString, 10},

@@ -1,4 +1,4 @@
-#include "platform/ui/GridTitles.h"
+#include "platform/ui/grid/GridTitles.h"
 
 #include <gtest/gtest.h>
 #include <string>

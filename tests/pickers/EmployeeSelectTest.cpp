@@ -2,6 +2,7 @@
 // builds from the rows, the pre-selection by code, and the two result lists.
 #include "PickerFixture.h"
 
+#include "datamodules/udm_BasicData.h"
 #include "pickers/ufrm_EmployeeSelect.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Connection.h"
@@ -12,7 +13,6 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/TreeView.h"
 #include "schema/demo/DemoNetwork.h"
-#include "shell/udm_BasicData.h"
 
 #include <QTemporaryDir>
 #include <algorithm>

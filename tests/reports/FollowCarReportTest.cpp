@@ -10,8 +10,8 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/DBCtrlsEh.h"
-#include "platform/ui/DBGridEh.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/grid/DBGridEh.h"
 #include "reports/Ufrm_FollowCarEmpRPT.h"
 #include "shell/WindowDispatch.h"
 

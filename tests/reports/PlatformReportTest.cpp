@@ -6,8 +6,8 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/DBCtrlsEh.h"
-#include "platform/ui/DBGridEh.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/grid/DBGridEh.h"
 #include "reports/Ufrm_StaEmpRPT.h"
 
 #include <QTest>
@@ -15,7 +15,6 @@
 namespace {
 
 const char* const kPlatformReport = "frm_StaEmpRPT000";
-const std::string kFebruary = pieces::Period("2024-02-01 00:00:00", "2024-02-29 23:59:59");
 
 using PlatformReportTest = ReportTest;
 
@@ -34,8 +33,7 @@ TEST_F(PlatformReportTest, DiffersFromTheScanReportInPanelScannerAndGrid) {
     EXPECT_EQ(w->DBLookupComboboxEh1->DropDownBox.Columns[2].Title, "所属网点");
     EXPECT_EQ(w->cbbScan_site->Text(), "甲站");
     EXPECT_FALSE(w->cbbScan_site->Enabled());
-    EXPECT_EQ(TakeStatements().back(), "Select t.* from TAB_Employee_Group t  where "
-                                       "t.OWNER_SITE='甲站' and t.GROUP_TYPE='站台组'");
+    EXPECT_EQ(TakeStatements().back(), BuildGroupListSql("甲站", "站台组"));
     EXPECT_EQ(w->cbbGroup->Items()->Count(), 5) << "全部 and 甲站's four platform groups";
 
     std::vector<std::string> fields;
@@ -51,59 +49,55 @@ TEST_F(PlatformReportTest, DiffersFromTheScanReportInPanelScannerAndGrid) {
     EXPECT_FALSE(columns->FindColumnByFieldName("Send_piece")->Visible());
 }
 
-struct StatementCase {
-    const char* Name;
-    const char* LoginSite;
-    const char* SiteText; // nullptr: as preset
-    bool SameSites;
-    const char* Group; // nullptr: as preset ("全部")
-    std::string SitePiece, GroupPiece;
-};
-
-void PrintTo(const StatementCase& c, std::ostream* os) {
-    *os << c.Name;
-}
-
 class PlatformReportStatement : public ReportTest,
-                                public ::testing::WithParamInterface<StatementCase> {};
+                                public ::testing::WithParamInterface<TPanelCase> {};
 
-TEST_P(PlatformReportStatement, IsThePiecesJoinedInOrder) {
-    const StatementCase& c = GetParam();
-    LoadAs(c.LoginSite);
-    Tfrm_GroupScanRPT* w = Open(kPlatformReport);
-    ASSERT_NE(w, nullptr);
-    TakeStatements();
-    if (c.SiteText) {
-        w->cbbScan_site->SetText(c.SiteText);
-    }
-    w->chk3->SetChecked(c.SameSites);
-    if (c.Group) {
-        w->cbbGroup->SetText(c.Group);
-    }
-    Query(w);
-    EXPECT_TRUE(host->App->Errors.empty()) << gbk::toUtf8(host->App->Errors.front());
-    const std::string expected = std::string(pieces::kPlatformHead) + kFebruary + c.SitePiece +
-                                 c.GroupPiece + pieces::kPlatformTail;
-    EXPECT_EQ(gbk::toUtf8(TakeReportStatement()), gbk::toUtf8(expected));
+TEST_P(PlatformReportStatement, IsBuiltFromThePanelsCriteria) {
+    const TPanelCase& c = GetParam();
+    EXPECT_EQ(gbk::toUtf8(QueryStatement(kPlatformReport, c)),
+              gbk::toUtf8(BuildStaEmpSql(ExpectedCriteria(c))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, PlatformReportStatement,
-    ::testing::Values(StatementCase{"the login site and every group", "甲站", nullptr, false,
-                                    nullptr, " and a.SCAN_SITE='甲站'", ""},
-                      StatementCase{"the central site without a site text", "广东中心", "", false,
-                                    nullptr, "", ""},
-                      StatementCase{"a site widened to its similar sites", "广东中心", "甲站", true,
-                                    nullptr, " and a.SCAN_SITE in ('甲站','甲二站')", ""},
-                      StatementCase{"a group bound to a shift", "甲站", nullptr, false,
-                                    "站台晚班组", " and a.SCAN_SITE='甲站'",
-                                    pieces::PlatformGroup("'站台晚班组'", "'晚班'")},
-                      StatementCase{"a group of every shift adds no shift", "甲站", nullptr, false,
-                                    "站台全组", " and a.SCAN_SITE='甲站'",
-                                    pieces::PlatformGroup("'站台全组'", "")},
-                      StatementCase{"quotes in site and group", "广东中心", "奥'站", false,
-                                    "欧'站台组", " and a.SCAN_SITE='奥''站'",
-                                    pieces::PlatformGroup("'欧''站台组'", "'晚班'")}));
+    ::testing::Values(
+        TPanelCase{"the login site and every group",
+                   "甲站",
+                   nullptr,
+                   false,
+                   nullptr,
+                   nullptr,
+                   {.Site = "甲站"}},
+        TPanelCase{
+            "the central site without a site text", "广东中心", "", false, nullptr, nullptr, {}},
+        TPanelCase{"a site widened to its similar sites",
+                   "广东中心",
+                   "甲站",
+                   true,
+                   nullptr,
+                   nullptr,
+                   {.Site = "甲站", .SameSites = "('甲站','甲二站')"}},
+        TPanelCase{"a group bound to a shift",
+                   "甲站",
+                   nullptr,
+                   false,
+                   "站台晚班组",
+                   nullptr,
+                   {.Site = "甲站", .GroupName = "站台晚班组", .GroupShift = "晚班"}},
+        TPanelCase{"a group of every shift",
+                   "甲站",
+                   nullptr,
+                   false,
+                   "站台全组",
+                   nullptr,
+                   {.Site = "甲站", .GroupName = "站台全组", .GroupShift = "全部"}},
+        TPanelCase{"quotes in site and group",
+                   "广东中心",
+                   "奥'站",
+                   false,
+                   "欧'站台组",
+                   nullptr,
+                   {.Site = "奥'站", .GroupName = "欧'站台组", .GroupShift = "晚班"}}));
 
 TEST_F(PlatformReportTest, CreditsEachStationToTheGroupsOfItsShiftThatListIt) {
     LoadAs("甲站");

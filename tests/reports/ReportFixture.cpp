@@ -1,8 +1,11 @@
 #include "ReportFixture.h"
+#include "tests/support/Values.h"
 
 #include "contracts/Host.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/Connection.h"
 #include "platform/text/Gbk.h"
+#include "platform/ui/DBCtrlsEh.h"
 #include "platform/ui/PropStorageEh.h"
 #include "platform/ui/StdCtrls.h"
 #include "reports/Ufrm_GroupScanRPT.h"
@@ -42,14 +45,6 @@ private:
     std::vector<int>& cursors_;
 };
 
-TValue S(const char* text) {
-    return std::string(text);
-}
-TValue N(double value) {
-    return value;
-}
-const TValue kNull;
-
 // Lists as the group window stores them: ";" after every item, CR LF at the end.
 TValue List(const char* items) {
     return std::string(items) + "\r\n";
@@ -64,25 +59,25 @@ void FillFixture(db::Database& database) {
         "SEND_CONFIRM_MONEY, CLASS_TYPE, EMPLOYEE_NAME, EMPLOYEE_NAME1, SITE_NAMES, SITE_NAMES2) "
         "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         {
-            {S("G01"), S("扫描一组"), S("扫描组"), S("甲站"), N(0.5), S("全部"), List("张三;李四;"),
+            {S("G01"), S("扫描一组"), S("扫描组"), S("甲站"), F(0.5), S("全部"), List("张三;李四;"),
              kNull, kNull, kNull},
-            {S("G02"), S("扫描二组"), S("扫描组"), S("甲站"), N(0.25), S("全部"), List("王五;"),
+            {S("G02"), S("扫描二组"), S("扫描组"), S("甲站"), F(0.25), S("全部"), List("王五;"),
              List("张三;"), kNull, kNull},
-            {S("G03"), S("晚班组"), S("扫描组"), S("甲站"), N(9), S("晚班"), List("李四;"), kNull,
+            {S("G03"), S("晚班组"), S("扫描组"), S("甲站"), F(9), S("晚班"), List("李四;"), kNull,
              kNull, kNull},
-            {S("G11"), S("扫描一组"), S("扫描组"), S("乙站"), N(0.75), S("全部"), List("王五;"),
+            {S("G11"), S("扫描一组"), S("扫描组"), S("乙站"), F(0.75), S("全部"), List("王五;"),
              kNull, kNull, kNull},
-            {S("G21"), S("欧'组"), S("扫描组"), S("奥'站"), N(1), S("午班"), List("欧'文;"), kNull,
+            {S("G21"), S("欧'组"), S("扫描组"), S("奥'站"), F(1), S("午班"), List("欧'文;"), kNull,
              kNull, kNull},
-            {S("P01"), S("站台午班组"), S("站台组"), S("甲站"), N(0.5), S("午班"), kNull, kNull,
+            {S("P01"), S("站台午班组"), S("站台组"), S("甲站"), F(0.5), S("午班"), kNull, kNull,
              List("乙站;丙站;"), kNull},
-            {S("P02"), S("站台午班二组"), S("站台组"), S("甲站"), N(0.25), S("午班"), kNull, kNull,
+            {S("P02"), S("站台午班二组"), S("站台组"), S("甲站"), F(0.25), S("午班"), kNull, kNull,
              kNull, List("乙站;")},
-            {S("P03"), S("站台全组"), S("站台组"), S("甲站"), N(2), S("全部"), kNull, kNull,
+            {S("P03"), S("站台全组"), S("站台组"), S("甲站"), F(2), S("全部"), kNull, kNull,
              List("乙站;丙站;"), kNull},
-            {S("P04"), S("站台晚班组"), S("站台组"), S("甲站"), N(1), S("晚班"), kNull, kNull,
+            {S("P04"), S("站台晚班组"), S("站台组"), S("甲站"), F(1), S("晚班"), kNull, kNull,
              List("丁站;"), kNull},
-            {S("P21"), S("欧'站台组"), S("站台组"), S("奥'站"), N(1), S("晚班"), kNull, kNull,
+            {S("P21"), S("欧'站台组"), S("站台组"), S("奥'站"), F(1), S("晚班"), kNull, kNull,
              List("甲站;"), kNull},
         });
     // February 2024 at 甲站, plus one scan just after the month and one each at 乙站 and 奥'站.
@@ -90,27 +85,27 @@ void FillFixture(db::Database& database) {
         "insert into TAB_SCAN_SEND (BILL_CODE, SCAN_SITE, PRE_OR_NEXT_STATION, SCAN_MAN, "
         "CLASSTYPE, PIECE, OPERA_DATE, BL_CHECKING_ID) values (?, ?, ?, ?, ?, ?, ?, ?)",
         {
-            {S("B01"), S("甲站"), S("乙站"), S("张三"), S("午班"), N(1), S("2024-02-01 00:00:00"),
+            {S("B01"), S("甲站"), S("乙站"), S("张三"), S("午班"), F(1), S("2024-02-01 00:00:00"),
              kNull},
             {S("B02"), S("甲站"), S("乙站"), S("张三"), S("午班"), kNull, S("2024-02-10 09:00:00"),
-             N(0)},
-            {S("B03"), S("甲站"), S("丙站"), S("张三"), S("午班"), N(2), S("2024-02-11 10:00:00"),
+             F(0)},
+            {S("B03"), S("甲站"), S("丙站"), S("张三"), S("午班"), F(2), S("2024-02-11 10:00:00"),
              kNull},
-            {S("B04"), S("甲站"), S("乙站"), S("张三"), S("晚班"), N(1), S("2024-02-12 20:00:00"),
-             N(12345)},
-            {S("B05"), S("甲站"), S("乙站"), S("李四"), S("晚班"), N(3), S("2024-02-13 21:00:00"),
+            {S("B04"), S("甲站"), S("乙站"), S("张三"), S("晚班"), F(1), S("2024-02-12 20:00:00"),
+             F(12345)},
+            {S("B05"), S("甲站"), S("乙站"), S("李四"), S("晚班"), F(3), S("2024-02-13 21:00:00"),
              kNull},
-            {S("B06"), S("甲站"), S("乙站"), S("李四"), S("午班"), N(1), S("2024-02-14 11:00:00"),
+            {S("B06"), S("甲站"), S("乙站"), S("李四"), S("午班"), F(1), S("2024-02-14 11:00:00"),
              kNull},
-            {S("B07"), S("甲站"), S("丁站"), S("赵六"), S("晚班"), N(1), S("2024-02-15 22:00:00"),
+            {S("B07"), S("甲站"), S("丁站"), S("赵六"), S("晚班"), F(1), S("2024-02-15 22:00:00"),
              kNull},
-            {S("B08"), S("甲站"), S("乙站"), S("赵六"), S("全部"), N(1), S("2024-02-29 23:59:59"),
+            {S("B08"), S("甲站"), S("乙站"), S("赵六"), S("全部"), F(1), S("2024-02-29 23:59:59"),
              kNull},
-            {S("B09"), S("甲站"), S("乙站"), S("张三"), S("午班"), N(1), S("2024-03-01 00:00:00"),
+            {S("B09"), S("甲站"), S("乙站"), S("张三"), S("午班"), F(1), S("2024-03-01 00:00:00"),
              kNull},
-            {S("B10"), S("乙站"), S("甲站"), S("张三"), S("午班"), N(1), S("2024-02-20 10:00:00"),
+            {S("B10"), S("乙站"), S("甲站"), S("张三"), S("午班"), F(1), S("2024-02-20 10:00:00"),
              kNull},
-            {S("B11"), S("奥'站"), S("甲站"), S("欧'文"), S("晚班"), N(1), S("2024-02-21 20:00:00"),
+            {S("B11"), S("奥'站"), S("甲站"), S("欧'文"), S("晚班"), F(1), S("2024-02-21 20:00:00"),
              kNull},
         });
 }
@@ -254,6 +249,41 @@ std::string ReportTest::TakeReportStatement() {
     return found.empty() ? std::string() : found.back();
 }
 
+void PrintTo(const TPanelCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+std::string ReportTest::QueryStatement(const std::string& execName, const TPanelCase& c) {
+    LoadAs(c.LoginSite);
+    Tfrm_GroupScanRPT* w = Open(execName);
+    if (!w) {
+        ADD_FAILURE() << "no window " << execName;
+        return {};
+    }
+    TakeStatements();
+    if (c.SiteText) {
+        w->cbbScan_site->SetText(c.SiteText);
+    }
+    w->chk3->SetChecked(c.SameSites);
+    if (c.Group) {
+        w->cbbGroup->SetText(c.Group);
+    }
+    if (c.Scanner) {
+        w->DBLookupComboboxEh1->SetText(c.Scanner);
+    }
+    Query(w);
+    EXPECT_TRUE(host->App->Errors.empty()) << gbk::toUtf8(host->App->Errors.front());
+    EXPECT_TRUE(w->cdsData->Active());
+    return TakeReportStatement();
+}
+
+TGroupScanCriteria ReportTest::ExpectedCriteria(const TPanelCase& c) {
+    TGroupScanCriteria criteria = c.Expected;
+    criteria.StartDate = kFebruaryStart;
+    criteria.EndDate = kFebruaryEnd;
+    return criteria;
+}
+
 std::vector<TReportRow> ReportTest::Rows(Tfrm_GroupScanRPT* window, const char* thirdField) {
     std::vector<TReportRow> rows;
     TDataSet* data = window->cdsData;
@@ -271,82 +301,7 @@ std::vector<TReportRow> ReportTest::Rows(Tfrm_GroupScanRPT* window, const char* 
     return Sorted(std::move(rows));
 }
 
-namespace pieces {
-
-const char* const kScanHead =
-    "select a.GROUP_CODE,a.GROUP_NAME, a.SCAN_MAN,a.send_money,   sum(a.send_count) as "
-    "send_count, sum(a.Send_piece) as Send_piece, sum((a.send_count*a.send_money)) as send_Total "
-    " from ("
-    "select  a.SCAN_MAN,a.scan_site, a.CLASSTYPE, a.send_count,a.Send_piece, "
-    "nvl(b.SEND_CONFIRM_MONEY,0) as send_money,nvl(b.GROUP_CODE,'空') as GROUP_CODE, "
-    "nvl(b.GROUP_NAME,'空') as GROUP_NAME  from ("
-    " select /*+index(a,TAB_SCAN_SEND_I4)*/  a.SCAN_MAN,a.scan_site, a.CLASSTYPE,  "
-    "sum(nvl(a.PIECE,1)) as Send_piece,  count(1) as send_count  from tab_scan_send a ";
-
-const char* const kScanTail = " group by a.scan_man,a.scan_site,a.classtype "
-                              " ) a "
-                              " left join TAB_EMPLOYEE_GROUP b  on b.OWNER_SITE=a.scan_site "
-                              " and b.CLASS_TYPE='全部' and b.GROUP_TYPE='扫描组'"
-                              " and ( (b.EMPLOYEE_NAME like '%'||a.scan_man||'%') "
-                              " or (b.EMPLOYEE_NAME1 like '%'||a.scan_man||'%') "
-                              " or (b.EMPLOYEE_NAME2 like '%'||a.scan_man||'%'))"
-                              " ) a "
-                              " group by a.GROUP_CODE,a.GROUP_NAME,a.SCAN_MAN,a.send_money ";
-
-const char* const kPlatformHead =
-    "select a.GROUP_CODE,a.GROUP_NAME,a.CLASSTYPE,a.send_money,   sum(a.send_count) as "
-    "send_count, sum(a.Send_piece) as Send_piece, sum((a.send_count*a.send_money)) as send_Total "
-    " from ("
-    "select  a.scan_site, a.CLASSTYPE,a.pre_or_next_station, a.send_count,a.Send_piece,  "
-    "nvl(b.SEND_CONFIRM_MONEY,0) as send_money,nvl(b.GROUP_CODE,'空') as "
-    "GROUP_CODE,nvl(b.GROUP_NAME,'空') as GROUP_NAME from ("
-    " select /*+index(a,TAB_SCAN_SEND_I4)*/  a.scan_site,a.pre_or_next_station, a.CLASSTYPE,  "
-    "sum(nvl(a.PIECE,1)) as Send_piece,  count(1) as send_count  from tab_scan_send a ";
-
-const char* const kPlatformTail = " group by a.scan_site,a.pre_or_next_station,a.classtype "
-                                  " ) a "
-                                  " left join TAB_EMPLOYEE_GROUP b  on b.OWNER_SITE=a.scan_site "
-                                  " and b.CLASS_TYPE=a.CLASSTYPE and b.GROUP_TYPE='站台组'"
-                                  " and ((b.SITE_NAMES like '%'||a.PRE_OR_NEXT_STATION||'%') "
-                                  " or (b.SITE_NAMES1 like '%'||a.PRE_OR_NEXT_STATION||'%') "
-                                  " or (b.SITE_NAMES2 like '%'||a.PRE_OR_NEXT_STATION||'%')) "
-                                  " ) a "
-                                  " group by a.GROUP_CODE,a.GROUP_NAME,a.CLASSTYPE,a.send_money ";
-
-std::string Period(const std::string& start, const std::string& end) {
-    return " where a.OPERA_DATE between  to_date('" + start + "', 'yyyy-mm-dd hh24:mi:ss') " +
-           " and to_date('" + end + "', 'yyyy-mm-dd hh24:mi:ss') " +
-           " and nvl(a.bl_checking_id,0)=0 ";
-}
-
-namespace {
-std::string Exists(const std::string& quotedName, const std::string& quotedShift,
-                   const std::string& type) {
-    std::string sql;
-    if (!quotedShift.empty()) {
-        sql += " and a.CLASSTYPE=" + quotedShift;
-    }
-    return sql + " and " +
-           " exists(select /*+index(b,TAB_EMPLOYEE_GROUP_U)*/ 1 from TAB_EMPLOYEE_GROUP b " +
-           " where b.GROUP_NAME=" + quotedName +
-           "  and b.OWNER_SITE=a.scan_site and b.GROUP_TYPE='" + type + "'";
-}
-} // namespace
-
-std::string ScanGroup(const std::string& quotedName, const std::string& quotedShift) {
-    return Exists(quotedName, quotedShift, "扫描组") +
-           " and ( (b.EMPLOYEE_NAME like '%'||a.scan_man||'%') " +
-           " or (b.EMPLOYEE_NAME1 like '%'||a.scan_man||'%') " +
-           " or (b.EMPLOYEE_NAME2 like '%'||a.scan_man||'%')))";
-}
-
-std::string PlatformGroup(const std::string& quotedName, const std::string& quotedShift) {
-    return Exists(quotedName, quotedShift, "站台组") +
-           " and ( (b.SITE_NAMES like '%'||a.PRE_OR_NEXT_STATION||'%') " +
-           " or (b.SITE_NAMES1 like '%'||a.PRE_OR_NEXT_STATION||'%') " +
-           " or (b.SITE_NAMES2 like '%'||a.PRE_OR_NEXT_STATION||'%'))) ";
-}
-
-} // namespace pieces
+const char* const kFebruaryStart = "2024-02-01 00:00:00";
+const char* const kFebruaryEnd = "2024-02-29 23:59:59";
 
 const std::int32_t kFixtureConnection = kConnection;

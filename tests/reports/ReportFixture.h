@@ -8,6 +8,7 @@
 #include "../shell/TestHost.h"
 #include "platform/db/Database.h"
 #include "platform/rtl/DateTime.h"
+#include "reports/GroupScanSql.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -16,6 +17,19 @@
 #include <vector>
 
 class Tfrm_GroupScanRPT;
+
+// What the query panel holds, and the criteria the window must then build its statement from
+// (the statement's text for given criteria is pinned in GroupScanSqlTest).
+struct TPanelCase {
+    const char* Name;
+    const char* LoginSite;
+    const char* SiteText; // nullptr: as preset
+    bool SameSites;
+    const char* Group;           // nullptr: as preset ("全部")
+    const char* Scanner;         // nullptr: empty
+    TGroupScanCriteria Expected; // the period is set to the preset February 2024
+};
+void PrintTo(const TPanelCase& c, std::ostream* os);
 
 // One result row of either report; Third is the scanner or the shift.
 struct TReportRow {
@@ -45,6 +59,10 @@ protected:
     std::vector<std::string> TakeStatements();
     // The one statement that read the scan table since the last call; fails the test otherwise.
     std::string TakeReportStatement();
+    // Opens the report as the case's login site, fills its panel and queries: the statement sent,
+    // and the case's criteria with the preset period. Fails the test on a shown error.
+    std::string QueryStatement(const std::string& execName, const TPanelCase& c);
+    static TGroupScanCriteria ExpectedCriteria(const TPanelCase& c);
     // The rows of the window's result, sorted.
     static std::vector<TReportRow> Rows(Tfrm_GroupScanRPT* window, const char* thirdField);
 
@@ -59,17 +77,9 @@ private:
     bool loaded_ = false;
 };
 
-// The statement's fixed pieces, as the reports join them.
-namespace pieces {
-extern const char* const kScanHead; // the outer, middle and inner select (pieces 1 to 3)
-extern const char* const kScanTail; // grouping and pricing (pieces 8 to 16)
-extern const char* const kPlatformHead;
-extern const char* const kPlatformTail;
-std::string Period(const std::string& start, const std::string& end);
-// The exists test on the group of that name (quoted as given), with its shift condition.
-std::string ScanGroup(const std::string& quotedName, const std::string& quotedShift);
-std::string PlatformGroup(const std::string& quotedName, const std::string& quotedShift);
-} // namespace pieces
+// The period the report windows preset when the server's date is in March 2024.
+extern const char* const kFebruaryStart;
+extern const char* const kFebruaryEnd;
 
 // The host connection value under which ReportTest registers the fixture database, for tests
 // that open windows other than the scan reports.

@@ -7,8 +7,8 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/DBCtrlsEh.h"
-#include "platform/ui/DBGridEh.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/grid/DBGridEh.h"
 #include "reports/Ufrm_ScanEmpRPT.h"
 
 #include <QTest>
@@ -17,7 +17,6 @@
 namespace {
 
 const char* const kScanReport = "frm_ScanEmpRPT000";
-const std::string kFebruary = pieces::Period("2024-02-01 00:00:00", "2024-02-29 23:59:59");
 
 std::vector<std::string> Items(TDBComboBoxEh* combo) {
     std::vector<std::string> items;
@@ -39,8 +38,7 @@ TEST_F(ScanReportTest, ANormalSiteReportsOnItselfWithItsOwnScanGroups) {
     EXPECT_FALSE(w->cbbScan_site->Enabled());
     EXPECT_FALSE(w->chk3->Visible());
     EXPECT_FALSE(w->btnQuery->Visible());
-    EXPECT_EQ(TakeStatements().back(), "Select t.* from TAB_Employee_Group t  where "
-                                       "t.OWNER_SITE='甲站' and t.GROUP_TYPE='扫描组'");
+    EXPECT_EQ(TakeStatements().back(), BuildGroupListSql("甲站", "扫描组"));
     // "全部", then the site's scan groups in the order the list came.
     std::vector<std::string> expected{"全部"};
     for (w->cdsGroup->First(); !w->cdsGroup->Eof(); w->cdsGroup->Next()) {
@@ -93,76 +91,83 @@ INSTANTIATE_TEST_SUITE_P(
                       PeriodCase{2024, 1, 15, "2023-12-01 00:00:00", "2023-12-31 23:59:59"},
                       PeriodCase{2023, 3, 1, "2023-02-01 00:00:00", "2023-02-28 23:59:59"}));
 
-// What the query panel holds, and the optional pieces the statement must then carry.
-struct StatementCase {
-    const char* Name;
-    const char* LoginSite;
-    const char* SiteText; // nullptr: as preset
-    bool SameSites;
-    const char* Group;   // nullptr: as preset ("全部")
-    const char* Scanner; // nullptr: empty
-    std::string SitePiece, GroupPiece, ScannerPiece;
-};
+class ScanReportStatement : public ReportTest, public ::testing::WithParamInterface<TPanelCase> {};
 
-void PrintTo(const StatementCase& c, std::ostream* os) {
-    *os << c.Name;
-}
-
-void Fill(Tfrm_GroupScanRPT* w, const StatementCase& c) {
-    if (c.SiteText) {
-        w->cbbScan_site->SetText(c.SiteText);
-    }
-    w->chk3->SetChecked(c.SameSites);
-    if (c.Group) {
-        w->cbbGroup->SetText(c.Group);
-    }
-    if (c.Scanner) {
-        w->DBLookupComboboxEh1->SetText(c.Scanner);
-    }
-}
-
-class ScanReportStatement : public ReportTest,
-                            public ::testing::WithParamInterface<StatementCase> {};
-
-TEST_P(ScanReportStatement, IsThePiecesJoinedInOrder) {
-    const StatementCase& c = GetParam();
-    LoadAs(c.LoginSite);
-    Tfrm_GroupScanRPT* w = Open(kScanReport);
-    ASSERT_NE(w, nullptr);
-    TakeStatements();
-    Fill(w, c);
-    Query(w);
-    EXPECT_TRUE(host->App->Errors.empty()) << gbk::toUtf8(host->App->Errors.front());
-    const std::string expected = std::string(pieces::kScanHead) + kFebruary + c.SitePiece +
-                                 c.GroupPiece + c.ScannerPiece + pieces::kScanTail;
-    EXPECT_EQ(gbk::toUtf8(TakeReportStatement()), gbk::toUtf8(expected));
-    EXPECT_TRUE(w->cdsData->Active());
+TEST_P(ScanReportStatement, IsBuiltFromThePanelsCriteria) {
+    const TPanelCase& c = GetParam();
+    EXPECT_EQ(gbk::toUtf8(QueryStatement(kScanReport, c)),
+              gbk::toUtf8(BuildScanEmpSql(ExpectedCriteria(c))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, ScanReportStatement,
     ::testing::Values(
-        StatementCase{"the login site and every group", "甲站", nullptr, false, nullptr, nullptr,
-                      " and a.SCAN_SITE='甲站'", "", ""},
-        StatementCase{"the central site without a site text", "广东中心", "", false, nullptr,
-                      nullptr, "", "", ""},
-        StatementCase{"a site widened to its similar sites", "广东中心", "甲站", true, nullptr,
-                      nullptr, " and a.SCAN_SITE in ('甲站','甲二站')", "", ""},
-        StatementCase{"a site without similar sites", "广东中心", "乙站", true, nullptr, nullptr,
-                      " and a.SCAN_SITE in ('乙站')", "", ""},
-        StatementCase{"a group of every shift", "甲站", nullptr, false, "扫描二组", nullptr,
-                      " and a.SCAN_SITE='甲站'", pieces::ScanGroup("'扫描二组'", ""), ""},
-        StatementCase{"a group bound to a shift", "甲站", nullptr, false, "晚班组", nullptr,
-                      " and a.SCAN_SITE='甲站'", pieces::ScanGroup("'晚班组'", "'晚班'"), ""},
-        StatementCase{"a group text that names no group", "甲站", nullptr, false, "夜班组", nullptr,
-                      " and a.SCAN_SITE='甲站'", "", ""},
-        StatementCase{"a scanner", "甲站", nullptr, false, nullptr, "张三",
-                      " and a.SCAN_SITE='甲站'", "", " and a.scan_man='张三'"},
-        StatementCase{"quotes in site, group and scanner", "广东中心", "奥'站", false, "欧'组",
-                      "欧'文", " and a.SCAN_SITE='奥''站'", pieces::ScanGroup("'欧''组'", "'午班'"),
-                      " and a.scan_man='欧''文'"},
-        StatementCase{"a quote in a site without similar sites", "广东中心", "奥'站", true, nullptr,
-                      nullptr, " and a.SCAN_SITE in ('奥''站')", "", ""}));
+        TPanelCase{"the login site and every group",
+                   "甲站",
+                   nullptr,
+                   false,
+                   nullptr,
+                   nullptr,
+                   {.Site = "甲站"}},
+        TPanelCase{
+            "the central site without a site text", "广东中心", "", false, nullptr, nullptr, {}},
+        TPanelCase{"a site widened to its similar sites",
+                   "广东中心",
+                   "甲站",
+                   true,
+                   nullptr,
+                   nullptr,
+                   {.Site = "甲站", .SameSites = "('甲站','甲二站')"}},
+        TPanelCase{"a site without similar sites",
+                   "广东中心",
+                   "乙站",
+                   true,
+                   nullptr,
+                   nullptr,
+                   {.Site = "乙站", .SameSites = "('乙站')"}},
+        TPanelCase{"a group of every shift",
+                   "甲站",
+                   nullptr,
+                   false,
+                   "扫描二组",
+                   nullptr,
+                   {.Site = "甲站", .GroupName = "扫描二组", .GroupShift = "全部"}},
+        TPanelCase{"a group bound to a shift",
+                   "甲站",
+                   nullptr,
+                   false,
+                   "晚班组",
+                   nullptr,
+                   {.Site = "甲站", .GroupName = "晚班组", .GroupShift = "晚班"}},
+        TPanelCase{"a group text that names no group",
+                   "甲站",
+                   nullptr,
+                   false,
+                   "夜班组",
+                   nullptr,
+                   {.Site = "甲站"}},
+        TPanelCase{"a scanner",
+                   "甲站",
+                   nullptr,
+                   false,
+                   nullptr,
+                   "张三",
+                   {.Site = "甲站", .Scanner = "张三"}},
+        TPanelCase{
+            "quotes in site, group and scanner",
+            "广东中心",
+            "奥'站",
+            false,
+            "欧'组",
+            "欧'文",
+            {.Site = "奥'站", .GroupName = "欧'组", .GroupShift = "午班", .Scanner = "欧'文"}},
+        TPanelCase{"a quote in a site without similar sites",
+                   "广东中心",
+                   "奥'站",
+                   true,
+                   nullptr,
+                   nullptr,
+                   {.Site = "奥'站", .SameSites = "('奥''站')"}}));
 
 TEST_F(ScanReportTest, PricesEachScannerThroughEveryGroupOfAllShiftsThatListsHim) {
     LoadAs("甲站");
@@ -265,9 +270,9 @@ TEST_F(ScanReportTest, ThirtyOneDaysAreAccepted) {
     TakeStatements();
     Query(w);
     EXPECT_TRUE(host->App->Boxes.empty());
-    EXPECT_NE(
-        TakeReportStatement().find(pieces::Period("2024-01-30 00:00:00", "2024-03-01 00:00:00")),
-        std::string::npos)
+    EXPECT_EQ(TakeReportStatement(), BuildScanEmpSql({.StartDate = "2024-01-30 00:00:00",
+                                                      .EndDate = "2024-03-01 00:00:00",
+                                                      .Site = "甲站"}))
         << "the texts as the edits show them";
 }
 
@@ -281,8 +286,9 @@ TEST_F(ScanReportTest, AScannerThatIsNoEmployeeIsClearedBeforeTheQueryReadsIt) {
     TakeStatements();
     Query(w);
     EXPECT_EQ(w->DBLookupComboboxEh1->Text(), "");
-    EXPECT_EQ(TakeReportStatement(), std::string(pieces::kScanHead) + kFebruary +
-                                         " and a.SCAN_SITE='甲站'" + pieces::kScanTail);
+    EXPECT_EQ(
+        TakeReportStatement(),
+        BuildScanEmpSql({.StartDate = kFebruaryStart, .EndDate = kFebruaryEnd, .Site = "甲站"}));
 
     // A code typed there becomes the employee's name.
     w->DBLookupComboboxEh1->SetFocus();

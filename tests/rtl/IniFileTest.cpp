@@ -27,17 +27,17 @@ protected:
         ASSERT_NE(::mkdtemp(tmpl), nullptr) << std::strerror(errno);
         dir_ = tmpl;
     }
-    void TearDown() override { removeTree(dir_); }
+    void TearDown() override { RemoveTree(dir_); }
 
-    std::string path(const std::string& name = "Velmora.ini") const { return dir_ + "/" + name; }
-    void put(const std::string& bytes, const std::string& name = "Velmora.ini") const {
-        std::FILE* f = std::fopen(path(name).c_str(), "wb");
+    std::string Path(const std::string& name = "Velmora.ini") const { return dir_ + "/" + name; }
+    void Put(const std::string& bytes, const std::string& name = "Velmora.ini") const {
+        std::FILE* f = std::fopen(Path(name).c_str(), "wb");
         ASSERT_NE(f, nullptr);
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
-    std::string get(const std::string& name = "Velmora.ini") const {
-        std::FILE* f = std::fopen(path(name).c_str(), "rb");
+    std::string Get(const std::string& name = "Velmora.ini") const {
+        std::FILE* f = std::fopen(Path(name).c_str(), "rb");
         if (!f) {
             return "<missing>";
         }
@@ -49,7 +49,7 @@ protected:
         std::fclose(f);
         return bytes;
     }
-    std::vector<std::string> entries(const std::string& dir) const {
+    std::vector<std::string> Entries(const std::string& dir) const {
         std::vector<std::string> names;
         if (DIR* d = ::opendir(dir.c_str())) {
             while (const dirent* e = ::readdir(d)) {
@@ -63,20 +63,20 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-    bool exists(const std::string& name) const {
+    bool Exists(const std::string& name) const {
         struct stat st {};
-        return ::stat(path(name).c_str(), &st) == 0;
+        return ::stat(Path(name).c_str(), &st) == 0;
     }
 
     std::string dir_;
 
 private:
-    void removeTree(const std::string& dir) const {
-        for (const std::string& name : entries(dir)) {
+    void RemoveTree(const std::string& dir) const {
+        for (const std::string& name : Entries(dir)) {
             const std::string p = dir + "/" + name;
             struct stat st {};
             if (::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-                removeTree(p);
+                RemoveTree(p);
             } else {
                 ::unlink(p.c_str());
             }
@@ -136,8 +136,8 @@ TEST_F(IniFileTest, ReadsHandWrittenWindowsFiles) {
              at = text.find("\r\n", at + 1)) {
             text.replace(at, 2, eol);
         }
-        put(text);
-        const TIniFile ini(path());
+        Put(text);
+        const TIniFile ini(Path());
         for (const ReadCase& c : kReads) {
             SCOPED_TRACE(std::string(eol == std::string("\n") ? "LF: " : "CRLF: ") + c.section +
                          " / " + c.key);
@@ -168,8 +168,8 @@ TEST_F(IniFileTest, ReadsIntegersAndFallsBackForAnythingElse) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         text += "k" + std::to_string(i) + "=" + cases[i].first + "\r\n";
     }
-    put(text);
-    const TIniFile ini(path());
+    Put(text);
+    const TIniFile ini(Path());
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].first);
         EXPECT_EQ(ini.ReadInteger("S", "k" + std::to_string(i), -99), cases[i].second);
@@ -179,13 +179,13 @@ TEST_F(IniFileTest, ReadsIntegersAndFallsBackForAnythingElse) {
     EXPECT_TRUE(ini.ReadBool("s", "k0", false));
     EXPECT_TRUE(ini.ReadBool("s", "k6", true)); // not a number: the default
     EXPECT_FALSE(ini.ReadBool("s", "k6", false));
-    EXPECT_EQ(TIniFile(path("absent.ini")).ReadString("s", "k0", "d"), "d");
+    EXPECT_EQ(TIniFile(Path("absent.ini")).ReadString("s", "k0", "d"), "d");
 }
 
 TEST_F(IniFileTest, CreatesTheFileOnFirstWriteAndReadsItBack) {
-    TIniFile ini(path());
+    TIniFile ini(Path());
     ini.WriteString("frm_ScanEmpRPT.dtvw1.DataViewGrid.", "FieldIndex", "SCAN_MAN;PIECE;");
-    EXPECT_EQ(get(), "[frm_ScanEmpRPT.dtvw1.DataViewGrid.]\r\nFieldIndex=SCAN_MAN;PIECE;\r\n");
+    EXPECT_EQ(Get(), "[frm_ScanEmpRPT.dtvw1.DataViewGrid.]\r\nFieldIndex=SCAN_MAN;PIECE;\r\n");
 
     ini.WriteInteger("frm_ScanEmpRPT.dtvw1.DataViewGrid.", "SCAN_MAN", 80);
     ini.WriteInteger("frm_ScanEmpRPT.dtvw1.DataViewGrid.", "PIECE", -5);
@@ -193,7 +193,7 @@ TEST_F(IniFileTest, CreatesTheFileOnFirstWriteAndReadsItBack) {
     ini.WriteString("Flags", "名称", "值=1;");
     ini.WriteString("Flags", "Empty", "");
     ini.WriteString("frm_scanemprpt.dtvw1.dataviewgrid.", "fieldindex", ""); // same key
-    EXPECT_EQ(get(), "[frm_ScanEmpRPT.dtvw1.DataViewGrid.]\r\n"
+    EXPECT_EQ(Get(), "[frm_ScanEmpRPT.dtvw1.DataViewGrid.]\r\n"
                      "FieldIndex=\r\n"
                      "SCAN_MAN=80\r\n"
                      "PIECE=-5\r\n"
@@ -203,12 +203,12 @@ TEST_F(IniFileTest, CreatesTheFileOnFirstWriteAndReadsItBack) {
                      "名称=值=1;\r\n"
                      "Empty=\r\n");
 
-    const TIniFile again(path());
+    const TIniFile again(Path());
     EXPECT_EQ(again.ReadString("frm_ScanEmpRPT.dtvw1.DataViewGrid.", "FieldIndex", "x"), "");
     EXPECT_EQ(again.ReadInteger("frm_ScanEmpRPT.dtvw1.DataViewGrid.", "PIECE", 0), -5);
     EXPECT_TRUE(again.ReadBool("flags", "on", false));
     EXPECT_EQ(again.ReadString("Flags", "名称", ""), "值=1;");
-    EXPECT_EQ(entries(dir_), std::vector<std::string>{"Velmora.ini"}); // no temporary file left
+    EXPECT_EQ(Entries(dir_), std::vector<std::string>{"Velmora.ini"}); // no temporary file left
 }
 
 TEST_F(IniFileTest, KeepsEveryOtherLineByteForByte) {
@@ -224,13 +224,13 @@ TEST_F(IniFileTest, KeepsEveryOtherLineByteForByte) {
                                "\r\n"
                                "[Last]\r\n"
                                "y=2"; // no line end at the end
-    put(before);
-    TIniFile ini(path());
+    Put(before);
+    TIniFile ini(Path());
     ini.WriteInteger("GRID", "width", 75); // in place, the file's spelling of the key kept
     ini.WriteString("grid", "New", "n");   // after the section's last line, before the blank
     ini.WriteString("last", "z", "3");     // the last line gets its line end
     ini.WriteString("Added", "k", "v");    // a new section at the end
-    EXPECT_EQ(get(), "; kept comment\r\n"
+    EXPECT_EQ(Get(), "; kept comment\r\n"
                      "orphan=before any section\n"
                      "[Grid]\r\n"
                      "Width=75\r\n"
@@ -250,53 +250,53 @@ TEST_F(IniFileTest, KeepsEveryOtherLineByteForByte) {
 }
 
 TEST_F(IniFileTest, ErasesSectionsAndDeletesKeys) {
-    put("[A]\r\nk=1\r\nk=2\r\nj=3\r\n[B]\r\nk=4\r\n[a]\r\nm=5\r\n");
-    TIniFile ini(path());
+    Put("[A]\r\nk=1\r\nk=2\r\nj=3\r\n[B]\r\nk=4\r\n[a]\r\nm=5\r\n");
+    TIniFile ini(Path());
     ini.DeleteKey("a", "K"); // both lines, or the second would show
-    EXPECT_EQ(get(), "[A]\r\nj=3\r\n[B]\r\nk=4\r\n[a]\r\nm=5\r\n");
+    EXPECT_EQ(Get(), "[A]\r\nj=3\r\n[B]\r\nk=4\r\n[a]\r\nm=5\r\n");
     ini.EraseSection("A");
-    EXPECT_EQ(get(), "[B]\r\nk=4\r\n");
+    EXPECT_EQ(Get(), "[B]\r\nk=4\r\n");
     ini.EraseSection("missing");
     ini.DeleteKey("B", "missing");
-    EXPECT_EQ(get(), "[B]\r\nk=4\r\n");
-    TIniFile(path("absent.ini")).EraseSection("B"); // nothing to change: no file made
-    EXPECT_EQ(get("absent.ini"), "<missing>");
+    EXPECT_EQ(Get(), "[B]\r\nk=4\r\n");
+    TIniFile(Path("absent.ini")).EraseSection("B"); // nothing to change: no file made
+    EXPECT_EQ(Get("absent.ini"), "<missing>");
 }
 
 TEST_F(IniFileTest, AcceptsWindowsPathSeparators) {
-    ASSERT_EQ(::mkdir(path("WindowsIni").c_str(), 0777), 0);
+    ASSERT_EQ(::mkdir(Path("WindowsIni").c_str(), 0777), 0);
     TIniFile ini(dir_ + "\\WindowsIni\\Velmora.ini");
     ini.WriteInteger("S", "k", 1);
-    EXPECT_EQ(get("WindowsIni/Velmora.ini"), "[S]\r\nk=1\r\n");
+    EXPECT_EQ(Get("WindowsIni/Velmora.ini"), "[S]\r\nk=1\r\n");
     EXPECT_EQ(ini.ReadInteger("s", "K", 0), 1);
 }
 
 TEST_F(IniFileTest, KeepsTheFilePermissions) {
-    put("[S]\r\nk=1\r\n");
-    ASSERT_EQ(::chmod(path().c_str(), 0640), 0);
-    TIniFile(path()).WriteInteger("S", "k", 2);
+    Put("[S]\r\nk=1\r\n");
+    ASSERT_EQ(::chmod(Path().c_str(), 0640), 0);
+    TIniFile(Path()).WriteInteger("S", "k", 2);
     struct stat st {};
-    ASSERT_EQ(::stat(path().c_str(), &st), 0);
+    ASSERT_EQ(::stat(Path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 TEST_F(IniFileTest, AFailedWriteNamesTheFileAndCreatesNoDirectory) {
-    const std::string name = path("NoSuchDir/Velmora.ini");
+    const std::string name = Path("NoSuchDir/Velmora.ini");
     TIniFile ini(name);
     try {
         ini.WriteInteger("S", "k", 1);
         FAIL() << "the write succeeded";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message, "无法写入设置文件 " + name + "：文件夹 " + path("NoSuchDir") +
+        EXPECT_EQ(e.Message, "无法写入设置文件 " + name + "：文件夹 " + Path("NoSuchDir") +
                                  " 不存在；请先创建它。");
     }
-    EXPECT_FALSE(exists("NoSuchDir"));
+    EXPECT_FALSE(Exists("NoSuchDir"));
     EXPECT_EQ(ini.ReadInteger("S", "k", 7), 7); // reading the missing file is quiet
 }
 
 TEST_F(IniFileTest, RefusesEntriesThatWouldChangeTheFileStructure) {
-    put("[S]\r\nk=1\r\n");
-    TIniFile ini(path());
+    Put("[S]\r\nk=1\r\n");
+    TIniFile ini(Path());
     const std::pair<const char*, const char*> cases[] = {
         {"k", "1\r\n[Injected]"}, {"a\nb", "1"}, {"", "1"}, {"a=b", "1"}, {";c", "1"}, {"[x]", "1"},
     };
@@ -305,37 +305,37 @@ TEST_F(IniFileTest, RefusesEntriesThatWouldChangeTheFileStructure) {
         EXPECT_THROW(ini.WriteString("S", key, value), Exception);
     }
     EXPECT_THROW(ini.WriteString("S\r\n[T]", "k", "1"), Exception);
-    EXPECT_EQ(get(), "[S]\r\nk=1\r\n");
+    EXPECT_EQ(Get(), "[S]\r\nk=1\r\n");
 }
 
 // The memory file reads once and writes once: reads and unchanged values touch no file, and a
 // file another writer replaced meanwhile is read again so that its keys survive the write.
 TEST_F(IniFileTest, MemoryFileReadsOnceAndWritesOnlyWhatChanged) {
-    put("; layouts\r\n[A]\r\nw=60\r\nFieldIndex=x;\r\n");
-    TMemIniFile ini(path());
-    put("[A]\r\nw=1\r\n");
+    Put("; layouts\r\n[A]\r\nw=60\r\nFieldIndex=x;\r\n");
+    TMemIniFile ini(Path());
+    Put("[A]\r\nw=1\r\n");
     EXPECT_EQ(ini.ReadInteger("a", "W", 0), 60) << "the file as it was read";
-    ::unlink(path().c_str());
+    ::unlink(Path().c_str());
     EXPECT_EQ(ini.ReadString("A", "FieldIndex", ""), "x;");
-    put("; layouts\r\n[A]\r\nw=60\r\nFieldIndex=x;\r\n");
+    Put("; layouts\r\n[A]\r\nw=60\r\nFieldIndex=x;\r\n");
     ASSERT_TRUE(ini.Refresh());
 
     struct stat before {};
-    ASSERT_EQ(::stat(path().c_str(), &before), 0);
+    ASSERT_EQ(::stat(Path().c_str(), &before), 0);
     ini.WriteInteger("A", "w", 60);
     ini.UpdateFile();
     struct stat after {};
-    ASSERT_EQ(::stat(path().c_str(), &after), 0);
+    ASSERT_EQ(::stat(Path().c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "an unchanged value writes nothing";
     EXPECT_FALSE(ini.Refresh()) << "nothing changed on disk";
 
     ini.WriteInteger("A", "w", 75);
     ini.WriteString("B", "k", "v");
-    EXPECT_EQ(get(), "; layouts\r\n[A]\r\nw=60\r\nFieldIndex=x;\r\n")
+    EXPECT_EQ(Get(), "; layouts\r\n[A]\r\nw=60\r\nFieldIndex=x;\r\n")
         << "no write before UpdateFile";
-    TIniFile(path()).WriteString("Other", "kept", "1"); // another window's save
+    TIniFile(Path()).WriteString("Other", "kept", "1"); // another window's save
     ini.UpdateFile();
-    EXPECT_EQ(get(), "; layouts\r\n[A]\r\nw=75\r\nFieldIndex=x;\r\n\r\n[Other]\r\nkept=1\r\n"
+    EXPECT_EQ(Get(), "; layouts\r\n[A]\r\nw=75\r\nFieldIndex=x;\r\n\r\n[Other]\r\nkept=1\r\n"
                      "\r\n[B]\r\nk=v\r\n");
     EXPECT_THROW(ini.WriteString("A", "a=b", "1"), Exception);
 }
@@ -344,29 +344,29 @@ TEST_F(IniFileTest, MemoryFileReadsOnceAndWritesOnlyWhatChanged) {
 // other byte comes back unchanged. Its speed is measured in bench/settings.
 TEST_F(IniFileTest, MemoryFileHandlesAFileOfFiftyMegabytes) {
     const std::string text = LargeSettingsText(50u << 20);
-    put(text);
-    TMemIniFile ini(path());
+    Put(text);
+    TMemIniFile ini(Path());
     EXPECT_EQ(ini.ReadString(kLargeSettingsSection, "FieldIndex", ""), "group_code;SCAN_MAN;");
     EXPECT_EQ(ini.ReadInteger(kLargeSettingsSection, "GROUP_CODE", 0), 150);
     EXPECT_EQ(ini.ReadInteger("frm_Old7.dtvw1.DataViewGrid.", "send_money", 0), 47);
     ini.WriteInteger(kLargeSettingsSection, "group_code", 151);
     ini.UpdateFile();
-    const std::string written = get();
+    const std::string written = Get();
     ASSERT_EQ(written.size(), text.size());
     EXPECT_EQ(written.compare(0, text.size() - 40, text, 0, text.size() - 40), 0);
-    EXPECT_EQ(TIniFile(path()).ReadInteger(kLargeSettingsSection, "group_code", 0), 151);
+    EXPECT_EQ(TIniFile(Path()).ReadInteger(kLargeSettingsSection, "group_code", 0), 151);
 }
 
 // The settings folder: beside the program when a file can be made there, else the user's; a file
 // standing where the folder should be counts as unwritable, for root too.
 TEST_F(IniFileTest, SettingsFolderFallsBackWhenNoFileCanBeMadeBesideTheProgram) {
-    ASSERT_EQ(::mkdir(path("user").c_str(), 0700), 0);
-    ASSERT_EQ(::mkdir(path("beside").c_str(), 0700), 0);
-    put("x", "blocked");
-    EXPECT_EQ(ChooseSettingsFolder(path("beside"), path("user")), path("beside"));
-    EXPECT_EQ(ChooseSettingsFolder(path("blocked"), path("user")), path("user"));
-    EXPECT_EQ(ChooseSettingsFolder(path("missing"), path("blocked")), "");
-    EXPECT_EQ(entries(path("beside")).size(), 0u) << "the probe leaves nothing behind";
+    ASSERT_EQ(::mkdir(Path("user").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(Path("beside").c_str(), 0700), 0);
+    Put("x", "blocked");
+    EXPECT_EQ(ChooseSettingsFolder(Path("beside"), Path("user")), Path("beside"));
+    EXPECT_EQ(ChooseSettingsFolder(Path("blocked"), Path("user")), Path("user"));
+    EXPECT_EQ(ChooseSettingsFolder(Path("missing"), Path("blocked")), "");
+    EXPECT_EQ(Entries(Path("beside")).size(), 0u) << "the probe leaves nothing behind";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // relies on, and every report statement finds something to show. Compiled with GBK literals.
 #include "schema/demo/DemoNetwork.h"
 #include "platform/rtl/Exception.h"
+#include "platform/text/SqlQuote.h"
 #include "tests/schema/ReportShapes.h"
 #include "tests/schema/ScratchDatabase.h"
 #include <cstdio>
@@ -11,55 +12,63 @@
 
 namespace {
 
-using shapes::Quoted;
-
 const demo::DemoDate kReference{2024, 3, 15}; // the previous month is February of a leap year
 const shapes::Period kFebruary = shapes::PreviousMonth(2024, 3);
 
 std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
+    for (char& c : s) {
+        if (c >= 'a' && c <= 'z') {
             c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
     return s;
 }
 
 std::size_t Col(const TDataPacket& p, const std::string& name) {
-    for (std::size_t i = 0; i < p.Fields.size(); ++i)
-        if (Upper(p.Fields[i].Name) == Upper(name))
+    for (std::size_t i = 0; i < p.Fields.size(); ++i) {
+        if (Upper(p.Fields[i].Name) == Upper(name)) {
             return i;
+        }
+    }
     ADD_FAILURE() << "no column " << name;
     return 0;
 }
 
 double Num(const TValue& v) {
-    if (auto i = std::get_if<std::int64_t>(&v))
+    if (auto i = std::get_if<std::int64_t>(&v)) {
         return static_cast<double>(*i);
-    if (auto d = std::get_if<double>(&v))
+    }
+    if (auto d = std::get_if<double>(&v)) {
         return *d;
-    if (auto s = std::get_if<std::string>(&v))
+    }
+    if (auto s = std::get_if<std::string>(&v)) {
         return std::stod(*s);
+    }
     return 0;
 }
 
 std::string Str(const TValue& v) {
-    if (auto s = std::get_if<std::string>(&v))
+    if (auto s = std::get_if<std::string>(&v)) {
         return *s;
+    }
     return IsNullValue(v) ? std::string() : std::to_string(Num(v));
 }
 
 std::vector<std::string> Column(const TDataPacket& p, const std::string& name) {
     std::vector<std::string> values;
     const std::size_t c = Col(p, name);
-    for (const TRow& row : p.Rows)
+    for (const TRow& row : p.Rows) {
         values.push_back(Str(row[c]));
+    }
     return values;
 }
 
 double Sum(const TDataPacket& p, const std::string& name) {
     double sum = 0;
     const std::size_t c = Col(p, name);
-    for (const TRow& row : p.Rows)
+    for (const TRow& row : p.Rows) {
         sum += Num(row[c]);
+    }
     return sum;
 }
 
@@ -75,8 +84,9 @@ const char* const kTables[] = {"TAB_SITE",        "TAB_EMPLOYEE",  "TAB_EMPLOYEE
 std::uint64_t TableDigest(db::Database& d, const std::string& table) {
     const std::size_t columns = d.Query("select * from " + table + " where 1=2").Fields.size();
     std::string order;
-    for (std::size_t i = 1; i <= columns; ++i)
+    for (std::size_t i = 1; i <= columns; ++i) {
         order += (i > 1 ? "," : "") + std::to_string(i);
+    }
     const TDataPacket p = d.Query("select * from " + table + " order by " + order);
     std::uint64_t h = 1469598103934665603ULL;
     auto mix = [&](const std::string& s) {
@@ -87,7 +97,7 @@ std::uint64_t TableDigest(db::Database& d, const std::string& table) {
         h ^= 0xFF;
         h *= 1099511628211ULL;
     };
-    for (const TRow& row : p.Rows)
+    for (const TRow& row : p.Rows) {
         for (const TValue& v : row) {
             char kind[8];
             std::snprintf(kind, sizeof kind, "%zu", v.index());
@@ -100,6 +110,7 @@ std::uint64_t TableDigest(db::Database& d, const std::string& table) {
                 mix(Str(v));
             }
         }
+    }
     return h ^ p.Rows.size();
 }
 
@@ -123,8 +134,9 @@ demo::DemoOptions Options(std::uint64_t seed, std::int64_t scans) {
 TEST(DemoGenerator, SameSeedGivesTheSameDatabase) {
     std::string why;
     auto a = OpenOrSkip("same_a", why);
-    if (!a)
+    if (!a) {
         GTEST_SKIP() << why;
+    }
     auto b = OpenOrSkip("same_b", why);
     auto c = OpenOrSkip("other_seed", why);
     ASSERT_TRUE(b && c) << why;
@@ -137,8 +149,9 @@ TEST(DemoGenerator, SameSeedGivesTheSameDatabase) {
     EXPECT_EQ(sa.AccountRows, sb.AccountRows);
     EXPECT_EQ(Count(*a, "select count(1) from TAB_SCAN_SEND"), sa.SendScans);
     EXPECT_EQ(Count(*a, "select count(1) from TAB_ACCOUNT_LIST"), sa.AccountRows);
-    for (const char* table : kTables)
+    for (const char* table : kTables) {
         EXPECT_EQ(TableDigest(*a, table), TableDigest(*b, table)) << table;
+    }
     // Another seed gives other people and other scans (the site list itself is fixed).
     EXPECT_NE(TableDigest(*a, "TAB_EMPLOYEE"), TableDigest(*c, "TAB_EMPLOYEE"));
     EXPECT_NE(TableDigest(*a, "TAB_SCAN_SEND"), TableDigest(*c, "TAB_SCAN_SEND"));
@@ -147,8 +160,9 @@ TEST(DemoGenerator, SameSeedGivesTheSameDatabase) {
 TEST(DemoGenerator, RefusesToOverwriteTablesUnlessReplacing) {
     std::string why;
     auto d = OpenOrSkip("replace", why);
-    if (!d)
+    if (!d) {
         GTEST_SKIP() << why;
+    }
     demo::BuildDemoNetwork(*d, Options(1, 500));
     const std::int64_t sends = Count(*d, "select count(1) from TAB_SCAN_SEND");
     EXPECT_TRUE(demo::HasDemoTables(*d));
@@ -166,8 +180,9 @@ TEST(DemoGenerator, RefusesToOverwriteTablesUnlessReplacing) {
 TEST(DemoGenerator, BadOptionsLeaveTheDatabaseUntouched) {
     std::string why;
     auto d = OpenOrSkip("bad_options", why);
-    if (!d)
+    if (!d) {
         GTEST_SKIP() << why;
+    }
     demo::DemoOptions noDay = Options(1, 100);
     noDay.ReferenceDate = {2023, 2, 29};
     EXPECT_THROW(demo::BuildDemoNetwork(*d, noDay), Exception);
@@ -178,8 +193,9 @@ TEST(DemoGenerator, BadOptionsLeaveTheDatabaseUntouched) {
 TEST(DemoGenerator, AFailedBuildLeavesNothingBehind) {
     std::string why;
     auto d = OpenOrSkip("failed_build", why);
-    if (!d)
+    if (!d) {
         GTEST_SKIP() << why;
+    }
     // A table under an index's name makes the very last step fail, after every row is in.
     d->Execute("create table TAB_SCAN_SEND_I4 (X varchar(1))");
     EXPECT_THROW(demo::BuildDemoNetwork(*d, Options(1, 500)), Exception);
@@ -190,8 +206,10 @@ TEST(DemoGenerator, AFailedBuildLeavesNothingBehind) {
 TEST(DemoGenerator, ReferenceDatesAreRead) {
     const demo::DemoDate d = demo::ParseDemoDate("2024-2-9");
     EXPECT_EQ(d.Year * 10000 + d.Month * 100 + d.Day, 20240209);
-    for (const char* bad : {"", "2024-02", "2024-02-30", "2023-13-01", "2024-02-01x", "yesterday"})
+    for (const char* bad :
+         {"", "2024-02", "2024-02-30", "2023-13-01", "2024-02-01x", "yesterday"}) {
         EXPECT_THROW(demo::ParseDemoDate(bad), Exception) << bad;
+    }
 }
 
 // One demo database for all statement shapes: building it is the slow part.
@@ -199,13 +217,15 @@ class DemoData : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         database_ = OpenOrSkip("shapes", why_);
-        if (database_)
+        if (database_) {
             summary_ = demo::BuildDemoNetwork(*database_, Options(1, 20000));
+        }
     }
     static void TearDownTestSuite() { database_.reset(); }
     void SetUp() override {
-        if (!database_)
+        if (!database_) {
             GTEST_SKIP() << why_;
+        }
     }
 
     TDataPacket Rows(const std::string& sql) {
@@ -217,14 +237,16 @@ protected:
     std::vector<std::string> MemberCodes(const std::string& site) {
         std::vector<std::string> codes;
         for (const std::string& list :
-             Column(Rows(shapes::FollowCarGroupListSql(site)), "PERSONNEL"))
-            for (const std::string& code : shapes::SplitList(list))
+             Column(Rows(shapes::FollowCarGroupListSql(site)), "PERSONNEL")) {
+            for (const std::string& code : shapes::SplitList(list)) {
                 codes.push_back(code);
+            }
+        }
         return codes;
     }
 
     std::string SameSites(const std::string& site) {
-        return Str(Rows("select SAME_SITE from TAB_SITE where SITE_NAME=" + Quoted(site))
+        return Str(Rows("select SAME_SITE from TAB_SITE where SITE_NAME=" + QuotedSql(site))
                        .Rows.at(0)
                        .at(0));
     }
@@ -244,19 +266,20 @@ TEST_F(DemoData, NetworkHasCentresSitesOutletsAndSimilarSites) {
     EXPECT_GE(Count(*database_, "select count(1) from TAB_SITE where SITE_TYPE='中心'"), 10);
     EXPECT_GE(Count(*database_, "select count(1) from TAB_SITE where SITE_TYPE='网点' and "
                                 "SUPERIOR_SITE=" +
-                                    Quoted(site_)),
+                                    QuotedSql(site_)),
               2);
     EXPECT_EQ(
-        Count(*database_, "select count(1) from TAB_SITE where SITE_NAME=" + Quoted(central_)), 1);
+        Count(*database_, "select count(1) from TAB_SITE where SITE_NAME=" + QuotedSql(central_)),
+        1);
     const std::string same = SameSites(site_);
     EXPECT_EQ(same.front(), '(');
     EXPECT_EQ(same.back(), ')');
-    EXPECT_NE(same.find(Quoted(site_)), std::string::npos);
+    EXPECT_NE(same.find(QuotedSql(site_)), std::string::npos);
     // A similar-site list is ready for an in-list as it stands.
     EXPECT_GE(Count(*database_, "select count(1) from TAB_SITE where SITE_NAME in " + same), 2);
     // Namesakes at one site, which the name-matching reports must cope with.
-    EXPECT_FALSE(Rows("select EMPLOYEE_NAME from TAB_EMPLOYEE where OWNER_SITE=" + Quoted(site_) +
-                      " group by EMPLOYEE_NAME having count(1) > 1")
+    EXPECT_FALSE(Rows("select EMPLOYEE_NAME from TAB_EMPLOYEE where OWNER_SITE=" +
+                      QuotedSql(site_) + " group by EMPLOYEE_NAME having count(1) > 1")
                      .Rows.empty());
 }
 
@@ -271,8 +294,9 @@ TEST_F(DemoData, GroupListsAreStoredAsTheGroupWindowStoresThem) {
             const std::string p2 = Str(row[Col(groups, std::string(list) + "1")]);
             const std::string p3 = Str(row[Col(groups, std::string(list) + "2")]);
             const std::string whole = p1 + p2 + p3;
-            if (whole.empty())
+            if (whole.empty()) {
                 continue;
+            }
             EXPECT_EQ(whole.substr(whole.size() - 3), ";\r\n") << list;
             EXPECT_TRUE(p2.empty() || p1.size() == 4000) << list;
             EXPECT_TRUE(p3.empty() || p2.size() == 4000) << list;
@@ -294,8 +318,8 @@ TEST_F(DemoData, PickerAndGroupListsFindRows) {
         Column(Rows(shapes::GroupWindowSql(site_)), "GROUP_TYPE");
     EXPECT_EQ(std::set<std::string>(types.begin(), types.end()).size(), 3u);
     for (const char* type : {"扫描组", "站台组"}) {
-        const std::size_t own = Rows(shapes::GroupListSql(site_, type)).Rows.size();
-        const std::size_t all = Rows(shapes::GroupListSql(central_, type)).Rows.size();
+        const std::size_t own = Rows(BuildGroupListSql(site_, type)).Rows.size();
+        const std::size_t all = Rows(BuildGroupListSql(central_, type)).Rows.size();
         EXPECT_GT(all, own * 10) << type << ": the central site lists the network's groups";
     }
 }
@@ -313,16 +337,17 @@ TEST_F(DemoData, FollowCarReportCountsArrivalsAndSendConfirmations) {
 TEST_F(DemoData, ScanGroupReportPricesGroupsAndListsOthers) {
     struct Case {
         std::string label, login, siteText, sameSites;
-        shapes::GroupFilter group;
     };
     const Case cases[] = {
-        {"normal site, all groups", site_, site_, {}, {}},
-        {"central site, every site", central_, {}, {}, {}},
-        {"central site, similar sites", central_, central_, SameSites(central_), {}},
+        {"normal site, all groups", site_, site_, {}},
+        {"central site, every site", central_, {}, {}},
+        {"central site, similar sites", central_, central_, SameSites(central_)},
     };
     for (const Case& c : cases) {
-        const TDataPacket p =
-            Rows(shapes::ScanGroupSql(kFebruary, c.siteText, c.sameSites, c.group, {}));
+        TGroupScanCriteria criteria = shapes::InPeriod(kFebruary);
+        criteria.Site = c.siteText;
+        criteria.SameSites = c.sameSites;
+        const TDataPacket p = Rows(BuildScanEmpSql(criteria));
         const std::vector<std::string> codes = Column(p, "GROUP_CODE");
         const std::set<std::string> distinct(codes.begin(), codes.end());
         EXPECT_TRUE(distinct.count("空")) << c.label << ": scanners in no group";
@@ -330,26 +355,34 @@ TEST_F(DemoData, ScanGroupReportPricesGroupsAndListsOthers) {
         EXPECT_GT(Sum(p, "send_Total"), 0) << c.label;
     }
     // Filtering by a group (and by the shift of a shift-bound one) still finds scans.
-    for (const shapes::GroupFilter& g :
-         {shapes::GroupFilter{"扫描一组", "全部"}, shapes::GroupFilter{"晚班扫描组", "晚班"}}) {
-        const TDataPacket p = Rows(shapes::ScanGroupSql(kFebruary, site_, {}, g, {}));
-        EXPECT_GT(Sum(p, "send_count"), 0) << g.Name;
+    for (const auto& [name, shift] :
+         {std::pair{"扫描一组", "全部"}, std::pair{"晚班扫描组", "晚班"}}) {
+        TGroupScanCriteria criteria = shapes::InPeriod(kFebruary);
+        criteria.Site = site_;
+        criteria.GroupName = name;
+        criteria.GroupShift = shift;
+        EXPECT_GT(Sum(Rows(BuildScanEmpSql(criteria)), "send_count"), 0) << name;
     }
 }
 
 TEST_F(DemoData, PlatformGroupReportCreditsStations) {
     for (const std::string& siteText : {site_, std::string()}) {
-        const TDataPacket p = Rows(shapes::PlatformGroupSql(kFebruary, siteText, {}));
+        TGroupScanCriteria criteria = shapes::InPeriod(kFebruary);
+        criteria.Site = siteText;
+        const TDataPacket p = Rows(BuildStaEmpSql(criteria));
         const std::vector<std::string> codes = Column(p, "GROUP_CODE");
         const std::set<std::string> distinct(codes.begin(), codes.end());
         EXPECT_TRUE(distinct.count("空")) << siteText;
         EXPECT_GE(distinct.size(), 3u) << siteText;
         EXPECT_GT(Sum(p, "send_Total"), 0) << siteText;
     }
-    const TDataPacket midday =
-        Rows(shapes::PlatformGroupSql(kFebruary, site_, {"站台午班组", "午班"}));
-    for (const std::string& shift : Column(midday, "CLASSTYPE"))
+    TGroupScanCriteria midday = shapes::InPeriod(kFebruary);
+    midday.Site = site_;
+    midday.GroupName = "站台午班组";
+    midday.GroupShift = "午班";
+    for (const std::string& shift : Column(Rows(BuildStaEmpSql(midday)), "CLASSTYPE")) {
         EXPECT_EQ(shift, "午班");
+    }
 }
 
 TEST_F(DemoData, VolumeReportHasPairsBetweenCentres) {
@@ -357,8 +390,9 @@ TEST_F(DemoData, VolumeReportHasPairsBetweenCentres) {
     EXPECT_GE(centres.Rows.size(), 10u);
     const TDataPacket pairs = Rows(shapes::VolumePairsSql("2024-2-01", "2024-2-29", {}, {}));
     std::set<std::string> senders;
-    for (const TRow& row : pairs.Rows)
+    for (const TRow& row : pairs.Rows) {
         senders.insert(Str(row[Col(pairs, "send_site")]));
+    }
     EXPECT_GE(senders.size(), 9u);
     EXPECT_GT(Sum(pairs, "settlement_weight"), 0);
     EXPECT_GT(Sum(pairs, "piece_number"), 0);

@@ -1,7 +1,9 @@
 #pragma once
-// The statements the module's windows send, built piece by piece the way the windows build them,
-// with representative values: what the demo data must answer (tests) and answer fast (bench).
-// Texts are GBK.
+// The statements the module's windows send that have no builder of the module's own yet, built
+// piece by piece the way the windows build them, with representative values: what the demo data
+// must answer (tests) and answer fast (bench). Texts are GBK.
+#include "reports/GroupScanSql.h"
+
 #include <string>
 #include <vector>
 
@@ -14,8 +16,6 @@ struct Period {
 // The whole month before the given one, as the report windows preset it.
 Period PreviousMonth(int year, int month);
 
-std::string Quoted(const std::string& value); // an SQL string literal
-
 // Employee picker: the employees of a site and of the sites directly below it.
 std::string EmployeePickerSql(const std::string& site);
 // Group window: the groups of a site.
@@ -24,19 +24,8 @@ std::string GroupWindowSql(const std::string& site);
 std::string FollowCarGroupListSql(const std::string& site);
 std::string FollowCarSql(const std::string& site, const std::vector<std::string>& memberCodes,
                          const Period& period);
-// Scan and platform reports: the group list (every group of the kind for the central site).
-std::string GroupListSql(const std::string& loginSite, const std::string& groupType);
-
-struct GroupFilter {
-    std::string Name;      // empty for "all groups"
-    std::string ClassType; // the chosen group's shift
-};
-// siteText empty: no site condition; sameSites non-empty: the site's similar-site list instead.
-std::string ScanGroupSql(const Period& period, const std::string& siteText,
-                         const std::string& sameSites, const GroupFilter& group,
-                         const std::string& scanner);
-std::string PlatformGroupSql(const Period& period, const std::string& siteText,
-                             const GroupFilter& group);
+// Scan and platform reports: reports/GroupScanSql.h. The period of their criteria.
+TGroupScanCriteria InPeriod(const Period& period);
 
 // Volume report: the centres, the pair sums over whole days ("2024-2-01"), and the empty table.
 std::string VolumeCentresSql(const std::string& filter);

@@ -13,8 +13,9 @@ struct DropSchema {
     std::string schema;
     void operator()(db::Database*) {
         try {
-            if (database->InTransaction())
+            if (database->InTransaction()) {
                 database->Rollback();
+            }
             database->Execute("drop schema " + schema + " cascade");
         } catch (const Exception&) {
             // the server is gone; the throw-away cluster goes with it

@@ -3,10 +3,10 @@
 #include "TestHost.h"
 
 #include "contracts/Host.h"
+#include "datamodules/pas_Func.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/TreeView.h"
 #include "platform/ui/TypInfo.h"
-#include "shell/pas_Func.h"
 
 #include <gtest/gtest.h>
 

@@ -4,18 +4,18 @@
 
 #include "contracts/Host.h"
 #include "contracts/SocketConnection.h"
+#include "datamodules/pas_Func.h"
+#include "datamodules/udm_BasicData.h"
+#include "datamodules/udm_GlobalData.h"
 #include "framework/frame_DataView.h"
 #include "framework/ufrm_BasicBoot.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/text/Gbk.h"
-#include "platform/ui/DBGridEh.h"
 #include "platform/ui/PropStorageEh.h"
+#include "platform/ui/grid/DBGridEh.h"
 #include "shell/Library.h"
 #include "shell/WindowDispatch.h"
-#include "shell/pas_Func.h"
-#include "shell/udm_BasicData.h"
-#include "shell/udm_GlobalData.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/rtl/Classes.h"
 #include "platform/ui/Forms.h"
-#include "platform/ui/TestApplication.h"
+#include "tests/support/TestApplication.h"
 
 #include <QString>
 #include <functional>

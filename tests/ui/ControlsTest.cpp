@@ -33,34 +33,34 @@ protected:
         auto* panel = new TPanel(form);
         panel->SetParent(form);
         panel->SetBounds(0, 0, 400, 100);
-        a = edit(panel, "a");
-        b = edit(panel, "b");
-        c = edit(panel, "c");
+        a = Edit(panel, "a");
+        b = Edit(panel, "b");
+        c = Edit(panel, "c");
         c->SetTabOrder(1);
         memo = new TMemo(form);
         memo->SetName("memo");
         memo->SetParent(form);
         memo->SetBounds(0, 110, 200, 50);
-        track(memo);
+        Track(memo);
         button = new TButton(form);
         button->SetParent(form);
         button->SetTabStop(false);
-        hidden = edit(form, "hidden");
+        hidden = Edit(form, "hidden");
         hidden->SetVisible(false);
         ShowAndActivate(form);
         a->SetFocus();
         log.clear();
     }
 
-    TEdit* edit(TWinControl* parent, const char* name) {
+    TEdit* Edit(TWinControl* parent, const char* name) {
         auto* e = new TEdit(form);
         e->SetName(name);
         e->SetParent(parent);
-        track(e);
+        Track(e);
         return e;
     }
 
-    void track(TControl* c) {
+    void Track(TControl* c) {
         c->OnEnter = [this](TObject* s) {
             log.push_back("enter " + static_cast<TControl*>(s)->Name());
         };
@@ -69,7 +69,7 @@ protected:
         };
     }
 
-    void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    void Press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), mods);
     }
 
@@ -84,33 +84,33 @@ protected:
 
 TEST_F(FocusFixture, EnterMovesToTheNextControlInTabOrderWithExitsFirst) {
     EXPECT_EQ(form->ActiveControl(), a);
-    press(Qt::Key_Return);
-    press(Qt::Key_Return);
-    press(Qt::Key_Return);
+    Press(Qt::Key_Return);
+    Press(Qt::Key_Return);
+    Press(Qt::Key_Return);
     // a, then c (tab order 1), then b, then the memo; the button (no tab stop) and the hidden
     // edit are passed over, and the order wraps around.
     EXPECT_EQ(log, (Log{"exit a", "enter c", "exit c", "enter b", "exit b", "enter memo"}));
     EXPECT_TRUE(memo->Focused());
     log.clear();
-    press(Qt::Key_Return);
+    Press(Qt::Key_Return);
     EXPECT_EQ(log, (Log{"exit memo", "enter a"}));
     EXPECT_EQ(screen->ActiveControl(), a);
 }
 
 TEST_F(FocusFixture, EnterWithAModifierDoesNothingSpecial) {
-    press(Qt::Key_Return, Qt::ShiftModifier);
-    press(Qt::Key_Return, Qt::ControlModifier);
-    press(Qt::Key_Return, Qt::AltModifier);
+    Press(Qt::Key_Return, Qt::ShiftModifier);
+    Press(Qt::Key_Return, Qt::ControlModifier);
+    Press(Qt::Key_Return, Qt::AltModifier);
     EXPECT_TRUE(a->Focused());
     EXPECT_TRUE(log.empty());
 }
 
 TEST_F(FocusFixture, TabAndShiftTabFollowTheSameOrder) {
-    press(Qt::Key_Tab);
+    Press(Qt::Key_Tab);
     EXPECT_TRUE(c->Focused());
-    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_TRUE(a->Focused());
-    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_TRUE(memo->Focused()); // wraps to the last tab stop
     EXPECT_EQ(log, (Log{"exit a", "enter c", "exit c", "enter a", "exit a", "enter memo"}));
 }
@@ -130,7 +130,7 @@ TEST_F(FocusFixture, AnExitHandlerCanKeepTheFocus) {
 TEST_F(FocusFixture, FocusingAPanelRunsTheExitOfTheControlBeforeIt) {
     auto* frame = new TFrame(form);
     frame->SetParent(form);
-    track(frame);
+    Track(frame);
     frame->SetName("frame");
     frame->SetFocus();
     EXPECT_EQ(log, (Log{"exit a", "enter frame"}));
@@ -154,15 +154,15 @@ TEST_F(FocusFixture, KeyPreviewSeesKeysFirstAndAConsumedKeyStops) {
     a->OnKeyDown = [this](TObject*, unsigned short& key, TShiftState) {
         log.push_back("edit " + std::to_string(key));
     };
-    press(Qt::Key_Q);
-    press(Qt::Key_X, Qt::ControlModifier);
+    Press(Qt::Key_Q);
+    Press(Qt::Key_X, Qt::ControlModifier);
     // Ctrl itself goes down first, as on a keyboard.
     EXPECT_EQ(log, (Log{"form 81", "edit 81", "form 17", "edit 17", "form 88"}));
     EXPECT_EQ(a->Text(), "q");
 
     form->KeyPreview = false;
     log.clear();
-    press(Qt::Key_Q);
+    Press(Qt::Key_Q);
     EXPECT_EQ(log, Log{"edit 81"});
 }
 

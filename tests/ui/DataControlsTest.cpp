@@ -28,14 +28,14 @@ protected:
                                    {"PRICE", TFieldType::ftFloat, 0},
                                    {"OPERA_DATE", TFieldType::ftDateTime, 0}};
         data->CreateDataSet();
-        addRow("G1", "scan", "", 1.5);
-        addRow("G2", "car", "Wang", 2);
+        AddRow("G1", "scan", "", 1.5);
+        AddRow("G2", "car", "Wang", 2);
         data->First();
         source = new TDataSource(form);
         source->SetDataSet(data);
     }
 
-    void addRow(const char* code, const char* type, const char* driver, double price) {
+    void AddRow(const char* code, const char* type, const char* driver, double price) {
         data->Append();
         data->FieldByName("GROUP_CODE")->SetAsString(code);
         data->FieldByName("GROUP_TYPE")->SetAsString(type);
@@ -44,7 +44,7 @@ protected:
         data->Post();
     }
 
-    template <class T> T* bound(const char* field) {
+    template <class T> T* Bound(const char* field) {
         auto* c = new T(form);
         c->SetParent(form);
         c->SetDataSource(source);
@@ -52,12 +52,12 @@ protected:
         return c;
     }
 
-    void type(QWidget* w, const char* text) {
+    void Type(QWidget* w, const char* text) {
         w->setFocus();
         QTest::keyClicks(w, text);
     }
 
-    std::string value(const char* field) { return data->FieldByName(field)->AsString(); }
+    std::string Value(const char* field) { return data->FieldByName(field)->AsString(); }
 
     TForm* form = nullptr;
     TClientDataSet* data = nullptr;
@@ -67,39 +67,39 @@ protected:
 } // namespace
 
 TEST_F(DataFixture, TypingStartsAnEditAndThePostTakesTheValue) {
-    auto* edit = bound<TDBEdit>("GROUP_CODE");
+    auto* edit = Bound<TDBEdit>("GROUP_CODE");
     ShowAndActivate(form);
     EXPECT_EQ(edit->Text(), "G1");
     data->Next();
     EXPECT_EQ(edit->Text(), "G2"); // the control follows the current record
     data->First();
 
-    type(edit->LineEdit(), "x");
+    Type(edit->LineEdit(), "x");
     EXPECT_EQ(data->State(), TDataSetState::dsEdit);
     EXPECT_EQ(edit->Text(), "G1x");
     data->Post();
     EXPECT_EQ(data->State(), TDataSetState::dsBrowse);
-    EXPECT_EQ(value("GROUP_CODE"), "G1x");
+    EXPECT_EQ(Value("GROUP_CODE"), "G1x");
 
     // Cancelling gives the control the stored value back.
-    type(edit->LineEdit(), "y");
+    Type(edit->LineEdit(), "y");
     data->Cancel();
     EXPECT_EQ(edit->Text(), "G1x");
 }
 
 TEST_F(DataFixture, LeavingTheControlWritesTheField) {
-    auto* edit = bound<TDBEditEh>("GROUP_CODE");
-    auto* other = bound<TDBEditEh>("DRIVER");
+    auto* edit = Bound<TDBEditEh>("GROUP_CODE");
+    auto* other = Bound<TDBEditEh>("DRIVER");
     ShowAndActivate(form);
-    type(edit->LineEdit(), "z");
-    EXPECT_EQ(value("GROUP_CODE"), "G1");
+    Type(edit->LineEdit(), "z");
+    EXPECT_EQ(Value("GROUP_CODE"), "G1");
     other->SetFocus();
-    EXPECT_EQ(value("GROUP_CODE"), "G1z");
+    EXPECT_EQ(Value("GROUP_CODE"), "G1z");
     EXPECT_EQ(data->State(), TDataSetState::dsEdit);
 }
 
 TEST_F(DataFixture, ABeforePostAbortKeepsTheEdit) {
-    auto* edit = bound<TDBEdit>("GROUP_CODE");
+    auto* edit = Bound<TDBEdit>("GROUP_CODE");
     bool refuse = true;
     data->BeforePost = [&](TDataSet*) {
         if (refuse) {
@@ -107,7 +107,7 @@ TEST_F(DataFixture, ABeforePostAbortKeepsTheEdit) {
         }
     };
     ShowAndActivate(form);
-    type(edit->LineEdit(), "!");
+    Type(edit->LineEdit(), "!");
     try {
         data->Post();
     } catch (const EAbort&) {
@@ -116,11 +116,11 @@ TEST_F(DataFixture, ABeforePostAbortKeepsTheEdit) {
     EXPECT_EQ(edit->Text(), "G1!");
     refuse = false;
     data->Post();
-    EXPECT_EQ(value("GROUP_CODE"), "G1!");
+    EXPECT_EQ(Value("GROUP_CODE"), "G1!");
 }
 
 TEST_F(DataFixture, TypingIsRefusedWhereTheRowCannotBeEdited) {
-    auto* edit = bound<TDBEdit>("GROUP_CODE");
+    auto* edit = Bound<TDBEdit>("GROUP_CODE");
     auto* unbound = new TDBEdit(form);
     unbound->SetParent(form);
     auto* free = new TDBEditEh(form);
@@ -129,24 +129,24 @@ TEST_F(DataFixture, TypingIsRefusedWhereTheRowCannotBeEdited) {
     ShowAndActivate(form);
 
     source->AutoEdit = false;
-    type(edit->LineEdit(), "x");
+    Type(edit->LineEdit(), "x");
     EXPECT_EQ(edit->Text(), "G1");
     EXPECT_EQ(data->State(), TDataSetState::dsBrowse);
 
     source->AutoEdit = true;
     edit->SetReadOnly(true);
-    type(edit->LineEdit(), "x");
+    Type(edit->LineEdit(), "x");
     EXPECT_EQ(edit->Text(), "G1");
     EXPECT_EQ(data->State(), TDataSetState::dsBrowse);
 
-    type(unbound->LineEdit(), "x"); // nothing to edit
+    Type(unbound->LineEdit(), "x"); // nothing to edit
     EXPECT_EQ(unbound->Text(), "");
-    type(free->LineEdit(), "free"); // an extended edit works unbound
+    Type(free->LineEdit(), "free"); // an extended edit works unbound
     EXPECT_EQ(free->Text(), "free");
 }
 
 TEST_F(DataFixture, ComboBoxShowsTheItemOfTheStoredKey) {
-    auto* combo = bound<TDBComboBoxEh>("GROUP_TYPE");
+    auto* combo = Bound<TDBComboBoxEh>("GROUP_TYPE");
     combo->Items()->SetText("Scan group\rCar group");
     combo->KeyItems()->SetText("scan\rcar");
     data->First();
@@ -161,24 +161,24 @@ TEST_F(DataFixture, ComboBoxShowsTheItemOfTheStoredKey) {
     emit combo->Combo()->activated(0); // the user picks the first item
     EXPECT_EQ(data->State(), TDataSetState::dsEdit);
     data->Post();
-    EXPECT_EQ(value("GROUP_TYPE"), "scan");
+    EXPECT_EQ(Value("GROUP_TYPE"), "scan");
 
     // Free text is stored as it is.
     combo->SetFocus();
     combo->Combo()->lineEdit()->selectAll();
     QTest::keyClicks(combo->Combo()->lineEdit(), "other");
     data->Post();
-    EXPECT_EQ(value("GROUP_TYPE"), "other");
+    EXPECT_EQ(Value("GROUP_TYPE"), "other");
     EXPECT_EQ(combo->Text(), "other");
 }
 
 TEST_F(DataFixture, NumberEditStoresNumbersAndItsPlusButtonAdds) {
-    auto* number = bound<TDBNumberEditEh>("PRICE");
+    auto* number = Bound<TDBNumberEditEh>("PRICE");
     number->EditButton()->SetStyle(ebsPlusEh);
     number->EditButton()->SetVisible(true);
     EXPECT_EQ(number->Text(), "1.5");
     ShowAndActivate(form);
-    type(number->LineEdit(), "a2"); // letters are not taken
+    Type(number->LineEdit(), "a2"); // letters are not taken
     EXPECT_EQ(number->Text(), "1.52");
     auto actions = number->LineEdit()->actions();
     ASSERT_EQ(actions.size(), 1);
@@ -278,7 +278,7 @@ TEST_F(DataFixture, LookupComboUnboundTakesFreeTextAndOffersColumns) {
     EXPECT_EQ(combo->Text(), "Wang");
     emit static_cast<QComboBox*>(combo->Widget())->activated(0);
     data->Post();
-    EXPECT_EQ(value("DRIVER"), "Li");
+    EXPECT_EQ(Value("DRIVER"), "Li");
 }
 
 TEST_F(DataFixture, DateTimeEditTextFollowsItsKindAndFormat) {
@@ -304,7 +304,7 @@ TEST_F(DataFixture, DateTimeEditTextFollowsItsKindAndFormat) {
     EXPECT_EQ(day->Text(), "");
     EXPECT_THROW(day->SetText("not a date"), EConvertError);
 
-    auto* boundEdit = bound<TDBDateTimeEditEh>("OPERA_DATE");
+    auto* boundEdit = Bound<TDBDateTimeEditEh>("OPERA_DATE");
     boundEdit->SetKind(dtkDateTime);
     EXPECT_EQ(boundEdit->Text(), "");
     ShowAndActivate(form);

@@ -363,18 +363,18 @@ TEST_F(UiTest, AlignedPanelsShareTheParentAndFollowItsSize) {
 namespace {
 class HostWindow : public TForm {
     Q_OBJECT
-    Q_PROPERTY(qlonglong GlobalCdsAddr READ cds)
-    Q_PROPERTY(QString GlobalTree READ tree WRITE setTree)
-    Q_PROPERTY(double ServerDateTime READ serverTime)
-    Q_PROPERTY(bool Ready READ ready WRITE setReady)
+    Q_PROPERTY(qlonglong GlobalCdsAddr READ Cds)
+    Q_PROPERTY(QString GlobalTree READ Tree WRITE SetTree)
+    Q_PROPERTY(double ServerDateTime READ ServerTime)
+    Q_PROPERTY(bool Ready READ Ready WRITE SetReady)
 public:
     using TForm::TForm;
-    qlonglong cds() const { return 12345678901LL; }
-    QString tree() const { return tree_; }
-    void setTree(const QString& t) { tree_ = t; }
-    double serverTime() const { return 45356.25; }
-    bool ready() const { return ready_; }
-    void setReady(bool r) { ready_ = r; }
+    qlonglong Cds() const { return 12345678901LL; }
+    QString Tree() const { return tree_; }
+    void SetTree(const QString& t) { tree_ = t; }
+    double ServerTime() const { return 45356.25; }
+    bool Ready() const { return ready_; }
+    void SetReady(bool r) { ready_ = r; }
     Q_INVOKABLE void ResetSearch(QObject* grid) {
         searched.push_back(grid);
         if (grid == this) {
@@ -397,7 +397,7 @@ TEST_F(UiTest, PublishedPropertiesAndMethodsAreFoundByName) {
     EXPECT_EQ(GetStrProp(host, "GlobalTree"), "AllSiteTree");
     EXPECT_DOUBLE_EQ(GetFloatProp(host, "ServerDateTime"), 45356.25);
     SetOrdProp(host, "Ready", 1);
-    EXPECT_TRUE(host->ready());
+    EXPECT_TRUE(host->Ready());
     EXPECT_EQ(GetOrdProp(host, "Width"), host->Width()); // the controls' own properties
 
     EXPECT_THROW(GetOrdProp(host, "GlobalValueAddr"), EPropertyError);

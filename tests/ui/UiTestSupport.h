@@ -2,7 +2,7 @@
 // Widget tests run on Qt's offscreen platform with a recording application object and an MDI main
 // form that is shown and active.
 #include "platform/ui/Forms.h"
-#include "platform/ui/TestApplication.h"
+#include "tests/support/TestApplication.h"
 
 #include <gtest/gtest.h>
 #include <memory>

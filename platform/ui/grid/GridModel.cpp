@@ -1,4 +1,4 @@
-#include "platform/ui/GridModel.h"
+#include "platform/ui/grid/GridModel.h"
 
 #include "platform/text/Gbk.h"
 

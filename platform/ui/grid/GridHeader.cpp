@@ -1,7 +1,7 @@
-#include "platform/ui/GridHeader.h"
+#include "platform/ui/grid/GridHeader.h"
 
-#include "platform/ui/GridColumns.h"
-#include "platform/ui/GridModel.h"
+#include "platform/ui/grid/GridColumns.h"
+#include "platform/ui/grid/GridModel.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>

@@ -1,7 +1,7 @@
 #pragma once
 // An application object that shows nothing: it records every message box, error and modal form,
 // and answers boxes and modal forms from queues (or with the default button, or cancel). Tests
-// and the desk's batch mode use it in place of the interactive one.
+// use it in place of the interactive one.
 #include "platform/ui/Forms.h"
 
 #include <deque>

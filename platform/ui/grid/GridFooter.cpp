@@ -1,4 +1,4 @@
-#include "platform/ui/GridFooter.h"
+#include "platform/ui/grid/GridFooter.h"
 
 #include <QHeaderView>
 #include <QPaintEvent>

@@ -1,4 +1,4 @@
-#include "platform/ui/GridSelection.h"
+#include "platform/ui/grid/GridSelection.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/ui/GridFont.h"
+#include "platform/ui/grid/GridFont.h"
 
 #include <QFont>
 #include <QPalette>

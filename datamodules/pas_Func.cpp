@@ -1,4 +1,4 @@
-#include "shell/pas_Func.h"
+#include "datamodules/pas_Func.h"
 
 #include "contracts/Host.h"
 #include "platform/data/ClientDataSet.h"

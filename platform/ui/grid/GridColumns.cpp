@@ -1,4 +1,4 @@
-#include "platform/ui/GridColumns.h"
+#include "platform/ui/grid/GridColumns.h"
 
 #include "platform/data/DataSet.h"
 #include "platform/data/FieldNames.h"

@@ -1,8 +1,8 @@
-#include "shell/udm_GlobalData.h"
+#include "datamodules/udm_GlobalData.h"
 
 #include "contracts/Host.h"
+#include "datamodules/pas_Func.h"
 #include "platform/data/ClientDataSet.h"
-#include "shell/pas_Func.h"
 
 Tdm_GlobalData* dm_GlobalData = nullptr;
 

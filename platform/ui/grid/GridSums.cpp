@@ -1,4 +1,4 @@
-#include "platform/ui/GridSums.h"
+#include "platform/ui/grid/GridSums.h"
 
 #include "platform/data/DataSet.h"
 

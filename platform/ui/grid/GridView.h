@@ -2,7 +2,7 @@
 // The data area of a TDBGridEh: a table view whose current cell follows the dataset's cursor,
 // with an indicator column, row highlighting and the mouse and key gestures of multi-row
 // selection. What the gestures mean is the grid's business; the view only reports them.
-#include "platform/ui/GridHeader.h"
+#include "platform/ui/grid/GridHeader.h"
 
 #include <QTableView>
 #include <functional>

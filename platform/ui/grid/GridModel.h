@@ -4,7 +4,7 @@
 // per field while the grid has no columns of its own). It follows the dataset through a data
 // link and tells the grid when the cursor moves or the rows change.
 #include "platform/data/DataSet.h"
-#include "platform/ui/GridColumns.h"
+#include "platform/ui/grid/GridColumns.h"
 
 #include <QAbstractTableModel>
 #include <functional>

@@ -1,13 +1,13 @@
-#include "platform/ui/DBGridEh.h"
+#include "platform/ui/grid/DBGridEh.h"
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/FieldNames.h"
 #include "platform/text/Gbk.h"
-#include "platform/ui/GridFooter.h"
-#include "platform/ui/GridHeader.h"
-#include "platform/ui/GridModel.h"
-#include "platform/ui/GridPanel.h"
-#include "platform/ui/GridView.h"
+#include "platform/ui/grid/GridFooter.h"
+#include "platform/ui/grid/GridHeader.h"
+#include "platform/ui/grid/GridModel.h"
+#include "platform/ui/grid/GridPanel.h"
+#include "platform/ui/grid/GridView.h"
 
 #include <QApplication>
 #include <algorithm>

@@ -2,7 +2,7 @@
 // TPrintDBGridEh: the print settings of a grid (page margins, page header and footer). The
 // windows keep them with their grids; nothing prints here.
 #include "platform/rtl/Component.h"
-#include "platform/ui/DBGridEh.h"
+#include "platform/ui/grid/DBGridEh.h"
 
 #include <QPointer>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/ui/GridView.h"
+#include "platform/ui/grid/GridView.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,10 +1,10 @@
-#include "shell/udm_BasicData.h"
+#include "datamodules/udm_BasicData.h"
 
 #include "contracts/SocketConnection.h"
+#include "datamodules/ModuleSettings.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/text/Gbk.h"
-#include "shell/Library.h"
 
 #include <QtGlobal>
 

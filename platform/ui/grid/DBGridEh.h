@@ -5,10 +5,10 @@
 // ways. It reads rows on demand, so a million rows open and scroll at once.
 #include "platform/data/DataSet.h"
 #include "platform/ui/Controls.h"
-#include "platform/ui/GridColumns.h"
-#include "platform/ui/GridFont.h"
-#include "platform/ui/GridSelection.h"
-#include "platform/ui/GridSums.h"
+#include "platform/ui/grid/GridColumns.h"
+#include "platform/ui/grid/GridFont.h"
+#include "platform/ui/grid/GridSelection.h"
+#include "platform/ui/grid/GridSums.h"
 
 #include <QFlags>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "platform/ui/TestApplication.h"
+#include "tests/support/TestApplication.h"
 
 #include "platform/rtl/Exception.h"
 
@@ -20,8 +20,7 @@ void TTestApplication::HandleException(const std::exception& error) {
     if (dynamic_cast<const EAbort*>(&error)) {
         return;
     }
-    auto* ex = dynamic_cast<const Exception*>(&error);
-    Errors.push_back(ex ? ex->Message : std::string(error.what()));
+    Errors.push_back(error.what());
     if (OnException) {
         OnException(this, error);
     }

@@ -1,7 +1,7 @@
-#include "platform/ui/GridPanel.h"
+#include "platform/ui/grid/GridPanel.h"
 
-#include "platform/ui/GridFooter.h"
-#include "platform/ui/GridView.h"
+#include "platform/ui/grid/GridFooter.h"
+#include "platform/ui/grid/GridView.h"
 
 #include <QScrollBar>
 #include <QVBoxLayout>

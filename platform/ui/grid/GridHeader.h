@@ -1,7 +1,7 @@
 #pragma once
 // The title row of a TDBGridEh: multi-level titles painted over the header's sections, sort
 // markers in the columns' own cells, and clicks on those cells reported as title clicks.
-#include "platform/ui/GridTitles.h"
+#include "platform/ui/grid/GridTitles.h"
 
 #include <QHeaderView>
 

@@ -1,0 +1,14 @@
+#pragma once
+// The module's settings file and the property-storage manager over it, shared by the windows
+// from the library's load to its unload (shell/Library creates and frees the manager).
+#include <string>
+
+class TIniPropStorageManEh;
+
+// The property-storage manager of the module's settings file; no owner. nullptr outside load.
+extern TIniPropStorageManEh* IniStorageManager;
+
+// The settings file: the host executable's directory followed by /WindowsIni/Velmora.ini (in the
+// platform's separators), or, when no file can be made there, WindowsIni/Velmora.ini in the
+// user's configuration folder. The module does not create the directory.
+std::string SettingsFileName();

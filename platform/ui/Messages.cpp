@@ -1,0 +1,24 @@
+#include "platform/ui/Messages.h"
+
+#include "platform/rtl/Exception.h"
+#include "platform/ui/Controls.h"
+
+#include <QCoreApplication>
+
+std::intptr_t SendMessage(QObject* target, unsigned msg, std::intptr_t wParam,
+                          std::intptr_t lParam) {
+    if (!target) {
+        throw Exception("SendMessage: no target window");
+    }
+    TMessage m{msg, wParam, lParam, 0};
+    if (auto* control = dynamic_cast<TControl*>(target)) {
+        control->Dispatch(m);
+        return m.Result;
+    }
+    if (msg >= static_cast<unsigned>(QEvent::User) &&
+        msg <= static_cast<unsigned>(QEvent::MaxUser)) {
+        TMessageEvent event(m);
+        QCoreApplication::sendEvent(target, &event);
+    }
+    return m.Result;
+}
