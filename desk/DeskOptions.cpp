@@ -31,7 +31,8 @@ const char* const kUsage =
     "                      row commands on the window's main dataset (--save posts, then saves)\n"
     "  --close             close the window\n"
     "  --export PATH|-     the window's grid as CSV (UTF-8), '-' for standard output\n"
-    "  --screenshot PATH   the desk's main window as a PNG image\n";
+    "  --screenshot PATH   the desk's main window as a PNG image\n"
+    "  --wait              wait for a line on standard input before the next action\n";
 
 using Kind = TDeskAction::Kind;
 
@@ -47,7 +48,7 @@ const std::map<std::string, Kind>& plainActions() {
     static const std::map<std::string, Kind> actions = {
         {"--query", Kind::Query}, {"--new", Kind::New},   {"--edit", Kind::Edit},
         {"--post", Kind::Post},   {"--save", Kind::Save}, {"--cancel", Kind::Cancel},
-        {"--close", Kind::Close},
+        {"--close", Kind::Close}, {"--wait", Kind::Wait},
     };
     return actions;
 }

@@ -26,6 +26,7 @@ struct TDeskAction {
         Close,      // the active window
         Export,     // Path: the active window's grid as CSV, "-" for standard output
         Screenshot, // Path: the main window as PNG
+        Wait,       // until a line arrives on standard input (scripts that run two desks)
     };
     Kind Type = Kind::Open;
     std::string Name; // UTF-8, as given

@@ -4,8 +4,11 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
+#include "platform/ui/DBGridEh.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/GridColumns.h"
 #include "platform/ui/TypInfo.h"
+
 
 namespace desk {
 
@@ -47,6 +50,50 @@ bool post(TClientDataSetEx* dataSet) {
         return false;
     }
     return !editing(dataSet);
+}
+
+// The database reports a row that someone else changed or deleted since it was read with this
+// phrase (platform/db, UpdateSqlBuilder::ConflictMessage).
+bool isConflict(const Exception& e) {
+    return e.Message.find("changed or deleted by someone else") != std::string::npos;
+}
+
+// The rows the log changes or deletes, as the user knows them: the first two columns of the
+// window's grid on the dataset, with their titles and the values as loaded ("组编号 G01，组名称
+// 扫描一组"). GBK.
+std::string changedRows(QObject* window, TClientDataSetEx* dataSet) {
+    std::vector<const TColumnEh*> shown;
+    if (auto* form = dynamic_cast<TForm*>(window)) {
+        for (TDBGridEh* grid : form->findChildren<TDBGridEh*>()) {
+            if (!grid->DataSource() || grid->DataSource()->DataSet() != dataSet) {
+                continue;
+            }
+            TDBGridColumnsEh* columns = grid->Columns();
+            for (int i = 0; i < columns->Count() && shown.size() < 2; ++i) {
+                if (columns->Items(i)->Visible() && !columns->Items(i)->FieldName().empty() &&
+                    dataSet->FindField(columns->Items(i)->FieldName())) {
+                    shown.push_back(columns->Items(i));
+                }
+            }
+            break;
+        }
+    }
+    std::string rows;
+    for (const TUpdateRecord& record : dataSet->PendingUpdates()) {
+        if (record.kind == TUpdateRecord::Kind::Insert || shown.empty()) {
+            continue;
+        }
+        std::string row;
+        for (const TColumnEh* column : shown) {
+            const TField* field = dataSet->FindField(column->FieldName());
+            const auto index = static_cast<std::size_t>(field->Index());
+            const TValue value = index < record.original.size() ? record.original[index] : TValue{};
+            row += (row.empty() ? "" : gbk::fromUtf8("，")) + column->Title()->Caption() + " " +
+                   ValueToText(value, field->DataType());
+        }
+        rows += (rows.empty() ? "" : gbk::fromUtf8("；")) + row;
+    }
+    return rows;
 }
 
 } // namespace
@@ -154,6 +201,16 @@ TCommandOutcome SaveRows(QObject* window) {
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
+        if (isConflict(e)) {
+            const std::string rows = changedRows(window, dataSet);
+            throw Exception(
+                gbk::fromUtf8("保存失败：") +
+                (rows.empty() ? "" : gbk::fromUtf8("记录（") + rows + gbk::fromUtf8("）")) +
+                gbk::fromUtf8(
+                    "在您读取之后已被其他用户修改或删除，本次未保存任何修改。未保存的修改仍然"
+                    "保留在窗口中：请记下您的修改，关闭并重新打开窗口以读取最新数据，"
+                    "再重新录入修改并保存。"));
+        }
         throw Exception(gbk::fromUtf8("保存失败：") + e.Message +
                         gbk::fromUtf8("。未保存的修改仍然保留，改正后可再次保存。"));
     }
