@@ -497,7 +497,20 @@ TEST_F(GroupWindowTest, TheEmployeePickerStartsFromTheWholeStoredListAndCancelKe
     QPointer<Tfrm_EmployeeSelect> kept = frm_EmployeeSelect;
     ASSERT_TRUE(kept) << "kept for the window's life";
 
-    // OK replaces both memos. Marks of the previous showing are cleared first.
+    // Another row's showing starts from its own (empty) list: the earlier marks are gone.
+    w->cdsData->Cancel();
+    ASSERT_TRUE(w->cdsData->Locate("GROUP_CODE", {"P01"}));
+    w->cdsData->Edit();
+    host->App->AnswerModal(mrCancel, [&](TForm* picker) {
+        seen = Ticked(static_cast<Tfrm_EmployeeSelect*>(picker)->fcTreeView1);
+    });
+    w->btnEmployee->Click();
+    EXPECT_TRUE(seen.empty()) << "no stored codes, no marks";
+    w->cdsData->Cancel();
+
+    // OK replaces both memos.
+    ASSERT_TRUE(w->cdsData->Locate("GROUP_CODE", {"G01"}));
+    w->cdsData->Edit();
     host->App->AnswerModal(mrNone, [&](TForm* picker) {
         auto* p = static_cast<Tfrm_EmployeeSelect*>(picker);
         p->fcTreeView1->Items()->Item(1)->SetChecked(false); // 张三
@@ -515,6 +528,8 @@ TEST_F(GroupWindowTest, TheSitePickerStartsFromTheWholeStoredListAndLivesForOneC
     ASSERT_TRUE(w);
     ASSERT_TRUE(w->cdsData->Locate("GROUP_CODE", {"P01"}));
     w->cdsData->Edit();
+    int cursorWhileLoading = crDefault;
+    host->Main->OnTreeWanted = [&](const std::string&) { cursorWhileLoading = Screen->Cursor(); };
     std::vector<std::string> seen;
     host->App->AnswerModal(mrNone, [&](TForm* picker) {
         auto* p = static_cast<Tfrm_SiteSelect*>(picker);
@@ -526,6 +541,8 @@ TEST_F(GroupWindowTest, TheSitePickerStartsFromTheWholeStoredListAndLivesForOneC
     EXPECT_EQ(seen, (std::vector<std::string>{"甲一部", "乙站"}))
         << "both names stand in the second column";
     EXPECT_EQ(w->Memo3->Text(), "甲一部;乙站;") << "OK replaces the memo, in tree order";
+    EXPECT_EQ(cursorWhileLoading, host::kBusyCursor);
+    EXPECT_EQ(Screen->Cursor(), crDefault);
     EXPECT_EQ(frm_SiteSelect, nullptr);
     EXPECT_TRUE(w->edtRemark->Focused());
 }
