@@ -32,9 +32,13 @@ public:
     TSpeedButton* SpeedButton1;
     TClientDataSetEx* cdsdata; // the employee query
 
+    // The employee query: every column of the employees whose site is the login site (the host
+    // value "Site") or one directly below it.
+    static std::string BuildEmployeeSql();
     // Queries the employees of the login site and its direct subordinates and rebuilds the tree.
     // A failing query raises; the tree is then empty.
     void LoadEmployeeTree();
+    // Employee nodes are the children of the site nodes (a site's name never counts as a code).
     // Ticks the employee node of each code of List (an employee node matches a code when the text
     // between its last "(" and last ")" equals it). Codes without a node are skipped.
     void CheckEmployees(const TStringList& List, TfcTreeView* Tree);

@@ -1,6 +1,217 @@
 #include "pickers/ufrm_SiteSelect.h"
 
+#include "pickers/pas_PickerTree.h"
+#include "platform/text/Gbk.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/TreeView.h"
+#include "shell/pas_Func.h"
+
 Tfrm_SiteSelect* frm_SiteSelect = nullptr;
 std::string SelectedSiteNames;
 
-Tfrm_SiteSelect::Tfrm_SiteSelect(TComponent* owner) : TForm(owner) {}
+namespace {
+constexpr const char* kCaption = "站点选择";
+constexpr const char* kSiteKind = "站点";
+
+TButton* makeButton(Tfrm_SiteSelect* form, const char* name, const char* caption, int left) {
+    auto* button = new TButton(form);
+    button->SetName(name);
+    button->SetParent(form);
+    button->SetCaption(caption);
+    button->SetBounds(left, 399, 75, 25);
+    button->SetTabStop(false);
+    return button;
+}
+} // namespace
+
+Tfrm_SiteSelect::Tfrm_SiteSelect(TComponent* owner) : TForm(owner) {
+    SetName("frm_SiteSelect");
+    SetCaption(kCaption);
+    SetBorderStyle(bsSingle);
+    SetBorderIcons(biSystemMenu);
+    SetClientSize(372, 433);
+    Position = poDesktopCenter;
+    KeyPreview = true;
+    SetColor(clBtnFace);
+    Font()->SetName("宋体");
+    Font()->SetHeight(-12);
+    OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
+    OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
+    OnKeyDown = [this](TObject* Sender, unsigned short& Key, TShiftState Shift) {
+        FormKeyDown(Sender, Key, Shift);
+    };
+
+    Panel1 = new TPanel(this);
+    Panel1->SetName("Panel1");
+    Panel1->SetParent(this);
+    Panel1->SetAlign(alTop);
+    Panel1->SetHeight(361);
+    Panel1->SetBevelOuter(bvNone);
+    Panel1->SetBorderWidth(10);
+
+    fcTreeView1 = new TfcTreeView(this);
+    fcTreeView1->SetName("fcTreeView1");
+    fcTreeView1->SetParent(Panel1);
+    fcTreeView1->SetAlign(alClient);
+    fcTreeView1->SetTabStop(true);
+    fcTreeView1->SetOptions(TfcTreeViewOptions{tvoHideSelection, tvoShowButtons, tvoShowLines,
+                                               tvoShowRoot, tvoToolTips});
+    fcTreeView1->SetIndent(19);
+    fcTreeView1->Font()->SetName("MS Sans Serif");
+    fcTreeView1->Font()->SetHeight(-11);
+    fcTreeView1->OnToggleCheckbox = [this](TfcTreeView* TreeView, TfcTreeNode* Node) {
+        fcTreeView1ToggleCheckbox(TreeView, Node);
+    };
+
+    Bevel1 = new TBevel(this);
+    Bevel1->SetName("Bevel1");
+    Bevel1->SetParent(this);
+    Bevel1->SetShape(bsTopLine);
+    Bevel1->SetBounds(9, 392, 354, 2);
+
+    Button1 = makeButton(this, "Button1", "选 择(&S)", 207);
+    Button1->OnClick = [this](TObject* Sender) { Button1Click(Sender); };
+    Button2 = makeButton(this, "Button2", "清 空(&C)", 288);
+    Button2->OnClick = [this](TObject* Sender) { Button2Click(Sender); };
+    Button3 = makeButton(this, "Button3", "反 选(&I)", 127);
+    Button3->OnClick = [this](TObject* Sender) { Button3Click(Sender); };
+    Button4 = makeButton(this, "Button4", "全 选(&A)", 47);
+    Button4->OnClick = [this](TObject* Sender) { Button4Click(Sender); };
+
+    SpeedButton1 = new TSpeedButton(this);
+    SpeedButton1->SetName("SpeedButton1");
+    SpeedButton1->SetParent(this);
+    SpeedButton1->SetFlat(true);
+    SpeedButton1->SetCaption("展开");
+    SpeedButton1->SetBounds(9, 399, 30, 25);
+    SpeedButton1->OnClick = [this](TObject* Sender) { SpeedButton1Click(Sender); };
+
+    CheckBox1 = new TCheckBox(this);
+    CheckBox1->SetName("CheckBox1");
+    CheckBox1->SetParent(this);
+    CheckBox1->SetCaption("包括下属网点");
+    CheckBox1->SetBounds(9, 366, 97, 17);
+    CheckBox1->SetChecked(true);
+
+    Label1 = new TLabel(this);
+    Label1->SetName("Label1");
+    Label1->SetParent(this);
+    Label1->SetCaption("站点定位");
+    Label1->SetLeft(155);
+    Label1->SetTop(368);
+
+    Edit1 = new TEdit(this);
+    Edit1->SetName("Edit1");
+    Edit1->SetParent(this);
+    Edit1->SetBounds(208, 365, 144, 21);
+    Edit1->SetTabStop(false);
+    Edit1->OnKeyDown = [this](TObject* Sender, unsigned short& Key, TShiftState Shift) {
+        Edit1KeyDown(Sender, Key, Shift);
+    };
+}
+
+void Tfrm_SiteSelect::LoadSiteTree(const std::string& TreeName) {
+    TfcTreeNodes* source = GetGlobalTreeNodes(TreeName);
+    TfcTreeNodes* nodes = fcTreeView1->Items();
+    TTreeUpdate update(nodes);
+    nodes->Assign(source);
+    // Marks of the host's own tree are not this dialog's selection: only the caller's
+    // pre-selection may tick anything.
+    ClearAllMarks(fcTreeView1);
+}
+
+void Tfrm_SiteSelect::FormCreate(TObject* Sender) {
+    (void)Sender;
+    SelectedSiteNames.clear();
+}
+
+void Tfrm_SiteSelect::FormClose(TObject* Sender, TCloseAction& Action) {
+    (void)Sender, (void)Action;
+    if (gbk::byteLength(SelectedSiteNames) > kMaxListBytes) {
+        SelectedSiteNames.clear();
+    }
+}
+
+void Tfrm_SiteSelect::FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift) {
+    (void)Sender, (void)Shift;
+    if (Key == VK_ESCAPE) {
+        Close();
+    }
+}
+
+void Tfrm_SiteSelect::fcTreeView1ToggleCheckbox(TfcTreeView* TreeView, TfcTreeNode* Node) {
+    if (BulkGuardSet(TreeView) || !CheckBox1->Checked()) {
+        return;
+    }
+    CascadeCheck(Node);
+}
+
+void Tfrm_SiteSelect::Button1Click(TObject* Sender) {
+    (void)Sender;
+    SelectedSiteNames.clear();
+    TfcTreeNodes* nodes = fcTreeView1->Items();
+    for (int i = 0; i < nodes->Count(); ++i) {
+        const TfcTreeNode* node = nodes->Item(i);
+        if (node->Checked() && node->StringData == kSiteKind) {
+            SelectedSiteNames += node->Text() + ";";
+        }
+    }
+    if (gbk::byteLength(SelectedSiteNames) > kMaxListBytes) {
+        // The too-long text stays until the dialog closes (FormClose empties it).
+        Application->MessageBox(kListTooLongText, kCaption, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    SetModalResult(mrOk);
+}
+
+void Tfrm_SiteSelect::Button2Click(TObject* Sender) {
+    (void)Sender;
+    Close();
+}
+
+void Tfrm_SiteSelect::Button3Click(TObject* Sender) {
+    (void)Sender;
+    InvertAllNodes(fcTreeView1);
+}
+
+void Tfrm_SiteSelect::Button4Click(TObject* Sender) {
+    (void)Sender;
+    TickAllNodes(fcTreeView1);
+}
+
+void Tfrm_SiteSelect::SpeedButton1Click(TObject* Sender) {
+    (void)Sender;
+    ExpandOrCollapseAll(fcTreeView1, SpeedButton1);
+}
+
+void Tfrm_SiteSelect::Edit1KeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift) {
+    (void)Sender, (void)Shift;
+    TfcTreeNodes* nodes = fcTreeView1->Items();
+    if (Key != VK_RETURN || nodes->Count() == 0) {
+        return;
+    }
+    const std::string name = TrimBlanks(Edit1->Text());
+    if (name.empty()) {
+        return;
+    }
+    auto selectedIsNamed = [&] {
+        const TfcTreeNode* selected = fcTreeView1->Selected();
+        return selected && selected->Text() == name;
+    };
+    if (!selectedIsNamed()) {
+        for (int i = 0; i < nodes->Count(); ++i) {
+            TfcTreeNode* node = nodes->Item(i);
+            if (node->StringData == kSiteKind && node->Text() == name) {
+                fcTreeView1->SetSelected(node);
+                break;
+            }
+        }
+    }
+    if (!selectedIsNamed()) {
+        Edit1->SelectAll();
+        Application->MessageBox("详细：站点\"" + name + "\"不存在树形列表中！", kCaption,
+                                MB_OK | MB_ICONWARNING);
+        return;
+    }
+    fcTreeView1->SetFocus();
+}
