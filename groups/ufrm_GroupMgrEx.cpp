@@ -279,6 +279,17 @@ Tfrm_GroupMgrEx::Tfrm_GroupMgrEx(TComponent* owner) : Tfrm_BasicBoot(owner) {
     OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
 }
 
+Tfrm_GroupMgrEx::~Tfrm_GroupMgrEx() {
+    if (frm_EmployeeSelect) {
+        frm_EmployeeSelect->Free();
+        frm_EmployeeSelect = nullptr;
+    }
+    if (frm_SiteSelect) {
+        frm_SiteSelect->Free();
+        frm_SiteSelect = nullptr;
+    }
+}
+
 void Tfrm_GroupMgrEx::FormCreate(TObject* Sender) {
     Tfrm_BasicBoot::FormCreate(Sender);
     GetGlobalValue(host::kSiteValue, LoginSite);

@@ -33,6 +33,9 @@ class Tfrm_GroupMgrEx : public Tfrm_BasicBoot {
     Q_OBJECT
 public:
     explicit Tfrm_GroupMgrEx(TComponent* owner = nullptr);
+    // A window freed without being closed (the library going) takes its pickers along: they
+    // belong to the application object, which outlives the module's code.
+    ~Tfrm_GroupMgrEx() override;
 
     TPanel* pnl1;
     TWorkPanel* WorkPanel1;

@@ -581,7 +581,7 @@ TEST_F(GroupWindowTest, ClosingReleasesThePickersAlsoWhenTheCloseIsRefused) {
     w->Close();
     EXPECT_EQ(WindowInstance("frm_GroupMgrEx"), w) << "the user kept the window";
     EXPECT_EQ(frm_EmployeeSelect, nullptr);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(picker.isNull()) << "released";
 
     // Used again, it is made again.
