@@ -105,6 +105,16 @@ TEST(GroupBatch, AGroupAddedInBatchModeIsStoredAndPricedByTheScanReport) {
         codes += Text(r[1]) + ";";
     }
 
+    // Nobody answers a picker in batch mode: both close with Cancel and change nothing.
+    const TDeskRun picked =
+        RunDesk(home, url, site,
+                {"--open", "frm_GroupMgrEx000", "--click", "btnEmployee", "--edit", "--click",
+                 "btnEmployee", "--click", "btnSite", "--cancel"});
+    EXPECT_EQ(picked.Status, 0) << picked.Err;
+    EXPECT_EQ(picked.Err, "[员工选择] closed with Cancel: no one answers a dialog in batch mode\n"
+                          "[站点选择] closed with Cancel: no one answers a dialog in batch mode\n")
+        << "the click while browsing opens nothing";
+
     // A platform group without sites: refused by its row check, nothing stored.
     const TDeskRun refused =
         RunDesk(home, url, site,
