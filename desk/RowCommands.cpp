@@ -9,7 +9,6 @@
 #include "platform/ui/GridColumns.h"
 #include "platform/ui/TypInfo.h"
 
-
 namespace desk {
 
 namespace {
