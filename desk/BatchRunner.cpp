@@ -323,6 +323,13 @@ void TBatchRunner::RunAction(const TDeskAction& action) {
     case Kind::Screenshot:
         Screenshot(action.Name);
         return;
+    case Kind::Wait: {
+        // Another process decides when this run goes on; the end of input lets it go on too.
+        app_.Note("--wait: waiting for a line on standard input");
+        std::string line;
+        std::getline(std::cin, line);
+        return;
+    }
     default:
         break;
     }
@@ -387,6 +394,7 @@ void TBatchRunner::RunAction(const TDeskAction& action) {
         return;
     case Kind::Open:
     case Kind::Screenshot:
+    case Kind::Wait:
         return;
     }
 }

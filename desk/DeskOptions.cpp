@@ -34,6 +34,7 @@ const char* const kUsage =
     "  --pdf 路径          把窗口的表格打印为 PDF 文件\n"
     "  --chart 路径        把窗口表格的图表保存为 PNG 图片\n"
     "  --screenshot 路径   把桌面主窗口保存为 PNG 图片\n"
+    "  --wait              等标准输入送来一行后再做下一个动作\n"
     "\n"
     "退出状态：0 完成；1 出错；2 命令行有误；3 窗口的检查拒绝了某个动作（警告框）\n";
 
@@ -52,7 +53,7 @@ const std::map<std::string, Kind>& plainActions() {
     static const std::map<std::string, Kind> actions = {
         {"--query", Kind::Query}, {"--new", Kind::New},   {"--edit", Kind::Edit},
         {"--post", Kind::Post},   {"--save", Kind::Save}, {"--cancel", Kind::Cancel},
-        {"--close", Kind::Close},
+        {"--close", Kind::Close}, {"--wait", Kind::Wait},
     };
     return actions;
 }

@@ -28,6 +28,7 @@ struct TDeskAction {
         Screenshot, // Path: the main window as PNG
         Pdf,        // Path: the active window's grid printed to PDF
         Chart,      // Path: the chart of the active window's grid as PNG
+        Wait,       // until a line arrives on standard input (scripts that run two desks)
     };
     Kind Type = Kind::Open;
     std::string Name; // UTF-8, as given

@@ -5,7 +5,9 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
+#include "platform/ui/grid/DBGridEh.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/grid/GridColumns.h"
 #include "platform/ui/TypInfo.h"
 
 namespace desk {
@@ -50,21 +52,63 @@ bool post(TClientDataSetEx* dataSet) {
     return !editing(dataSet);
 }
 
+bool isConflict(const Exception& error) {
+    const auto* database = dynamic_cast<const db::DatabaseError*>(&error);
+    return database && database->Kind() == db::DatabaseErrorKind::UpdateConflict;
+}
+
 // What the user can do after a failed save, by what the database said. The changes are still in
 // the window in every case.
 std::string saveAdvice(const Exception& error) {
     const auto* database = dynamic_cast<const db::DatabaseError*>(&error);
     switch (database ? database->Kind() : db::DatabaseErrorKind::StatementRejected) {
-    case db::DatabaseErrorKind::UpdateConflict:
-        return "。未保存的修改仍然保留；这条记录已被别人修改或删除，请刷新数据后重新修改。";
     case db::DatabaseErrorKind::DuplicateKey:
         return "。未保存的修改仍然保留；编号与已有的记录重复，改正后可再次保存。";
     case db::DatabaseErrorKind::ConnectionLost:
         return "。未保存的修改仍然保留，与数据库的连接恢复后可再次保存。";
+    case db::DatabaseErrorKind::UpdateConflict: // told by the caller, with the rows
     case db::DatabaseErrorKind::StatementRejected:
         break;
     }
     return "。未保存的修改仍然保留，改正后可再次保存。";
+}
+
+// The rows the log changes or deletes, as the user knows them: the first two columns of the
+// window's grid on the dataset, with their titles and the values as loaded ("组编号 G01，组名称
+// 扫描一组"). GBK.
+std::string changedRows(QObject* window, TClientDataSetEx* dataSet) {
+    std::vector<const TColumnEh*> shown;
+    if (auto* form = dynamic_cast<TForm*>(window)) {
+        for (TDBGridEh* grid : form->findChildren<TDBGridEh*>()) {
+            if (!grid->DataSource() || grid->DataSource()->DataSet() != dataSet) {
+                continue;
+            }
+            TDBGridColumnsEh* columns = grid->Columns();
+            for (int i = 0; i < columns->Count() && shown.size() < 2; ++i) {
+                if (columns->Items(i)->Visible() && !columns->Items(i)->FieldName().empty() &&
+                    dataSet->FindField(columns->Items(i)->FieldName())) {
+                    shown.push_back(columns->Items(i));
+                }
+            }
+            break;
+        }
+    }
+    std::string rows;
+    for (const TUpdateRecord& record : dataSet->PendingUpdates()) {
+        if (record.kind == TUpdateRecord::Kind::Insert || shown.empty()) {
+            continue;
+        }
+        std::string row;
+        for (const TColumnEh* column : shown) {
+            const TField* field = dataSet->FindField(column->FieldName());
+            const auto index = static_cast<std::size_t>(field->Index());
+            const TValue value = index < record.original.size() ? record.original[index] : TValue{};
+            row += (row.empty() ? "" : gbk::fromUtf8("，")) + column->Title()->Caption() + " " +
+                   ValueToText(value, field->DataType());
+        }
+        rows += (rows.empty() ? "" : gbk::fromUtf8("；")) + row;
+    }
+    return rows;
 }
 
 } // namespace
@@ -172,6 +216,16 @@ TCommandOutcome SaveRows(QObject* window) {
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
+        if (isConflict(e)) {
+            const std::string rows = changedRows(window, dataSet);
+            throw Exception(
+                gbk::fromUtf8("保存失败：") +
+                (rows.empty() ? "" : gbk::fromUtf8("记录（") + rows + gbk::fromUtf8("）")) +
+                gbk::fromUtf8(
+                    "在您读取之后已被其他用户修改或删除，本次未保存任何修改。未保存的修改仍然"
+                    "保留在窗口中：请记下您的修改，关闭并重新打开窗口以读取最新数据，"
+                    "再重新录入修改并保存。"));
+        }
         throw Exception(gbk::fromUtf8("保存失败：") + e.Message + gbk::fromUtf8(saveAdvice(e)));
     }
     return {};

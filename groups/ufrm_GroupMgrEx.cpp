@@ -1,16 +1,531 @@
 #include "groups/ufrm_GroupMgrEx.h"
 
+#include "contracts/Host.h"
+#include "framework/frame_DataView.h"
+#include "framework/frame_Panel.h"
+#include "framework/pas_FuncCommon.h"
+#include "pickers/ufrm_EmployeeSelect.h"
+#include "pickers/ufrm_SiteSelect.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSet.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Exception.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/DBCtrlsEh.h"
+#include "platform/ui/grid/DBGridEh.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/TreeView.h"
+#include "platform/ui/WinApi.h"
+#include "shell/WindowDispatch.h"
+#include "datamodules/pas_Func.h"
 
 #include <cstddef>
+
+namespace {
+
+[[maybe_unused]] const bool registered = RegisterWindowClass<Tfrm_GroupMgrEx>();
+
+const char* const kScanGroup = "扫描组";
+const char* const kPlatformGroup = "站台组";
+const char* const kFollowCarGroup = "跟车组";
+
+constexpr int kListMaxLength = 12000;
+constexpr int kListChunkLength = 4000;
+constexpr unsigned short kEnter = 13;
+
+// The three columns in which one list is stored.
+struct TListColumns {
+    const char* First;
+    const char* Second;
+    const char* Third;
+};
+constexpr TListColumns kNameColumns{"EMPLOYEE_NAME", "EMPLOYEE_NAME1", "EMPLOYEE_NAME2"};
+constexpr TListColumns kCodeColumns{"PERSONNEL", "PERSONNEL1", "PERSONNEL2"};
+constexpr TListColumns kSiteColumns{"SITE_NAMES", "SITE_NAMES1", "SITE_NAMES2"};
+
+// Blanks and control characters off both ends.
+std::string Trimmed(const std::string& text) {
+    std::size_t from = 0;
+    std::size_t to = text.size();
+    while (from < to && static_cast<unsigned char>(text[from]) <= ' ') {
+        ++from;
+    }
+    while (to > from && static_cast<unsigned char>(text[to - 1]) <= ' ') {
+        --to;
+    }
+    return text.substr(from, to - from);
+}
+
+// The items of a stored list: ";" ends an item, and so do blanks and line breaks (the stored
+// form ends with CR LF); empty items are dropped.
+void SplitListItems(const std::string& list, TStringList& items) {
+    items.Clear();
+    std::string item;
+    for (const char c : list) {
+        if (c == ';' || static_cast<unsigned char>(c) <= ' ') {
+            if (!item.empty()) {
+                items.Add(item);
+            }
+            item.clear();
+        } else {
+            item += c;
+        }
+    }
+    if (!item.empty()) {
+        items.Add(item);
+    }
+}
+
+TLabel* newLabel(TComponent* owner, TWinControl* parent, const char* name,
+                 const std::string& caption, int left, int top) {
+    auto* label = new TLabel(owner);
+    label->SetName(name);
+    label->SetParent(parent);
+    label->SetCaption(caption);
+    label->SetBounds(left, top, label->Width(), label->Height());
+    return label;
+}
+
+template <class T>
+T* newControl(TComponent* owner, TWinControl* parent, const char* name, int left, int top,
+              int width, int height = 21) {
+    auto* control = new T(owner);
+    control->SetName(name);
+    control->SetParent(parent);
+    control->SetBounds(left, top, width, height);
+    return control;
+}
+
+template <class T> void bind(T* control, TDataSource* source, const char* field) {
+    control->SetDataSource(source);
+    control->SetDataField(field);
+}
+
+TMemo* newMemo(TComponent* owner, TWinControl* parent, const char* name, int left, int top,
+               int width) {
+    auto* memo = newControl<TMemo>(owner, parent, name, left, top, width, 40);
+    memo->SetScrollBars(ssVertical);
+    return memo;
+}
+
+TButton* newPickerButton(TComponent* owner, TWinControl* parent, const char* name, int left,
+                         int top) {
+    auto* button = newControl<TButton>(owner, parent, name, left, top, 23, 20);
+    button->SetCaption("...");
+    button->SetTabStop(false);
+    return button;
+}
+
+// The host's busy cursor until the picker is ready, the default one afterwards in any case.
+class TBusyCursor {
+public:
+    TBusyCursor() { Set(host::kBusyCursor); }
+    ~TBusyCursor() { Set(crDefault); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+    static void Set(int cursor) {
+        if (Screen) {
+            Screen->SetCursor(cursor);
+        }
+    }
+};
+
+} // namespace
 
 Tfrm_GroupMgrEx::Tfrm_GroupMgrEx(TComponent* owner) : Tfrm_BasicBoot(owner) {
     SetName("frm_GroupMgrEx");
     SetCaption("员工班组维护");
     SetBounds(Left(), Top(), 711, 516);
+
+    cdsData = new TClientDataSetEx(this);
+    cdsData->SetName("cdsData");
+    cdsData->AfterInsert = [this](TDataSet* DataSet) { cdsDataAfterInsert(DataSet); };
+    cdsData->BeforePost = [this](TDataSet* DataSet) { cdsDataBeforePost(DataSet); };
+    cdsEMP = new TClientDataSetEx(this);
+    cdsEMP->SetName("cdsEMP");
+    dsEMP = new TDataSource(this);
+    dsEMP->SetName("dsEMP");
+    dsEMP->SetDataSet(cdsEMP);
+
+    pnl1 = new TPanel(this);
+    pnl1->SetName("pnl1");
+    pnl1->SetParent(this);
+    pnl1->SetAlign(alTop);
+    pnl1->SetHeight(255);
+    pnl1->SetBevelInner(bvRaised);
+    pnl1->SetBevelOuter(bvLowered);
+
+    WorkPanel1 = new TWorkPanel(this);
+    WorkPanel1->SetName("WorkPanel1");
+    WorkPanel1->SetParent(pnl1);
+    WorkPanel1->SetLeft(2);
+    WorkPanel1->SetTop(2);
+
+    dtvw1 = new TDataView(this);
+    dtvw1->SetName("dtvw1");
+    dtvw1->SetParent(this);
+    dtvw1->SetAlign(alClient);
+    TDataSource* ds = dtvw1->DS;
+    ds->SetDataSet(cdsData);
+
+    // Three columns of controls, each with its label to the left.
+    constexpr int kCol1 = 63;
+    constexpr int kCol2 = 261;
+    constexpr int kCol3 = 449;
+    constexpr int kWidth = 121;
+    lbl1 = newLabel(this, pnl1, "lbl1", "组编号", kCol1 - 48, 16);
+    edtGroupCode = newControl<TDBEdit>(this, pnl1, "edtGroupCode", kCol1, 12, kWidth);
+    bind(edtGroupCode, ds, "GROUP_CODE");
+    lbl2 = newLabel(this, pnl1, "lbl2", "组名称", kCol2 - 48, 16);
+    edtGroupName = newControl<TDBEditEh>(this, pnl1, "edtGroupName", kCol2, 12, kWidth);
+    bind(edtGroupName, ds, "GROUP_NAME");
+    lbl3 = newLabel(this, pnl1, "lbl3", "组类型", kCol3 - 48, 16);
+    cboGroupType = newControl<TDBComboBoxEh>(this, pnl1, "cboGroupType", kCol3, 12, kWidth);
+    cboGroupType->Items()->SetText(std::string(kScanGroup) + "\r\n" + kPlatformGroup + "\r\n" +
+                                   kFollowCarGroup);
+    cboGroupType->KeyItems()->Assign(*cboGroupType->Items());
+    bind(cboGroupType, ds, "GROUP_TYPE");
+
+    lbl5 = newLabel(this, pnl1, "lbl5", "发件单价", kCol1 - 60, 40);
+    edtSendMoney = newControl<TDBNumberEditEh>(this, pnl1, "edtSendMoney", kCol1, 36, kWidth);
+    edtSendMoney->EditButton()->SetStyle(ebsPlusEh);
+    edtSendMoney->EditButton()->SetVisible(true);
+    bind(edtSendMoney, ds, "SEND_CONFIRM_MONEY");
+    lbl6 = newLabel(this, pnl1, "lbl6", "到件单价", kCol2 - 60, 40);
+    edtArriveMoeny = newControl<TDBNumberEditEh>(this, pnl1, "edtArriveMoeny", kCol2, 36, kWidth);
+    edtArriveMoeny->EditButton()->SetStyle(ebsPlusEh);
+    edtArriveMoeny->EditButton()->SetVisible(true);
+    bind(edtArriveMoeny, ds, "ARRIVE_MONEY");
+    lbl7 = newLabel(this, pnl1, "lbl7", "司机", kCol3 - 36, 40);
+    edtDriver = newControl<TDBLookupComboboxEh>(this, pnl1, "edtDriver", kCol3, 36, kWidth);
+    edtDriver->SetStyle(csDropDownEh);
+    edtDriver->EditButton()->SetStyle(ebsEllipsisEh);
+    edtDriver->EditButton()->SetVisible(true);
+    edtDriver->KeyField = "EMPLOYEE_NAME";
+    edtDriver->ListField = "EMPLOYEE_NAME";
+    edtDriver->IndexField = "EMPLOYEE_CODE";
+    edtDriver->DropDownBox.Columns = {{"EMPLOYEE_CODE", "员工编号", 100},
+                                      {"EMPLOYEE_NAME", "员工名称", 100},
+                                      {"OWNER_SITE", "所属网点", 100},
+                                      {"DEPT_NAME", "部门", 100}};
+    edtDriver->SetListSource(dsEMP);
+    bind(edtDriver, ds, "DRIVER");
+
+    lbl11 = newLabel(this, pnl1, "lbl11", "车牌号", kCol1 - 48, 64);
+    edtCarNumber = newControl<TDBEdit>(this, pnl1, "edtCarNumber", kCol1, 60, kWidth);
+    bind(edtCarNumber, ds, "CAR_NUMBER");
+    Label13 = newLabel(this, pnl1, "Label13", "班次", kCol2 - 36, 64);
+    DBComboBoxEh5 = newControl<TDBComboBoxEh>(this, pnl1, "DBComboBoxEh5", kCol2, 60, kWidth);
+    DBComboBoxEh5->Items()->SetText("全部\r\n午班\r\n晚班");
+    DBComboBoxEh5->KeyItems()->Assign(*DBComboBoxEh5->Items());
+    bind(DBComboBoxEh5, ds, "CLASS_TYPE");
+
+    lbl4 = newLabel(this, pnl1, "lbl4", "组员名称", kCol1 - 60, 88);
+    Memo1 = newMemo(this, pnl1, "Memo1", kCol1, 84, 504);
+    lbl8 = newLabel(this, pnl1, "lbl8", "组员编号", kCol1 - 60, 133);
+    Memo2 = newMemo(this, pnl1, "Memo2", kCol1, 129, 481);
+    btnEmployee = newPickerButton(this, pnl1, "btnEmployee", kCol1 + 481, 129);
+    lbl9 = newLabel(this, pnl1, "lbl9", "负责网点", kCol1 - 60, 178);
+    Memo3 = newMemo(this, pnl1, "Memo3", kCol1, 174, 481);
+    btnSite = newPickerButton(this, pnl1, "btnSite", kCol1 + 481, 174);
+    lbl10 = newLabel(this, pnl1, "lbl10", "备注", kCol1 - 36, 223);
+    edtRemark = newControl<TDBEditEh>(this, pnl1, "edtRemark", kCol1, 219, 509);
+    bind(edtRemark, ds, "REMARK");
+
+    int order = 0;
+    for (TControl* control : std::initializer_list<TControl*>{
+             WorkPanel1, edtGroupCode, edtGroupName, cboGroupType, edtSendMoney, edtArriveMoeny,
+             edtDriver, edtCarNumber, DBComboBoxEh5, edtRemark, Memo1, Memo2, Memo3}) {
+        control->SetTabOrder(order++);
+    }
+
+    // The grid shows the first column of each list only.
+    struct TGridColumn {
+        const char* Field;
+        const char* Title;
+        int Width; // 0: the grid's default
+    };
+    const TGridColumn columns[] = {
+        {"GROUP_CODE", "组编号", 60},           {"GROUP_NAME", "组名称", 80},
+        {"GROUP_TYPE", "组类型", 60},           {"DRIVER", "司机", 0},
+        {"CAR_NUMBER", "车牌号", 60},           {"CLASS_TYPE", "班次", 80},
+        {"SEND_CONFIRM_MONEY", "发件单价", 60}, {"ARRIVE_MONEY", "到件单价", 55},
+        {"PERSONNEL", "组员编号", 200},         {"EMPLOYEE_NAME", "组员名称", 200},
+        {"SITE_NAMES", "负责网点", 200},        {"REMARK", "备注", 100},
+    };
+    for (const TGridColumn& c : columns) {
+        TColumnEh* column = dtvw1->DataViewGrid->Columns()->Add();
+        column->SetFieldName(c.Field);
+        column->Title()->SetCaption(c.Title);
+        if (c.Width > 0) {
+            column->SetWidth(c.Width);
+        }
+    }
+
+    ds->OnStateChange = [this](TDataSource* Sender) { dtvw1DSStateChange(Sender); };
+    ds->OnDataChange = [this](TDataSource* Sender, TField* Field) {
+        dtvw1DSDataChange(Sender, Field);
+    };
+    // Qt calls these: an error ends in the application's error display.
+    btnEmployee->OnClick = [this](TObject* Sender) {
+        RunGuarded([&] { btnEmployeeClick(Sender); });
+    };
+    btnSite->OnClick = [this](TObject* Sender) { RunGuarded([&] { btnSiteClick(Sender); }); };
+    edtRemark->OnKeyDown = [this](TObject* Sender, unsigned short& Key, TShiftState Shift) {
+        RunGuarded([&] { edtRemarkKeyDown(Sender, Key, Shift); });
+    };
+    OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
+    OnShow = [this](TObject* Sender) { FormShow(Sender); };
+    OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
+}
+
+Tfrm_GroupMgrEx::~Tfrm_GroupMgrEx() {
+    if (frm_EmployeeSelect) {
+        frm_EmployeeSelect->Free();
+        frm_EmployeeSelect = nullptr;
+    }
+    if (frm_SiteSelect) {
+        frm_SiteSelect->Free();
+        frm_SiteSelect = nullptr;
+    }
+}
+
+void Tfrm_GroupMgrEx::FormCreate(TObject* Sender) {
+    Tfrm_BasicBoot::FormCreate(Sender);
+    GetGlobalValue(host::kSiteValue, LoginSite);
+    cdsData->Close();
+    cdsData->CommandText =
+        "Select * from  TAB_EMPLOYEE_GROUP t where t.OWNER_SITE=" + QuotedSql(LoginSite);
+    cdsData->Open();
+    cdsEMP->SetData(GetGlobalCds(host::kLoginSiteEmployeeOwner)->Data());
+}
+
+void Tfrm_GroupMgrEx::FormShow(TObject* Sender) {
+    (void)Sender;
+    SetMainControls(dtvw1, cdsData, nullptr, 0);
+}
+
+void Tfrm_GroupMgrEx::FormClose(TObject* Sender, TCloseAction& Action) {
+    Tfrm_Basic::FormClose(Sender, Action);
+    if (frm_EmployeeSelect) {
+        frm_EmployeeSelect->Release();
+        frm_EmployeeSelect = nullptr;
+    }
+    if (frm_SiteSelect) {
+        frm_SiteSelect->Release();
+        frm_SiteSelect = nullptr;
+    }
+}
+
+bool Tfrm_GroupMgrEx::RowEditing() const {
+    const TDataSetState state = cdsData->State();
+    return state == TDataSetState::dsEdit || state == TDataSetState::dsInsert ||
+           state == TDataSetState::dsSetKey;
+}
+
+bool Tfrm_GroupMgrEx::PickersEnabled() const {
+    return !edtGroupCode->ReadOnly() && RowEditing();
+}
+
+void Tfrm_GroupMgrEx::dtvw1DSStateChange(TObject* Sender) {
+    dtvw1->DSStateChange(Sender);
+    const bool editing = RowEditing();
+    if (edtGroupCode->ReadOnly() == !editing) {
+        return;
+    }
+    const bool readOnly = !editing;
+    edtGroupCode->SetReadOnly(readOnly);
+    edtGroupName->SetReadOnly(readOnly);
+    cboGroupType->SetReadOnly(readOnly);
+    edtSendMoney->SetReadOnly(readOnly);
+    edtArriveMoeny->SetReadOnly(readOnly);
+    DBComboBoxEh5->SetReadOnly(readOnly);
+    Memo1->SetReadOnly(readOnly);
+    Memo2->SetReadOnly(readOnly);
+    Memo3->SetReadOnly(readOnly);
+    edtRemark->SetReadOnly(readOnly);
+}
+
+void Tfrm_GroupMgrEx::dtvw1DSDataChange(TObject* Sender, TField* Field) {
+    (void)Sender;
+    (void)Field;
+    const TDataSetState state = cdsData->State();
+    if (!cdsData->Active() || cdsData->IsEmpty() || state == TDataSetState::dsEdit ||
+        state == TDataSetState::dsInsert) {
+        return;
+    }
+    GetNotice(Memo1, cdsData, kNameColumns.First, kNameColumns.Second, kNameColumns.Third);
+    GetNotice(Memo2, cdsData, kCodeColumns.First, kCodeColumns.Second, kCodeColumns.Third);
+    GetNotice(Memo3, cdsData, kSiteColumns.First, kSiteColumns.Second, kSiteColumns.Third);
+}
+
+void Tfrm_GroupMgrEx::cdsDataAfterInsert(TDataSet* DataSet) {
+    (void)DataSet;
+    Memo1->SetText("");
+    Memo2->SetText("");
+    Memo3->SetText("");
+    cdsData->FieldByName("OWNER_SITE")->SetAsString(LoginSite);
+    edtGroupCode->SetFocus();
+}
+
+void Tfrm_GroupMgrEx::StoreList(TMemo* Memo, const char* Field1, const char* Field2,
+                                const char* Field3) {
+    std::string part1;
+    std::string part2;
+    std::string part3;
+    if (!CheckNotice(Memo, part1, part2, part3, kListMaxLength, kListChunkLength)) {
+        Memo->SetFocus();
+        Abort();
+    }
+    cdsData->FieldByName(Field1)->SetAsString(part1);
+    cdsData->FieldByName(Field2)->SetAsString(part2);
+    cdsData->FieldByName(Field3)->SetAsString(part3);
+}
+
+void Tfrm_GroupMgrEx::cdsDataBeforePost(TDataSet* DataSet) {
+    (void)DataSet;
+    StoreList(Memo1, kNameColumns.First, kNameColumns.Second, kNameColumns.Third);
+    StoreList(Memo2, kCodeColumns.First, kCodeColumns.Second, kCodeColumns.Third);
+    StoreList(Memo3, kSiteColumns.First, kSiteColumns.Second, kSiteColumns.Third);
+    CheckGroupInput();
+}
+
+void Tfrm_GroupMgrEx::Warn(const std::string& text, TWinControl* focus) {
+    Application->MessageBox(text, Caption(), MB_OK | MB_ICONWARNING);
+    focus->SetFocus();
+    Abort();
+}
+
+bool Tfrm_GroupMgrEx::CheckGroupInput() {
+    struct TCheck {
+        const char* Type; // nullptr: every row
+        bool Fails;
+        const char* Message;
+        TWinControl* Focus;
+    };
+    const std::string type = cboGroupType->Text();
+    const TCheck checks[] = {
+        {nullptr, Trimmed(edtGroupCode->Text()).empty(), "详细：组编号不能为空！", edtGroupCode},
+        {nullptr, Trimmed(edtGroupName->Text()).empty(), "详细：组名称不能为空！", edtGroupName},
+        {nullptr, Trimmed(type).empty(), "详细：组类型不能为空！", cboGroupType},
+        {nullptr, Trimmed(edtSendMoney->Text()).empty(), "详细：发件单价不能为空。", edtSendMoney},
+        {kFollowCarGroup, Trimmed(edtDriver->Text()).empty(), "详细：司机不能为空", edtDriver},
+        {kFollowCarGroup, Trimmed(edtCarNumber->Text()).empty(), "详细：车牌号不能为空",
+         edtCarNumber},
+        {kFollowCarGroup, Trimmed(edtArriveMoeny->Text()).empty(), "详细：到件单价不能为空。",
+         edtArriveMoeny},
+        {kPlatformGroup, Memo3->Text().empty(), "详细：负责网点不能为空。", Memo3},
+        {kPlatformGroup, DBComboBoxEh5->Text().empty(), "详细：班次不能为空。", DBComboBoxEh5},
+        {kScanGroup, DBComboBoxEh5->Text().empty(), "详细：班次不能为空。", DBComboBoxEh5},
+    };
+    for (const TCheck& check : checks) {
+        if ((!check.Type || type == check.Type) && check.Fails) {
+            Warn(check.Message, check.Focus);
+        }
+    }
+    return true;
+}
+
+std::string Tfrm_GroupMgrEx::StoredList(const char* Field1, const char* Field2,
+                                        const char* Field3) const {
+    return cdsData->FieldByName(Field1)->AsString() + cdsData->FieldByName(Field2)->AsString() +
+           cdsData->FieldByName(Field3)->AsString();
+}
+
+void Tfrm_GroupMgrEx::btnEmployeeClick(TObject* Sender) {
+    (void)Sender;
+    if (!PickersEnabled()) {
+        return;
+    }
+    TStringList items;
+    try {
+        {
+            TBusyCursor busy;
+            if (!frm_EmployeeSelect) {
+                frm_EmployeeSelect = Create<Tfrm_EmployeeSelect>(Application);
+                try {
+                    frm_EmployeeSelect->LoadEmployeeTree();
+                } catch (...) {
+                    // A half-made picker would stay empty for the rest of the window's life; the
+                    // next click tries again.
+                    frm_EmployeeSelect->Release();
+                    frm_EmployeeSelect = nullptr;
+                    throw;
+                }
+            }
+            TfcTreeNodes* nodes = frm_EmployeeSelect->fcTreeView1->Items();
+            nodes->BeginUpdate();
+            for (int i = 0; i < nodes->Count(); ++i) {
+                nodes->Item(i)->SetChecked(false);
+            }
+            nodes->EndUpdate();
+            // The whole stored list, not its first column alone, so that members past byte 4000
+            // are ticked too.
+            const std::string codes =
+                StoredList(kCodeColumns.First, kCodeColumns.Second, kCodeColumns.Third);
+            if (!codes.empty()) {
+                SplitListItems(codes, items);
+                frm_EmployeeSelect->CheckEmployees(items, frm_EmployeeSelect->fcTreeView1);
+            }
+        }
+        if (frm_EmployeeSelect->ShowModal() == mrOk) {
+            Memo2->SetText(SelectedEmployeeCodes);
+            Memo1->SetText(SelectedEmployeeNames);
+        }
+    } catch (...) {
+        TBusyCursor::Set(crDefault);
+        Memo3->SetFocus();
+        throw;
+    }
+    TBusyCursor::Set(crDefault);
+    Memo3->SetFocus();
+}
+
+void Tfrm_GroupMgrEx::btnSiteClick(TObject* Sender) {
+    (void)Sender;
+    if (!PickersEnabled()) {
+        return;
+    }
+    TStringList items;
+    items.CaseSensitive = false;
+    auto finish = [this] {
+        if (frm_SiteSelect) {
+            frm_SiteSelect->Release();
+            frm_SiteSelect = nullptr;
+        }
+        TBusyCursor::Set(crDefault);
+        edtRemark->SetFocus();
+    };
+    try {
+        {
+            TBusyCursor busy;
+            if (!frm_SiteSelect) {
+                frm_SiteSelect = Create<Tfrm_SiteSelect>(Application);
+            }
+            frm_SiteSelect->LoadSiteTree(host::kAllSiteTree);
+            const std::string sites =
+                StoredList(kSiteColumns.First, kSiteColumns.Second, kSiteColumns.Third);
+            if (!sites.empty()) {
+                SplitListItems(sites, items);
+                CheckTreeNodesInList(items, frm_SiteSelect->fcTreeView1);
+            }
+        }
+        if (frm_SiteSelect->ShowModal() == mrOk) {
+            Memo3->SetText(SelectedSiteNames);
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void Tfrm_GroupMgrEx::edtRemarkKeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift) {
+    (void)Sender;
+    (void)Shift;
+    if (Key == kEnter) {
+        SendCtrlS();
+    }
 }
 
 bool Tfrm_GroupMgrEx::CheckNotice(TMemo* Memo, std::string& Part1, std::string& Part2,

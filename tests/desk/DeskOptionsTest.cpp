@@ -34,6 +34,7 @@ TEST(DeskOptions, BatchLineKeepsItsActionsInOrder) {
                                              "-",
                                              "--screenshot",
                                              "shot.png",
+                                             "--wait",
                                              "--close"});
     EXPECT_TRUE(o.Batch);
     EXPECT_EQ(o.DatabaseUrl, "sqlite:/tmp/x.db");
@@ -53,6 +54,7 @@ TEST(DeskOptions, BatchLineKeepsItsActionsInOrder) {
         {Kind::Cancel, "", "", false},
         {Kind::Export, "-", "", false},
         {Kind::Screenshot, "shot.png", "", false},
+        {Kind::Wait, "", "", false},
         {Kind::Close, "", "", false},
     };
     EXPECT_EQ(o.Actions, expected);

@@ -298,8 +298,8 @@ TEST_F(MainFormTest, AConflictIsReportedAndTheChangeLogKept) {
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message.rfind(G("保存失败："), 0), 0u) << gbk::toUtf8(e.Message);
         EXPECT_NE(e.Message.find(G("未保存的修改仍然保留")), std::string::npos);
-        // The advice follows the kind of the failure: someone else's change wants a refresh.
-        EXPECT_NE(e.Message.find(G("请刷新数据后重新修改")), std::string::npos)
+        // The advice follows the kind of the failure: someone else's change wants a reload.
+        EXPECT_NE(e.Message.find(G("重新打开窗口以读取最新数据")), std::string::npos)
             << gbk::toUtf8(e.Message);
     }
     EXPECT_EQ(window.data->ChangeCount(), 1);

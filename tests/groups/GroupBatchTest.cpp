@@ -1,0 +1,275 @@
+// The sources are UTF-8 like the desk's command lines; the tables hold GBK.
+// The group window as a script drives it: velmora-desk --batch adds a group on a fresh demo
+// database, the scan group report then prices the new group's members; a post that fails a row
+// check stores nothing. On PostgreSQL two desks change the same group: the second save is a
+// reported conflict, and neither desk's work is lost.
+#include "platform/db/Database.h"
+#include "platform/text/Gbk.h"
+#include "schema/demo/DemoNetwork.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <map>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+struct TDeskRun {
+    int Status = -1;
+    std::string Err; // UTF-8
+};
+
+QProcessEnvironment DeskEnvironment(const QTemporaryDir& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.remove("QT_QPA_PLATFORM");
+    return env;
+}
+
+QStringList BatchArgs(const QString& url, const std::string& site, const QStringList& actions) {
+    QStringList args{"--batch",
+                     "--db",
+                     url,
+                     "--site",
+                     gbk::toQString(site),
+                     "--server-time",
+                     "2024-03-15 10:00:00"};
+    return args + actions;
+}
+
+TDeskRun Finish(QProcess& desk) {
+    EXPECT_TRUE(desk.waitForFinished(300000));
+    TDeskRun run;
+    run.Status = desk.exitStatus() == QProcess::NormalExit ? desk.exitCode() : -1;
+    run.Err = desk.readAllStandardError().toStdString();
+    return run;
+}
+
+TDeskRun RunDesk(const QTemporaryDir& home, const QString& url, const std::string& site,
+                 const QStringList& actions) {
+    QProcess desk;
+    desk.setProcessEnvironment(DeskEnvironment(home));
+    desk.start(VELMORA_DESK, BatchArgs(url, site, actions));
+    return Finish(desk);
+}
+
+std::string Text(const TValue& v) {
+    return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : std::string();
+}
+
+std::int64_t Count(db::Database& database, const std::string& sql) {
+    const TDataPacket rows = database.Query(sql);
+    const TValue& v = rows.Rows.at(0).at(0);
+    return std::holds_alternative<std::int64_t>(v) ? std::get<std::int64_t>(v)
+                                                   : static_cast<std::int64_t>(std::get<double>(v));
+}
+
+bool Has(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+}
+
+const char* const kFirst = "2024-02-01 00:00:00";
+const char* const kLast = "2024-02-29 23:59:59";
+
+TEST(GroupBatch, AGroupAddedInBatchModeIsStoredAndPricedByTheScanReport) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString path = home.filePath("demo.db");
+    std::shared_ptr<db::Database> database = db::OpenSqlite(gbk::fromQString(path));
+    demo::DemoOptions options;
+    options.ReferenceDate = {2024, 3, 15};
+    options.ScansPerMonth = 6000;
+    demo::BuildDemoNetwork(*database, options);
+    const QString url = "sqlite:" + path;
+    const std::string site = demo::ShowcaseSiteName();
+
+    // Two scanners of the site with send scans in February, by name and code.
+    TDataPacket scanners = database->Query(
+        "select e.EMPLOYEE_NAME, min(e.EMPLOYEE_CODE) from TAB_EMPLOYEE e where e.OWNER_SITE = '" +
+        site +
+        "' and exists (select 1 from TAB_SCAN_SEND s where s.SCAN_MAN = e.EMPLOYEE_NAME and "
+        "s.SCAN_SITE = e.OWNER_SITE) group by e.EMPLOYEE_NAME order by 1");
+    ASSERT_GE(scanners.Rows.size(), 2u);
+    scanners.Rows.resize(2);
+    std::string names;
+    std::string codes;
+    for (const TRow& r : scanners.Rows) {
+        names += Text(r[0]) + ";";
+        codes += Text(r[1]) + ";";
+    }
+
+    // Nobody answers a picker in batch mode: both close with Cancel and change nothing.
+    const TDeskRun picked =
+        RunDesk(home, url, site,
+                {"--open", "frm_GroupMgrEx000", "--click", "btnEmployee", "--edit", "--click",
+                 "btnEmployee", "--click", "btnSite", "--cancel"});
+    EXPECT_EQ(picked.Status, 0) << picked.Err;
+    EXPECT_EQ(picked.Err, "[员工选择] closed with Cancel: no one answers a dialog in batch mode\n"
+                          "[站点选择] closed with Cancel: no one answers a dialog in batch mode\n")
+        << "the click while browsing opens nothing";
+
+    // A platform group without sites: refused by its row check, nothing stored.
+    const TDeskRun refused =
+        RunDesk(home, url, site,
+                {"--open", "frm_GroupMgrEx000", "--new", "--set", "edtGroupCode=Z98", "--set",
+                 "edtGroupName=批量站台组", "--set", "cboGroupType=站台组", "--set",
+                 "edtSendMoney=1", "--set", "DBComboBoxEh5=午班", "--save"});
+    EXPECT_NE(refused.Status, 0);
+    EXPECT_TRUE(Has(refused.Err, "[员工班组维护] 详细：负责网点不能为空。")) << refused.Err;
+    EXPECT_EQ(Count(*database, "select count(*) from TAB_EMPLOYEE_GROUP where GROUP_CODE = 'Z98'"),
+              0);
+
+    const TDeskRun added = RunDesk(home, url, site,
+                                   {"--open", "frm_GroupMgrEx000", "--new", "--set",
+                                    "edtGroupCode=Z99", "--set", "edtGroupName=批量扫描组", "--set",
+                                    "cboGroupType=扫描组", "--set", "edtSendMoney=0.4", "--set",
+                                    "DBComboBoxEh5=全部", "--set", "Memo1=" + gbk::toQString(names),
+                                    "--set", "Memo2=" + gbk::toQString(codes), "--save"});
+    ASSERT_EQ(added.Status, 0) << added.Err;
+    EXPECT_EQ(added.Err, "") << "no box, no error";
+    const TDataPacket stored = database->Query(
+        "select OWNER_SITE, GROUP_TYPE, CLASS_TYPE, EMPLOYEE_NAME, PERSONNEL, SITE_NAMES, "
+        "SEND_CONFIRM_MONEY from TAB_EMPLOYEE_GROUP where GROUP_CODE = 'Z99'");
+    ASSERT_EQ(stored.Rows.size(), 1u);
+    const TRow& g = stored.Rows[0];
+    EXPECT_EQ(Text(g[0]), site);
+    EXPECT_EQ(Text(g[1]), gbk::fromUtf8("扫描组"));
+    EXPECT_EQ(Text(g[2]), gbk::fromUtf8("全部"));
+    EXPECT_EQ(Text(g[3]), names + "\r\n") << "one line, ended by CR LF";
+    EXPECT_EQ(Text(g[4]), codes + "\r\n");
+    EXPECT_EQ(Text(g[5]), "") << "an empty list stays empty";
+
+    // The scan report of the site, for the new group alone.
+    const QString csv = home.filePath("scan.csv");
+    const TDeskRun report = RunDesk(home, url, site,
+                                    {"--open", "frm_ScanEmpRPT000", "--set", "cbbGroup=批量扫描组",
+                                     "--query", "--export", csv});
+    ASSERT_EQ(report.Status, 0) << report.Err;
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    std::istringstream lines(file.readAll().toStdString());
+    std::string line;
+    std::getline(lines, line);
+    std::map<std::string, std::string> rows; // scanner -> the rest of the line
+    while (std::getline(lines, line)) {
+        std::vector<std::string> f;
+        std::stringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, ',');) {
+            f.push_back(cell);
+        }
+        ASSERT_GE(f.size(), 4u) << line;
+        // The members' scans show under every group that lists them; the new one is ours.
+        if (f[0] == "Z99") {
+            rows[gbk::fromUtf8(f[2])] = f[3];
+        }
+    }
+    ASSERT_EQ(rows.size(), 2u) << "one row of the new group per member";
+    for (const TRow& r : scanners.Rows) {
+        const std::string man = Text(r[0]);
+        const std::int64_t scans =
+            Count(*database, "select count(*) from TAB_SCAN_SEND where SCAN_SITE = '" + site +
+                                 "' and SCAN_MAN = '" + man + "' and OPERA_DATE >= '" + kFirst +
+                                 "' and OPERA_DATE <= '" + kLast +
+                                 "' and coalesce(BL_CHECKING_ID, 0) = 0");
+        ASSERT_TRUE(rows.count(man)) << gbk::toUtf8(man);
+        EXPECT_EQ(rows[man], std::to_string(scans)) << gbk::toUtf8(man);
+    }
+}
+
+// A database of its own on the server VELMORA_PG_URL names, dropped at the end.
+class GroupConflictTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* url = std::getenv("VELMORA_PG_URL");
+        if (!url || !*url) {
+            GTEST_SKIP() << "VELMORA_PG_URL is not set";
+        }
+        server_ = db::OpenDatabase(url);
+        name_ = "velmora_groups_" + std::to_string(getpid());
+        server_->Execute("drop database if exists " + name_);
+        server_->Execute("create database " + name_ +
+                         " template template0 encoding 'SQL_ASCII' lc_collate 'C' lc_ctype 'C'");
+        std::string base = url;
+        const std::size_t slash = base.rfind('/');
+        const std::size_t query = base.find('?', slash);
+        url_ = base.substr(0, slash + 1) + name_ +
+               (query == std::string::npos ? std::string() : base.substr(query));
+        database = db::OpenDatabase(url_);
+        demo::DemoOptions options;
+        options.ReferenceDate = {2024, 3, 15};
+        options.ScansPerMonth = 600;
+        demo::BuildDemoNetwork(*database, options);
+    }
+    void TearDown() override {
+        database.reset();
+        if (server_) {
+            server_->Execute("drop database if exists " + name_);
+        }
+    }
+
+    std::shared_ptr<db::Database> database;
+    std::string url_;
+
+private:
+    std::shared_ptr<db::Database> server_;
+    std::string name_;
+};
+
+TEST_F(GroupConflictTest, TheSecondSaveOfTheSameGroupIsAConflictThatLosesNothing) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const std::string site = demo::ShowcaseSiteName();
+    const std::string where = " from TAB_EMPLOYEE_GROUP where OWNER_SITE = '" + site + "'";
+    const TDataPacket first =
+        database->Query("select GROUP_CODE, GROUP_NAME" + where + " order by GROUP_CODE");
+    ASSERT_FALSE(first.Rows.empty());
+    const std::string code = Text(first.Rows[0][0]);
+    const std::int64_t groups = Count(*database, "select count(*)" + where);
+    const QString url = QString::fromStdString(url_);
+
+    // The second desk loads the group and changes it, then waits while the first saves.
+    QProcess second;
+    second.setProcessEnvironment(DeskEnvironment(home));
+    second.start(VELMORA_DESK, BatchArgs(url, site,
+                                         {"--open", "frm_GroupMgrEx000", "--edit", "--set",
+                                          "edtRemark=第二台修改", "--post", "--wait", "--save"}));
+    ASSERT_TRUE(second.waitForStarted());
+    QByteArray early;
+    while (!early.contains("--wait") && second.state() == QProcess::Running) {
+        second.waitForReadyRead(1000);
+        early += second.readAllStandardError();
+    }
+    ASSERT_TRUE(early.contains("--wait"))
+        << "the second desk has loaded the group: " << early.toStdString();
+    const TDeskRun firstRun = RunDesk(
+        home, url, site,
+        {"--open", "frm_GroupMgrEx000", "--edit", "--set", "edtRemark=第一台修改", "--save"});
+    ASSERT_EQ(firstRun.Status, 0) << firstRun.Err;
+    second.write("\n");
+    second.closeWriteChannel();
+    TDeskRun secondRun = Finish(second);
+    secondRun.Err = early.toStdString() + secondRun.Err;
+
+    EXPECT_NE(secondRun.Status, 0);
+    const std::string& err = secondRun.Err;
+    EXPECT_TRUE(Has(err, ("组编号 " + code).c_str())) << "names the group: " << err;
+    EXPECT_TRUE(Has(err, "已被其他用户修改")) << err;
+    EXPECT_TRUE(Has(err, "重新打开窗口")) << err;
+    EXPECT_TRUE(Has(err, "重新录入")) << err;
+    EXPECT_TRUE(Has(err, "还有 1 处改动未保存")) << "the change log was kept: " << err;
+
+    EXPECT_EQ(Text(database->Query("select REMARK" + where + " and GROUP_CODE = '" + code + "'")
+                       .Rows.at(0)
+                       .at(0)),
+              gbk::fromUtf8("第一台修改"));
+    EXPECT_EQ(Count(*database, "select count(*)" + where), groups) << "no row duplicated or lost";
+}
+
+} // namespace
