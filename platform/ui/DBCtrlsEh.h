@@ -1,7 +1,7 @@
 #pragma once
-// The extended data-aware edits: an edit, a number edit, a combo box with key items, a lookup
-// combo box over a list dataset, and a date-time edit. Each works bound to a field of its data
-// source or unbound (then it keeps its own value).
+// The extended data-aware edits: an edit, a number edit, a combo box with key items and a
+// date-time edit. Each works bound to a field of its data source or unbound (then it keeps its own
+// value). The lookup combo box has its own file, DBLookupComboEh.h, which this one brings along.
 #include "platform/data/Value.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/DBCtrls.h"

@@ -1,5 +1,6 @@
 #pragma once
-// Forms, frames, data modules, the application object and the screen.
+// Forms, frames and data modules. The application object and the screen have files of their own
+// (Application.h, Screen.h), which this one brings along.
 #include "platform/ui/Controls.h"
 
 #include <QCursor>
