@@ -22,11 +22,11 @@ constexpr int kCenters = 200;
 
 class Lcg {
 public:
-    std::uint32_t next() {
+    std::uint32_t Next() {
         state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
         return static_cast<std::uint32_t>(state_ >> 33);
     }
-    int below(int n) { return static_cast<int>(next() % static_cast<std::uint32_t>(n)); }
+    int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint32_t>(n)); }
 
 private:
     std::uint64_t state_ = 20240301;
@@ -38,9 +38,9 @@ std::vector<std::string> centerNames() {
     std::vector<std::string> names;
     for (int i = 0; i < kCenters; ++i) {
         std::string name;
-        for (int c = 2 + rng.below(5); c > 0; --c) {
-            name += static_cast<char>(0xB0 + rng.below(0xD8 - 0xB0));
-            name += static_cast<char>(0xA1 + rng.below(0xFF - 0xA1));
+        for (int c = 2 + rng.Below(5); c > 0; --c) {
+            name += static_cast<char>(0xB0 + rng.Below(0xD8 - 0xB0));
+            name += static_cast<char>(0xA1 + rng.Below(0xFF - 0xA1));
         }
         names.push_back(name + std::to_string(i) + "\xD6\xD0\xD0\xC4");
     }
@@ -58,11 +58,11 @@ std::vector<TPairRow> pairRows(const std::vector<std::string>& centers) {
     std::vector<TPairRow> rows;
     for (const std::string& s : centers) {
         for (const std::string& d : centers) {
-            rows.push_back({s, d, 0.01 * (1 + rng.below(500000)), 1.0 + rng.below(5000)});
+            rows.push_back({s, d, 0.01 * (1 + rng.Below(500000)), 1.0 + rng.Below(5000)});
         }
     }
     for (std::size_t i = rows.size(); i > 1; --i) {
-        std::swap(rows[i - 1], rows[static_cast<std::size_t>(rng.below(static_cast<int>(i)))]);
+        std::swap(rows[i - 1], rows[static_cast<std::size_t>(rng.Below(static_cast<int>(i)))]);
     }
     return rows;
 }

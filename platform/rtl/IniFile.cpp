@@ -25,7 +25,7 @@ struct Parsed {
     std::string_view value;
 };
 
-constexpr std::size_t npos = std::string::npos;
+constexpr std::size_t kNpos = std::string::npos;
 
 std::string_view trim(std::string_view s) {
     std::size_t b = 0;
@@ -49,14 +49,14 @@ Parsed parse(std::string_view text) {
     }
     if (t[0] == '[') {
         const std::size_t close = t.rfind(']');
-        if (close != npos) {
+        if (close != kNpos) {
             p.kind = Kind::Section;
             p.name = trim(t.substr(1, close - 1));
             return p;
         }
     }
     const std::size_t eq = t.find('=');
-    if (eq == npos) {
+    if (eq == kNpos) {
         return p;
     }
     p.name = trim(t.substr(0, eq));
@@ -81,7 +81,7 @@ std::string nativeName(const std::string& fileName) {
 
 std::string folderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
-    return slash == npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    return slash == kNpos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
 
 // What identifies one state of a file on disk: a rewrite renames a new file over it, so its
@@ -162,7 +162,7 @@ struct TIniDoc {
         std::size_t start = 0;
         while (start < content.size()) {
             const std::size_t lf = content.find('\n', start);
-            if (lf == npos) {
+            if (lf == kNpos) {
                 lines.push_back({start, static_cast<std::uint32_t>(content.size() - start), -1, 0});
                 break;
             }
@@ -175,100 +175,100 @@ struct TIniDoc {
             lines.push_back({start, static_cast<std::uint32_t>(end - start), -1, eol});
             start = lf + 1;
         }
-        indexHeaders();
+        IndexHeaders();
     }
 
-    std::string_view text(std::size_t i) const {
+    std::string_view Text(std::size_t i) const {
         const Line& l = lines[i];
         const std::string& base = l.own >= 0 ? owned[static_cast<std::size_t>(l.own)] : content;
         return std::string_view(base).substr(l.start, l.length);
     }
-    Parsed parsed(std::size_t i) const { return parse(text(i)); }
+    Parsed ParsedLine(std::size_t i) const { return parse(Text(i)); }
 
-    void indexHeaders() {
+    void IndexHeaders() {
         headers.clear();
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            const std::string_view t = trim(text(i));
+            const std::string_view t = trim(Text(i));
             if (!t.empty() && t[0] == '[' && parse(t).kind == Kind::Section) {
                 headers.push_back(i);
             }
         }
         headersStale = false;
     }
-    const std::vector<std::size_t>& sectionHeaders() {
+    const std::vector<std::size_t>& SectionHeaders() {
         if (headersStale) {
-            indexHeaders();
+            IndexHeaders();
         }
         return headers;
     }
 
     // The header line of the first section of that name at or after line from, or npos.
-    std::size_t findSection(const std::string& sectionName, std::size_t from = 0) {
+    std::size_t FindSection(const std::string& sectionName, std::size_t from = 0) {
         const std::string_view section = trim(sectionName);
-        for (const std::size_t h : sectionHeaders()) {
-            if (h >= from && gbk::equalsIgnoreAsciiCase(parsed(h).name, section)) {
+        for (const std::size_t h : SectionHeaders()) {
+            if (h >= from && gbk::equalsIgnoreAsciiCase(ParsedLine(h).name, section)) {
                 return h;
             }
         }
-        return npos;
+        return kNpos;
     }
 
     // One past the last line of the section that starts at header.
-    std::size_t sectionEnd(std::size_t header) {
-        const std::vector<std::size_t>& hs = sectionHeaders();
+    std::size_t SectionEnd(std::size_t header) {
+        const std::vector<std::size_t>& hs = SectionHeaders();
         const auto next = std::upper_bound(hs.begin(), hs.end(), header);
         return next == hs.end() ? lines.size() : *next;
     }
 
     // The first line of that key in the first section of that name, or npos.
-    std::size_t findKey(const std::string& section, const std::string& keyName) {
+    std::size_t FindKey(const std::string& section, const std::string& keyName) {
         const std::string_view key = trim(keyName);
-        const std::size_t header = findSection(section);
-        if (header == npos) {
-            return npos;
+        const std::size_t header = FindSection(section);
+        if (header == kNpos) {
+            return kNpos;
         }
-        const std::size_t end = sectionEnd(header);
+        const std::size_t end = SectionEnd(header);
         for (std::size_t i = header + 1; i < end; ++i) {
-            const Parsed p = parsed(i);
+            const Parsed p = ParsedLine(i);
             if (p.kind == Kind::Key && gbk::equalsIgnoreAsciiCase(p.name, key)) {
                 return i;
             }
         }
-        return npos;
+        return kNpos;
     }
 
-    Line own(std::string text) {
+    Line Own(std::string text) {
         owned.push_back(std::move(text));
         return {0, static_cast<std::uint32_t>(owned.back().size()),
                 static_cast<std::int32_t>(owned.size() - 1), 2};
     }
 
-    void replace(std::size_t at, std::string text) {
+    void Replace(std::size_t at, std::string text) {
         const std::uint8_t eol = lines[at].eol;
-        lines[at] = own(std::move(text));
+        lines[at] = Own(std::move(text));
         lines[at].eol = eol; // the line keeps its own line end
     }
 
-    void insert(std::size_t at, std::string text) {
+    void Insert(std::size_t at, std::string text) {
         // The line before gets a line end if it was the file's last and had none.
         if (at > 0 && lines[at - 1].eol == 0) {
             lines[at - 1].eol = 2;
         }
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), own(std::move(text)));
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), Own(std::move(text)));
         headersStale = true;
     }
 
-    void erase(std::size_t from, std::size_t to) {
+    void Erase(std::size_t from, std::size_t to) {
         lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(from),
                     lines.begin() + static_cast<std::ptrdiff_t>(to));
         headersStale = true;
     }
 
-    std::string text() const {
+    std::string Text() const {
         std::string out;
         out.reserve(content.size() + 64 * owned.size());
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            out += text(i);
+            out += Text(i);
             out += lines[i].eol == 2 ? "\r\n" : (lines[i].eol == 1 ? "\n" : "");
         }
         return out;
@@ -324,7 +324,7 @@ std::string folderProblem(const std::string& fileName, const std::string& path, 
 // leaves either the old file or the new one. The stamp of the new file comes back.
 FileStamp save(const std::string& fileName, const TIniDoc& doc) {
     const std::string path = nativeName(fileName);
-    const std::string content = doc.text();
+    const std::string content = doc.Text();
     struct stat st {};
     const bool existed = ::stat(path.c_str(), &st) == 0;
 
@@ -378,7 +378,7 @@ FileStamp save(const std::string& fileName, const TIniDoc& doc) {
 }
 
 bool hasLineBreak(const std::string& s) {
-    return s.find_first_of("\r\n") != npos;
+    return s.find_first_of("\r\n") != kNpos;
 }
 
 // A name or value that would change the file's structure is refused rather than written.
@@ -387,7 +387,7 @@ void checkEntry(const std::string& fileName, const std::string& section, const s
     if (hasLineBreak(section)) {
         writeError(fileName, u("节名“") + section + u("”中含有换行；请去掉换行。"));
     }
-    if (key.empty() || hasLineBreak(key) || key.find('=') != npos || key[0] == ';' ||
+    if (key.empty() || hasLineBreak(key) || key.find('=') != kNpos || key[0] == ';' ||
         key[0] == '[') {
         writeError(fileName, u("“") + key +
                                  u("”不是有效的键名：键名不能为空，不能以“;”或“[”开头，也不能含有"
@@ -452,8 +452,8 @@ bool parseInteger(const std::string& text, int& result) {
 
 std::string readString(TIniDoc& doc, const std::string& section, const std::string& key,
                        const std::string& defaultValue) {
-    const std::size_t line = doc.findKey(section, key);
-    return line == npos ? defaultValue : std::string(doc.parsed(line).value);
+    const std::size_t line = doc.FindKey(section, key);
+    return line == kNpos ? defaultValue : std::string(doc.ParsedLine(line).value);
 }
 
 int readInteger(TIniDoc& doc, const std::string& section, const std::string& key,
@@ -468,24 +468,24 @@ void writeString(TIniDoc& doc, const std::string& fileName, const std::string& s
     const std::string section(trim(sectionName));
     const std::string key(trim(keyName));
     checkEntry(fileName, section, key, value);
-    const std::size_t line = doc.findKey(section, key);
-    if (line != npos) {
+    const std::size_t line = doc.FindKey(section, key);
+    if (line != kNpos) {
         // Keeps the key as the file spells it, and the line's own line end.
-        doc.replace(line, std::string(doc.parsed(line).name) + "=" + value);
-    } else if (const std::size_t header = doc.findSection(section); header != npos) {
+        doc.Replace(line, std::string(doc.ParsedLine(line).name) + "=" + value);
+    } else if (const std::size_t header = doc.FindSection(section); header != kNpos) {
         // After the section's last non-blank line, so that a blank line before the next section
         // stays where it is.
-        std::size_t at = doc.sectionEnd(header);
-        while (at > header + 1 && trim(doc.text(at - 1)).empty()) {
+        std::size_t at = doc.SectionEnd(header);
+        while (at > header + 1 && trim(doc.Text(at - 1)).empty()) {
             --at;
         }
-        doc.insert(at, key + "=" + value);
+        doc.Insert(at, key + "=" + value);
     } else {
-        if (!doc.lines.empty() && !trim(doc.text(doc.lines.size() - 1)).empty()) {
-            doc.insert(doc.lines.size(), "");
+        if (!doc.lines.empty() && !trim(doc.Text(doc.lines.size() - 1)).empty()) {
+            doc.Insert(doc.lines.size(), "");
         }
-        doc.insert(doc.lines.size(), "[" + section + "]");
-        doc.insert(doc.lines.size(), key + "=" + value);
+        doc.Insert(doc.lines.size(), "[" + section + "]");
+        doc.Insert(doc.lines.size(), key + "=" + value);
     }
 }
 
@@ -501,21 +501,21 @@ void addDistinct(std::vector<std::string>& names, std::string_view name) {
 
 std::vector<std::string> readSections(TIniDoc& doc) {
     std::vector<std::string> names;
-    for (const std::size_t h : doc.sectionHeaders()) {
-        addDistinct(names, doc.parsed(h).name);
+    for (const std::size_t h : doc.SectionHeaders()) {
+        addDistinct(names, doc.ParsedLine(h).name);
     }
     return names;
 }
 
 std::vector<std::string> readSection(TIniDoc& doc, const std::string& section) {
     std::vector<std::string> keys;
-    const std::size_t header = doc.findSection(section);
-    if (header == npos) {
+    const std::size_t header = doc.FindSection(section);
+    if (header == kNpos) {
         return keys;
     }
-    const std::size_t end = doc.sectionEnd(header);
+    const std::size_t end = doc.SectionEnd(header);
     for (std::size_t i = header + 1; i < end; ++i) {
-        if (const Parsed p = doc.parsed(i); p.kind == Kind::Key) {
+        if (const Parsed p = doc.ParsedLine(i); p.kind == Kind::Key) {
             addDistinct(keys, p.name);
         }
     }
@@ -525,9 +525,9 @@ std::vector<std::string> readSection(TIniDoc& doc, const std::string& section) {
 bool eraseSection(TIniDoc& doc, const std::string& section) {
     bool changed = false;
     // Every section of that name goes, or a later duplicate would take its place.
-    for (std::size_t header = doc.findSection(section); header != npos;
-         header = doc.findSection(section, header)) {
-        doc.erase(header, doc.sectionEnd(header));
+    for (std::size_t header = doc.FindSection(section); header != kNpos;
+         header = doc.FindSection(section, header)) {
+        doc.Erase(header, doc.SectionEnd(header));
         changed = true;
     }
     return changed;
@@ -535,9 +535,9 @@ bool eraseSection(TIniDoc& doc, const std::string& section) {
 
 bool deleteKey(TIniDoc& doc, const std::string& section, const std::string& key) {
     bool changed = false;
-    for (std::size_t line = doc.findKey(section, key); line != npos;
-         line = doc.findKey(section, key)) {
-        doc.erase(line, line + 1);
+    for (std::size_t line = doc.FindKey(section, key); line != kNpos;
+         line = doc.FindKey(section, key)) {
+        doc.Erase(line, line + 1);
         changed = true;
     }
     return changed;
@@ -581,11 +581,11 @@ void TIniFile::WriteBool(const std::string& section, const std::string& key, boo
 }
 
 bool TIniFile::SectionExists(const std::string& section) const {
-    return load(fileName_).findSection(section) != npos;
+    return load(fileName_).FindSection(section) != kNpos;
 }
 
 bool TIniFile::ValueExists(const std::string& section, const std::string& key) const {
-    return load(fileName_).findKey(section, key) != npos;
+    return load(fileName_).FindKey(section, key) != kNpos;
 }
 
 std::vector<std::string> TIniFile::ReadSections() const {
@@ -653,14 +653,14 @@ int TMemIniFile::ReadInteger(const std::string& section, const std::string& key,
 }
 
 bool TMemIniFile::SectionExists(const std::string& section) const {
-    return state_->doc.findSection(section) != npos;
+    return state_->doc.FindSection(section) != kNpos;
 }
 
 void TMemIniFile::WriteString(const std::string& section, const std::string& key,
                               const std::string& value) {
     checkEntry(fileName_, std::string(trim(section)), std::string(trim(key)), value);
-    const std::size_t line = state_->doc.findKey(section, key);
-    if (line != npos && state_->doc.parsed(line).value == value) {
+    const std::size_t line = state_->doc.FindKey(section, key);
+    if (line != kNpos && state_->doc.ParsedLine(line).value == value) {
         return; // as it stands: nothing to write
     }
     writeString(state_->doc, fileName_, section, key, value);

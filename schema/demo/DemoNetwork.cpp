@@ -303,13 +303,15 @@ void WriteCenterTransfers(db::Database& database, const DemoNetworkModel& model,
                           DemoSummary& summary) {
     std::vector<const DemoSite*> centers;
     for (const DemoSite& site : model.Sites) {
-        if (site.Superior.empty())
+        if (site.Superior.empty()) {
             continue;
+        }
         const int index = model.FindSite(site.Superior);
         const DemoSite* center =
             index < 0 ? nullptr : &model.Sites[static_cast<std::size_t>(index)];
-        if (center && std::find(centers.begin(), centers.end(), center) == centers.end())
+        if (center && std::find(centers.begin(), centers.end(), center) == centers.end()) {
             centers.push_back(center);
+        }
     }
     DemoRandom random(seed ^ 0x7672616e73666572ULL);
     TableLoader accounts(database, "TAB_ACCOUNT_LIST",

@@ -142,10 +142,10 @@ TEST(TotalReceiveFill, FillsEachCellFromItsPairAndWidensTheNameToTheLongestCentr
 
 constexpr std::int32_t kVolumeConnection = 13;
 
-const std::string A = "甲中心";
-const std::string B = "乙中心";
-const std::string L = "湛江粤西转运中心"; // sixteen bytes
-const std::string Q = "欧'中心";
+const std::string kA = "甲中心";
+const std::string kB = "乙中心";
+const std::string kL = "湛江粤西转运中心"; // sixteen bytes
+const std::string kQ = "欧'中心";
 
 using TPair = std::pair<std::string, std::string>; // sending, dispatch
 struct TCell {
@@ -158,8 +158,8 @@ void PrintTo(const TCell& c, std::ostream* os) {
 
 // The fixture's sums over 2024-03-01 .. 2024-03-07 (worked out by hand from the rows below).
 const std::map<TPair, TCell> kMarchWeek = {
-    {{A, B}, {3.75, 3}}, {{B, A}, {10, 4}}, {{L, A}, {7.5, 1}},
-    {{A, A}, {0.5, 1}},  {{Q, L}, {2, 2}},
+    {{kA, kB}, {3.75, 3}}, {{kB, kA}, {10, 4}}, {{kL, kA}, {7.5, 1}},
+    {{kA, kA}, {0.5, 1}},  {{kQ, kL}, {2, 2}},
 };
 
 TValue S(const std::string& text) {
@@ -172,30 +172,30 @@ TValue N(double value) {
 void FillVolumeFixture(db::Database& database) {
     database.ExecuteBatch(
         "insert into TAB_SITE (SITE_CODE, SITE_NAME, SITE_TYPE, SUPERIOR_SITE) values (?, ?, ?, ?)",
-        {{S("100"), S(A), S("中心"), S(A)},
-         {S("101"), S("甲一站"), S("站点"), S(A)},
-         {S("200"), S(B), S("中心"), S(B)},
-         {S("201"), S("乙一站"), S("站点"), S(B)},
-         {S("300"), S(L), S("中心"), S(L)},
-         {S("400"), S(Q), S("中心"), S(Q)}});
+        {{S("100"), S(kA), S("中心"), S(kA)},
+         {S("101"), S("甲一站"), S("站点"), S(kA)},
+         {S("200"), S(kB), S("中心"), S(kB)},
+         {S("201"), S("乙一站"), S("站点"), S(kB)},
+         {S("300"), S(kL), S("中心"), S(kL)},
+         {S("400"), S(kQ), S("中心"), S(kQ)}});
     database.ExecuteBatch(
         "insert into TAB_ACCOUNT_LIST (BILL_CODE, SCAN_SITE, SEND_SITE, DISPATCH_SITE, "
         "PIECE_NUMBER, SETTLEMENT_WEIGHT, CREATE_DATE) values (?, ?, ?, ?, ?, ?, ?)",
         {
             // The first and the last second of the week count, the seconds around it do not.
-            {S("1"), S(A), S(A), S(B), N(1), N(1.5), S("2024-03-01 00:00:00")},
-            {S("2"), S(A), S(A), S(B), N(2), N(2.25), S("2024-03-07 23:59:59")},
-            {S("3"), S(A), S(A), S(B), N(5), N(100), S("2024-03-08 00:00:00")},
-            {S("4"), S(A), S(A), S(B), N(5), N(100), S("2024-02-29 23:59:59")},
-            {S("5"), S(B), S(B), S(A), N(4), N(10), S("2024-03-03 12:00:00")},
-            {S("6"), S(A), S(L), S(A), N(1), N(7.5), S("2024-03-05 08:00:00")},
-            {S("7"), S(A), S(A), S(A), N(1), N(0.5), S("2024-03-02 09:00:00")},
-            {S("8"), S(L), S(Q), S(L), N(2), N(2), S("2024-03-04 10:00:00")},
+            {S("1"), S(kA), S(kA), S(kB), N(1), N(1.5), S("2024-03-01 00:00:00")},
+            {S("2"), S(kA), S(kA), S(kB), N(2), N(2.25), S("2024-03-07 23:59:59")},
+            {S("3"), S(kA), S(kA), S(kB), N(5), N(100), S("2024-03-08 00:00:00")},
+            {S("4"), S(kA), S(kA), S(kB), N(5), N(100), S("2024-02-29 23:59:59")},
+            {S("5"), S(kB), S(kB), S(kA), N(4), N(10), S("2024-03-03 12:00:00")},
+            {S("6"), S(kA), S(kL), S(kA), N(1), N(7.5), S("2024-03-05 08:00:00")},
+            {S("7"), S(kA), S(kA), S(kA), N(1), N(0.5), S("2024-03-02 09:00:00")},
+            {S("8"), S(kL), S(kQ), S(kL), N(2), N(2), S("2024-03-04 10:00:00")},
             // A site that is no centre, on either side: not counted.
-            {S("9"), S(A), S(A), S("甲一站"), N(3), N(9), S("2024-03-04 11:00:00")},
-            {S("10"), S(A), S("甲一站"), S(B), N(3), N(9), S("2024-03-04 11:00:00")},
+            {S("9"), S(kA), S(kA), S("甲一站"), N(3), N(9), S("2024-03-04 11:00:00")},
+            {S("10"), S(kA), S("甲一站"), S(kB), N(3), N(9), S("2024-03-04 11:00:00")},
             // The last second of a 31-day span starting on the first of February.
-            {S("11"), S(A), S(A), S(B), N(1), N(4), S("2024-02-01 23:59:59")},
+            {S("11"), S(kA), S(kA), S(kB), N(1), N(4), S("2024-02-01 23:59:59")},
         });
 }
 
@@ -364,12 +364,12 @@ TEST_P(TotalReceiveTest, OpensOnTodayWithItsControlsAndAFirstQueryCoversToday) {
     volume_->ExecuteBatch("insert into TAB_ACCOUNT_LIST (BILL_CODE, SCAN_SITE, SEND_SITE, "
                           "DISPATCH_SITE, PIECE_NUMBER, SETTLEMENT_WEIGHT, CREATE_DATE) values "
                           "(?, ?, ?, ?, ?, ?, ?)",
-                          {{S("T"), S(A), S(B), S(L), N(6), N(1.25), S(today + " 12:00:00")}});
+                          {{S("T"), S(kA), S(kB), S(kL), N(6), N(1.25), S(today + " 12:00:00")}});
     w->Button1->Click();
     ASSERT_TRUE(host->App->Boxes.empty()) << gbk::toUtf8(host->App->Boxes.front().Text);
     const TShownTable t = ReadTable(w);
-    EXPECT_EQ((t.Cells.at({B, L})), (TCell{1.25, 6}));
-    EXPECT_EQ((t.Cells.at({A, B})), (TCell{0, 0}));
+    EXPECT_EQ((t.Cells.at({kB, kL})), (TCell{1.25, 6}));
+    EXPECT_EQ((t.Cells.at({kA, kB})), (TCell{0, 0}));
 }
 
 struct TableCase {
@@ -383,17 +383,17 @@ struct TableCase {
 
 const TDateTime kMarch1 = EncodeDate(2024, 3, 1);
 const TDateTime kMarch7 = EncodeDate(2024, 3, 7);
-const std::vector<std::string> kAll = {A, B, L, Q};
+const std::vector<std::string> kAll = {kA, kB, kL, kQ};
 
 const TableCase kTableCases[] = {
     {"square", "", "", kMarch1, kMarch7, kAll, kAll},
-    {"sending centre", A, "", kMarch1, kMarch7, {A}, kAll},
-    {"dispatch centre", "", A, kMarch1, kMarch7, kAll, {A}},
-    {"both", L, A, kMarch1, kMarch7, {L}, {A}},
-    {"both, quoted", Q, L, kMarch1, kMarch7, {Q}, {L}},
+    {"sending centre", kA, "", kMarch1, kMarch7, {kA}, kAll},
+    {"dispatch centre", "", kA, kMarch1, kMarch7, kAll, {kA}},
+    {"both", kL, kA, kMarch1, kMarch7, {kL}, {kA}},
+    {"both, quoted", kQ, kL, kMarch1, kMarch7, {kQ}, {kL}},
     {"no waybills", "", "", EncodeDate(2024, 4, 1), EncodeDate(2024, 4, 7), kAll, kAll, false},
     {"dispatch names none", "", "无此中心", kMarch1, kMarch7, kAll, {}},
-    {"dispatch names none, sending given", A, "无此中心", kMarch1, kMarch7, {A}, {}},
+    {"dispatch names none, sending given", kA, "无此中心", kMarch1, kMarch7, {kA}, {}},
     {"sending names none", "无此中心", "", kMarch1, kMarch7, {}, {}},
     {"both name none", "无此中心", "无此中心", kMarch1, kMarch7, {}, {}},
 };
@@ -443,11 +443,11 @@ TEST_P(TotalReceiveTest, BuildsTheCrossTableForEachKindOfFilter) {
 TEST_P(TotalReceiveTest, ALongCentreNameIsShownWhole) {
     Tfrm_TotalReceive* w = OpenReport();
     ASSERT_NE(w, nullptr);
-    Query(w, kMarch1, kMarch7, "", L);
-    EXPECT_EQ(ReadTable(w).Rows, std::vector<std::string>{L});
+    Query(w, kMarch1, kMarch7, "", kL);
+    EXPECT_EQ(ReadTable(w).Rows, std::vector<std::string>{kL});
     EXPECT_GE(w->cs2->FieldByName("CENTER_NAME")->Size(), 16);
     // Short names keep the skeleton's width.
-    Query(w, kMarch1, kMarch7, "", A);
+    Query(w, kMarch1, kMarch7, "", kA);
     EXPECT_EQ(w->cs2->FieldByName("CENTER_NAME")->Size(), 12);
 }
 
@@ -461,17 +461,17 @@ TEST_P(TotalReceiveTest, SlashedDayTextsReadAsTheSameDays) {
     EXPECT_EQ(w->DBDateTimeEditEh1->Text(), "2024/03/01 ");
     EXPECT_EQ(w->DBDateTimeEditEh2->Text(), "2024/03/07");
     const TShownTable t = ReadTable(w);
-    EXPECT_EQ(t.Cells.at({A, B}), kMarchWeek.at({A, B}));
-    EXPECT_EQ(t.Cells.at({Q, L}), kMarchWeek.at({Q, L}));
+    EXPECT_EQ(t.Cells.at({kA, kB}), kMarchWeek.at({kA, kB}));
+    EXPECT_EQ(t.Cells.at({kQ, kL}), kMarchWeek.at({kQ, kL}));
 }
 
 TEST_P(TotalReceiveTest, ThirtyOneDaysApartCoverThirtyTwoDaysAndMoreIsRefused) {
     Tfrm_TotalReceive* w = OpenReport();
     ASSERT_NE(w, nullptr);
-    Query(w, EncodeDate(2024, 2, 1), EncodeDate(2024, 3, 3), A, B);
+    Query(w, EncodeDate(2024, 2, 1), EncodeDate(2024, 3, 3), kA, kB);
     ASSERT_TRUE(host->App->Boxes.empty()) << gbk::toUtf8(host->App->Boxes.front().Text);
     // February 1 to March 3 at 23:59:59: bills 1, 4, 11 (bill 2 is on March 7).
-    EXPECT_EQ(ReadTable(w).Cells.at({A, B}), (TCell{105.5, 7}));
+    EXPECT_EQ(ReadTable(w).Cells.at({kA, kB}), (TCell{105.5, 7}));
     TakeStatements();
 
     Query(w, EncodeDate(2024, 2, 1), EncodeDate(2024, 3, 4));
@@ -481,8 +481,8 @@ TEST_P(TotalReceiveTest, ThirtyOneDaysApartCoverThirtyTwoDaysAndMoreIsRefused) {
     EXPECT_TRUE(TakeWindowStatements().empty());
     // The previous table and its columns stay.
     const TShownTable t = ReadTable(w);
-    EXPECT_EQ(t.Columns, std::vector<std::string>{A});
-    EXPECT_EQ(t.Rows, std::vector<std::string>{B});
+    EXPECT_EQ(t.Columns, std::vector<std::string>{kA});
+    EXPECT_EQ(t.Rows, std::vector<std::string>{kB});
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TotalReceiveTest, ::testing::Values("sqlite", "postgresql"),
