@@ -158,7 +158,8 @@ void TDataView::AddRecordCountFooter() {
     TDBGridColumnsEh* columns = DataViewGrid->Columns();
     for (int i = 0; i < columns->Count(); ++i) {
         TColumnEh* column = columns->Items(i);
-        if (!column->Visible() || column->FieldName().empty()) {
+        // A column with footers of its own (totals the user moved to the front) keeps them.
+        if (!column->Visible() || column->FieldName().empty() || column->Footers()->Count() > 0) {
             continue;
         }
         TColumnFootersEh* footers = column->Footers();

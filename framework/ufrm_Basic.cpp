@@ -196,7 +196,9 @@ void Tfrm_Basic::FormClose(TObject* Sender, TCloseAction& Action) {
     CloseOwnedDataSets(true);
     closedSent_ = true;
     NotifyHost(host::WM_CHILD_CLOSED);
-    if (instanceRef_) {
+    // Only while it still holds this window: a queued release of an old window must not orphan a
+    // new one opened meanwhile.
+    if (instanceRef_ && *instanceRef_ == this) {
         *instanceRef_ = nullptr;
     }
     Action = caFree;

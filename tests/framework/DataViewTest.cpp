@@ -282,6 +282,24 @@ TEST_F(DataViewTest, TheRecordCountFollowsTheRestoredOrder) {
     EXPECT_EQ(Column(view, "A")->Footers()->Count(), 0);
 }
 
+// A column with totals of its own that the user moved to the front keeps them; the count goes
+// to the next visible column with a field.
+TEST_F(DataViewTest, TheRecordCountLeavesAColumnWithFootersOfItsOwn) {
+    WriteFileBytes(SettingsFile(), "[frm_Test.dtvw1.DataViewGrid.]\r\nFieldIndex=B;A;\r\n");
+    TDataView* view = NewView("frm_Test", kABC);
+    TColumnFooterEh* total = Column(view, "B")->Footers()->Add();
+    total->SetValueType(fvtStaticText);
+    total->SetValue("总件数");
+    Column(view, "B")->Footers()->Add()->SetValueType(fvtCount);
+    view->HandleNeeded();
+    EXPECT_EQ(Order(view).front(), "B");
+    ASSERT_EQ(Column(view, "B")->Footers()->Count(), 2);
+    EXPECT_EQ(Column(view, "B")->Footers()->Items(0)->Value(), "总件数");
+    ASSERT_EQ(Column(view, "A")->Footers()->Count(), 2);
+    EXPECT_EQ(Column(view, "A")->Footers()->Items(0)->Value(), "记录数");
+    EXPECT_EQ(Column(view, "A")->Footers()->Items(1)->ValueType(), fvtCount);
+}
+
 TEST_F(DataViewTest, AGridWithoutColumnsGetsNoFooterAndSavesTheColumnsBuiltLater) {
     WriteFileBytes(SettingsFile(), "[frm_Test.dtvw1.DataViewGrid.]\r\nFieldIndex=B;\r\nB=5\r\n");
     TDataView* view = NewView("frm_Test", {});

@@ -11,6 +11,8 @@
 #include "platform/ui/grid/DBGridEh.h"
 #include "reports/Ufrm_ScanEmpRPT.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QTest>
 #include <algorithm>
 
@@ -375,3 +377,24 @@ TEST_F(ScanReportTest, HasTheDesignedGridAndQueryPanel) {
 }
 
 } // namespace
+
+// A window's close clears the instance variable only while it still holds that window: the
+// release of an old window that comes after a new one was opened must not orphan the new one.
+TEST_F(ScanReportTest, AClosingWindowLeavesANewerWindowInTheInstanceVariable) {
+    LoadAs("甲站");
+    Tfrm_GroupScanRPT* w = Open(kScanReport);
+    ASSERT_NE(w, nullptr);
+    Tfrm_Basic** instance = w->InstanceRef();
+    ASSERT_NE(instance, nullptr);
+    ASSERT_EQ(*instance, w);
+    int newer = 0; // stands for the newer window; never dereferenced
+    *instance = reinterpret_cast<Tfrm_Basic*>(&newer);
+    QPointer<TForm> guard(w);
+    w->Close();
+    EXPECT_EQ(*instance, reinterpret_cast<Tfrm_Basic*>(&newer));
+    *instance = nullptr;
+    for (int i = 0; i < 200 && !guard.isNull(); ++i) {
+        QTest::qWait(10);
+    }
+    EXPECT_TRUE(guard.isNull()) << "the closed window is released";
+}
