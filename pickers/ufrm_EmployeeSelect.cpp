@@ -2,7 +2,6 @@
 
 #include "datamodules/pas_Func.h"
 #include "datamodules/udm_BasicData.h"
-#include "pickers/pas_PickerForm.h"
 #include "pickers/pas_PickerTree.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/rtl/Classes.h"
@@ -44,9 +43,8 @@ std::string loginSiteLiteral() {
 }
 } // namespace
 
-Tfrm_EmployeeSelect::Tfrm_EmployeeSelect(TComponent* owner) : TForm(owner) {
-    BuildPickerForm(this, "frm_EmployeeSelect", kCaption, 386, 388);
-
+Tfrm_EmployeeSelect::Tfrm_EmployeeSelect(TComponent* owner)
+    : Tfrm_Picker(owner, "frm_EmployeeSelect", kCaption, 386, 388) {
     cdsdata = new TClientDataSetEx(this);
     cdsdata->SetName("cdsdata");
 }
@@ -133,13 +131,6 @@ void Tfrm_EmployeeSelect::FormClose(TObject* Sender, TCloseAction& Action) {
     }
 }
 
-void Tfrm_EmployeeSelect::FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift) {
-    (void)Sender, (void)Shift;
-    if (Key == VK_ESCAPE) {
-        Close();
-    }
-}
-
 void Tfrm_EmployeeSelect::fcTreeView1ToggleCheckbox(TfcTreeView* TreeView, TfcTreeNode* Node) {
     if (BulkGuardSet(TreeView)) {
         return;
@@ -168,24 +159,4 @@ void Tfrm_EmployeeSelect::Button1Click(TObject* Sender) {
         return;
     }
     SetModalResult(mrOk);
-}
-
-void Tfrm_EmployeeSelect::Button2Click(TObject* Sender) {
-    (void)Sender;
-    Close();
-}
-
-void Tfrm_EmployeeSelect::Button3Click(TObject* Sender) {
-    (void)Sender;
-    InvertAllNodes(fcTreeView1);
-}
-
-void Tfrm_EmployeeSelect::Button4Click(TObject* Sender) {
-    (void)Sender;
-    TickAllNodes(fcTreeView1);
-}
-
-void Tfrm_EmployeeSelect::SpeedButton1Click(TObject* Sender) {
-    (void)Sender;
-    ExpandOrCollapseAll(fcTreeView1, SpeedButton1);
 }

@@ -1,7 +1,6 @@
 #include "pickers/ufrm_SiteSelect.h"
 
 #include "datamodules/pas_Func.h"
-#include "pickers/pas_PickerForm.h"
 #include "pickers/pas_PickerTree.h"
 #include "platform/text/Blanks.h"
 #include "platform/text/Gbk.h"
@@ -16,9 +15,8 @@ constexpr const char* kCaption = "站点选择";
 constexpr const char* kSiteKind = "站点";
 } // namespace
 
-Tfrm_SiteSelect::Tfrm_SiteSelect(TComponent* owner) : TForm(owner) {
-    BuildPickerForm(this, "frm_SiteSelect", kCaption, 361, 392);
-
+Tfrm_SiteSelect::Tfrm_SiteSelect(TComponent* owner)
+    : Tfrm_Picker(owner, "frm_SiteSelect", kCaption, 361, 392) {
     CheckBox1 = new TCheckBox(this);
     CheckBox1->SetName("CheckBox1");
     CheckBox1->SetParent(this);
@@ -65,13 +63,6 @@ void Tfrm_SiteSelect::FormClose(TObject* Sender, TCloseAction& Action) {
     }
 }
 
-void Tfrm_SiteSelect::FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift) {
-    (void)Sender, (void)Shift;
-    if (Key == VK_ESCAPE) {
-        Close();
-    }
-}
-
 void Tfrm_SiteSelect::fcTreeView1ToggleCheckbox(TfcTreeView* TreeView, TfcTreeNode* Node) {
     if (BulkGuardSet(TreeView) || !CheckBox1->Checked()) {
         return;
@@ -95,26 +86,6 @@ void Tfrm_SiteSelect::Button1Click(TObject* Sender) {
         return;
     }
     SetModalResult(mrOk);
-}
-
-void Tfrm_SiteSelect::Button2Click(TObject* Sender) {
-    (void)Sender;
-    Close();
-}
-
-void Tfrm_SiteSelect::Button3Click(TObject* Sender) {
-    (void)Sender;
-    InvertAllNodes(fcTreeView1);
-}
-
-void Tfrm_SiteSelect::Button4Click(TObject* Sender) {
-    (void)Sender;
-    TickAllNodes(fcTreeView1);
-}
-
-void Tfrm_SiteSelect::SpeedButton1Click(TObject* Sender) {
-    (void)Sender;
-    ExpandOrCollapseAll(fcTreeView1, SpeedButton1);
 }
 
 void Tfrm_SiteSelect::Edit1KeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift) {
