@@ -18,7 +18,6 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/TreeView.h"
 #include "platform/ui/WinApi.h"
-#include "platform/ui/grid/DBGridEh.h"
 #include "shell/WindowDispatch.h"
 
 #include <cstddef>

@@ -9,10 +9,8 @@
 #include "framework/pas_WindowParts.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/rtl/Classes.h"
-#include "platform/rtl/DateTime.h"
 #include "platform/ui/DBCtrlsEh.h"
 #include "platform/ui/StdCtrls.h"
-#include "platform/ui/grid/DBGridEh.h"
 #include "shell/WindowDispatch.h"
 
 #include <initializer_list>

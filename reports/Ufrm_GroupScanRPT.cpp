@@ -7,10 +7,8 @@
 #include "framework/pas_FuncCommon.h"
 #include "framework/pas_WindowParts.h"
 #include "platform/data/ClientDataSet.h"
-#include "platform/rtl/DateTime.h"
 #include "platform/ui/DBCtrlsEh.h"
 #include "platform/ui/StdCtrls.h"
-#include "platform/ui/grid/DBGridEh.h"
 
 namespace {
 
