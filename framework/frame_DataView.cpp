@@ -235,6 +235,31 @@ void TDataView::SaveGridLayout(const std::string& FileName) {
     ini.UpdateFile(); // one write, none when the layout is as saved
 }
 
+TColumnEh* TDataView::AddColumn(const std::string& fieldName, const std::string& title, int width) {
+    TColumnEh* column = DataViewGrid->Columns()->Add();
+    column->SetFieldName(fieldName);
+    column->Title()->SetCaption(title);
+    if (width > 0) {
+        column->SetWidth(width);
+    }
+    return column;
+}
+
+TColumnEh* TDataView::AddSumColumn(const std::string& fieldName, const std::string& title,
+                                   int width, const std::string& footerText, bool centred) {
+    TColumnEh* column = AddColumn(fieldName, title, width);
+    TColumnFooterEh* text = column->Footers()->Add();
+    text->SetValueType(fvtStaticText);
+    text->SetValue(footerText);
+    TColumnFooterEh* sum = column->Footers()->Add();
+    sum->SetValueType(fvtSum);
+    if (centred) {
+        text->SetAlignment(taCenter);
+        sum->SetAlignment(taCenter);
+    }
+    return column;
+}
+
 void TDataView::DSStateChange(TObject* Sender) {
     (void)Sender;
     TDataSet* dataSet = DS->DataSet();

@@ -36,6 +36,13 @@ public:
     // The file is created when missing (not its directory); a failed write raises an Exception.
     void SaveGridLayout(const std::string& FileName);
 
+    // A grid column of the field under that title (levels split by "|"); a width of 0 keeps the
+    // grid's default.
+    TColumnEh* AddColumn(const std::string& fieldName, const std::string& title, int width);
+    // A column whose two footer rows show a static text, then the column's sum.
+    TColumnEh* AddSumColumn(const std::string& fieldName, const std::string& title, int width,
+                            const std::string& footerText, bool centred = false);
+
     // OnStateChange of DS (a window with its own handler calls this first): the grid is locked
     // while the row is being edited.
     void DSStateChange(TObject* Sender);

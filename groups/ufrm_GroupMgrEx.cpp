@@ -1,23 +1,24 @@
 #include "groups/ufrm_GroupMgrEx.h"
 
 #include "contracts/Host.h"
+#include "datamodules/pas_Func.h"
 #include "framework/frame_DataView.h"
 #include "framework/frame_Panel.h"
 #include "framework/pas_FuncCommon.h"
+#include "framework/pas_WindowParts.h"
 #include "pickers/ufrm_EmployeeSelect.h"
 #include "pickers/ufrm_SiteSelect.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSet.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Exception.h"
+#include "platform/text/Blanks.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBCtrlsEh.h"
-#include "platform/ui/grid/DBGridEh.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/TreeView.h"
 #include "platform/ui/WinApi.h"
 #include "shell/WindowDispatch.h"
-#include "datamodules/pas_Func.h"
 
 #include <cstddef>
 
@@ -43,19 +44,6 @@ constexpr TListColumns kNameColumns{"EMPLOYEE_NAME", "EMPLOYEE_NAME1", "EMPLOYEE
 constexpr TListColumns kCodeColumns{"PERSONNEL", "PERSONNEL1", "PERSONNEL2"};
 constexpr TListColumns kSiteColumns{"SITE_NAMES", "SITE_NAMES1", "SITE_NAMES2"};
 
-// Blanks and control characters off both ends.
-std::string Trimmed(const std::string& text) {
-    std::size_t from = 0;
-    std::size_t to = text.size();
-    while (from < to && static_cast<unsigned char>(text[from]) <= ' ') {
-        ++from;
-    }
-    while (to > from && static_cast<unsigned char>(text[to - 1]) <= ' ') {
-        --to;
-    }
-    return text.substr(from, to - from);
-}
-
 // The items of a stored list: ";" ends an item, and so do blanks and line breaks (the stored
 // form ends with CR LF); empty items are dropped.
 void SplitListItems(const std::string& list, TStringList& items) {
@@ -74,16 +62,6 @@ void SplitListItems(const std::string& list, TStringList& items) {
     if (!item.empty()) {
         items.Add(item);
     }
-}
-
-TLabel* newLabel(TComponent* owner, TWinControl* parent, const char* name,
-                 const std::string& caption, int left, int top) {
-    auto* label = new TLabel(owner);
-    label->SetName(name);
-    label->SetParent(parent);
-    label->SetCaption(caption);
-    label->SetBounds(left, top, label->Width(), label->Height());
-    return label;
 }
 
 template <class T>
@@ -116,20 +94,6 @@ TButton* newPickerButton(TComponent* owner, TWinControl* parent, const char* nam
     return button;
 }
 
-// The host's busy cursor until the picker is ready, the default one afterwards in any case.
-class TBusyCursor {
-public:
-    TBusyCursor() { Set(host::kBusyCursor); }
-    ~TBusyCursor() { Set(crDefault); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-    static void Set(int cursor) {
-        if (Screen) {
-            Screen->SetCursor(cursor);
-        }
-    }
-};
-
 } // namespace
 
 Tfrm_GroupMgrEx::Tfrm_GroupMgrEx(TComponent* owner) : Tfrm_BasicBoot(owner) {
@@ -137,66 +101,50 @@ Tfrm_GroupMgrEx::Tfrm_GroupMgrEx(TComponent* owner) : Tfrm_BasicBoot(owner) {
     SetCaption("员工班组维护");
     SetBounds(Left(), Top(), 711, 516);
 
-    cdsData = new TClientDataSetEx(this);
-    cdsData->SetName("cdsData");
+    cdsData = NewRemoteDataSet(this, "cdsData");
     cdsData->AfterInsert = [this](TDataSet* DataSet) { cdsDataAfterInsert(DataSet); };
     cdsData->BeforePost = [this](TDataSet* DataSet) { cdsDataBeforePost(DataSet); };
-    cdsEMP = new TClientDataSetEx(this);
-    cdsEMP->SetName("cdsEMP");
-    dsEMP = new TDataSource(this);
-    dsEMP->SetName("dsEMP");
-    dsEMP->SetDataSet(cdsEMP);
+    cdsEMP = NewRemoteDataSet(this, "cdsEMP");
+    dsEMP = NewDataSource(this, "dsEMP", cdsEMP);
 
-    pnl1 = new TPanel(this);
-    pnl1->SetName("pnl1");
-    pnl1->SetParent(this);
-    pnl1->SetAlign(alTop);
-    pnl1->SetHeight(255);
+    pnl1 = NewTopPanel(this, this, "pnl1", 255);
     pnl1->SetBevelInner(bvRaised);
     pnl1->SetBevelOuter(bvLowered);
 
-    WorkPanel1 = new TWorkPanel(this);
-    WorkPanel1->SetName("WorkPanel1");
-    WorkPanel1->SetParent(pnl1);
-    WorkPanel1->SetLeft(2);
-    WorkPanel1->SetTop(2);
+    WorkPanel1 = NewWorkPanel(this, pnl1, 2, 2);
 
-    dtvw1 = new TDataView(this);
-    dtvw1->SetName("dtvw1");
-    dtvw1->SetParent(this);
-    dtvw1->SetAlign(alClient);
+    dtvw1 = NewDataView(this, this, "dtvw1", cdsData);
     TDataSource* ds = dtvw1->DS;
-    ds->SetDataSet(cdsData);
 
     // Three columns of controls, each with its label to the left.
     constexpr int kCol1 = 63;
     constexpr int kCol2 = 261;
     constexpr int kCol3 = 449;
     constexpr int kWidth = 121;
-    lbl1 = newLabel(this, pnl1, "lbl1", "组编号", kCol1 - 48, 16);
+    lbl1 = NewLabel(this, pnl1, "lbl1", "组编号", kCol1 - 48, 16);
     edtGroupCode = newControl<TDBEdit>(this, pnl1, "edtGroupCode", kCol1, 12, kWidth);
     bind(edtGroupCode, ds, "GROUP_CODE");
-    lbl2 = newLabel(this, pnl1, "lbl2", "组名称", kCol2 - 48, 16);
+    lbl2 = NewLabel(this, pnl1, "lbl2", "组名称", kCol2 - 48, 16);
     edtGroupName = newControl<TDBEditEh>(this, pnl1, "edtGroupName", kCol2, 12, kWidth);
     bind(edtGroupName, ds, "GROUP_NAME");
-    lbl3 = newLabel(this, pnl1, "lbl3", "组类型", kCol3 - 48, 16);
+    lbl3 = NewLabel(this, pnl1, "lbl3", "组类型", kCol3 - 48, 16);
     cboGroupType = newControl<TDBComboBoxEh>(this, pnl1, "cboGroupType", kCol3, 12, kWidth);
     cboGroupType->Items()->SetText(std::string(kScanGroup) + "\r\n" + kPlatformGroup + "\r\n" +
                                    kFollowCarGroup);
     cboGroupType->KeyItems()->Assign(*cboGroupType->Items());
     bind(cboGroupType, ds, "GROUP_TYPE");
 
-    lbl5 = newLabel(this, pnl1, "lbl5", "发件单价", kCol1 - 60, 40);
+    lbl5 = NewLabel(this, pnl1, "lbl5", "发件单价", kCol1 - 60, 40);
     edtSendMoney = newControl<TDBNumberEditEh>(this, pnl1, "edtSendMoney", kCol1, 36, kWidth);
     edtSendMoney->EditButton()->SetStyle(ebsPlusEh);
     edtSendMoney->EditButton()->SetVisible(true);
     bind(edtSendMoney, ds, "SEND_CONFIRM_MONEY");
-    lbl6 = newLabel(this, pnl1, "lbl6", "到件单价", kCol2 - 60, 40);
+    lbl6 = NewLabel(this, pnl1, "lbl6", "到件单价", kCol2 - 60, 40);
     edtArriveMoeny = newControl<TDBNumberEditEh>(this, pnl1, "edtArriveMoeny", kCol2, 36, kWidth);
     edtArriveMoeny->EditButton()->SetStyle(ebsPlusEh);
     edtArriveMoeny->EditButton()->SetVisible(true);
     bind(edtArriveMoeny, ds, "ARRIVE_MONEY");
-    lbl7 = newLabel(this, pnl1, "lbl7", "司机", kCol3 - 36, 40);
+    lbl7 = NewLabel(this, pnl1, "lbl7", "司机", kCol3 - 36, 40);
     edtDriver = newControl<TDBLookupComboboxEh>(this, pnl1, "edtDriver", kCol3, 36, kWidth);
     edtDriver->SetStyle(csDropDownEh);
     edtDriver->EditButton()->SetStyle(ebsEllipsisEh);
@@ -211,24 +159,24 @@ Tfrm_GroupMgrEx::Tfrm_GroupMgrEx(TComponent* owner) : Tfrm_BasicBoot(owner) {
     edtDriver->SetListSource(dsEMP);
     bind(edtDriver, ds, "DRIVER");
 
-    lbl11 = newLabel(this, pnl1, "lbl11", "车牌号", kCol1 - 48, 64);
+    lbl11 = NewLabel(this, pnl1, "lbl11", "车牌号", kCol1 - 48, 64);
     edtCarNumber = newControl<TDBEdit>(this, pnl1, "edtCarNumber", kCol1, 60, kWidth);
     bind(edtCarNumber, ds, "CAR_NUMBER");
-    Label13 = newLabel(this, pnl1, "Label13", "班次", kCol2 - 36, 64);
+    Label13 = NewLabel(this, pnl1, "Label13", "班次", kCol2 - 36, 64);
     DBComboBoxEh5 = newControl<TDBComboBoxEh>(this, pnl1, "DBComboBoxEh5", kCol2, 60, kWidth);
     DBComboBoxEh5->Items()->SetText("全部\r\n午班\r\n晚班");
     DBComboBoxEh5->KeyItems()->Assign(*DBComboBoxEh5->Items());
     bind(DBComboBoxEh5, ds, "CLASS_TYPE");
 
-    lbl4 = newLabel(this, pnl1, "lbl4", "组员名称", kCol1 - 60, 88);
+    lbl4 = NewLabel(this, pnl1, "lbl4", "组员名称", kCol1 - 60, 88);
     Memo1 = newMemo(this, pnl1, "Memo1", kCol1, 84, 504);
-    lbl8 = newLabel(this, pnl1, "lbl8", "组员编号", kCol1 - 60, 133);
+    lbl8 = NewLabel(this, pnl1, "lbl8", "组员编号", kCol1 - 60, 133);
     Memo2 = newMemo(this, pnl1, "Memo2", kCol1, 129, 481);
     btnEmployee = newPickerButton(this, pnl1, "btnEmployee", kCol1 + 481, 129);
-    lbl9 = newLabel(this, pnl1, "lbl9", "负责网点", kCol1 - 60, 178);
+    lbl9 = NewLabel(this, pnl1, "lbl9", "负责网点", kCol1 - 60, 178);
     Memo3 = newMemo(this, pnl1, "Memo3", kCol1, 174, 481);
     btnSite = newPickerButton(this, pnl1, "btnSite", kCol1 + 481, 174);
-    lbl10 = newLabel(this, pnl1, "lbl10", "备注", kCol1 - 36, 223);
+    lbl10 = NewLabel(this, pnl1, "lbl10", "备注", kCol1 - 36, 223);
     edtRemark = newControl<TDBEditEh>(this, pnl1, "edtRemark", kCol1, 219, 509);
     bind(edtRemark, ds, "REMARK");
 
@@ -254,12 +202,7 @@ Tfrm_GroupMgrEx::Tfrm_GroupMgrEx(TComponent* owner) : Tfrm_BasicBoot(owner) {
         {"SITE_NAMES", "负责网点", 200},        {"REMARK", "备注", 100},
     };
     for (const TGridColumn& c : columns) {
-        TColumnEh* column = dtvw1->DataViewGrid->Columns()->Add();
-        column->SetFieldName(c.Field);
-        column->Title()->SetCaption(c.Title);
-        if (c.Width > 0) {
-            column->SetWidth(c.Width);
-        }
+        dtvw1->AddColumn(c.Field, c.Title, c.Width);
     }
 
     ds->OnStateChange = [this](TDataSource* Sender) { dtvw1DSStateChange(Sender); };
@@ -293,10 +236,8 @@ Tfrm_GroupMgrEx::~Tfrm_GroupMgrEx() {
 void Tfrm_GroupMgrEx::FormCreate(TObject* Sender) {
     Tfrm_BasicBoot::FormCreate(Sender);
     GetGlobalValue(host::kSiteValue, LoginSite);
-    cdsData->Close();
-    cdsData->CommandText =
-        "Select * from  TAB_EMPLOYEE_GROUP t where t.OWNER_SITE=" + QuotedSql(LoginSite);
-    cdsData->Open();
+    OpenQuery(cdsData,
+              "Select * from  TAB_EMPLOYEE_GROUP t where t.OWNER_SITE=" + QuotedSql(LoginSite));
     cdsEMP->SetData(GetGlobalCds(host::kLoginSiteEmployeeOwner)->Data());
 }
 
@@ -405,14 +346,17 @@ bool Tfrm_GroupMgrEx::CheckGroupInput() {
     };
     const std::string type = cboGroupType->Text();
     const TCheck checks[] = {
-        {nullptr, Trimmed(edtGroupCode->Text()).empty(), "详细：组编号不能为空！", edtGroupCode},
-        {nullptr, Trimmed(edtGroupName->Text()).empty(), "详细：组名称不能为空！", edtGroupName},
-        {nullptr, Trimmed(type).empty(), "详细：组类型不能为空！", cboGroupType},
-        {nullptr, Trimmed(edtSendMoney->Text()).empty(), "详细：发件单价不能为空。", edtSendMoney},
-        {kFollowCarGroup, Trimmed(edtDriver->Text()).empty(), "详细：司机不能为空", edtDriver},
-        {kFollowCarGroup, Trimmed(edtCarNumber->Text()).empty(), "详细：车牌号不能为空",
+        {nullptr, TrimControls(edtGroupCode->Text()).empty(), "详细：组编号不能为空！",
+         edtGroupCode},
+        {nullptr, TrimControls(edtGroupName->Text()).empty(), "详细：组名称不能为空！",
+         edtGroupName},
+        {nullptr, TrimControls(type).empty(), "详细：组类型不能为空！", cboGroupType},
+        {nullptr, TrimControls(edtSendMoney->Text()).empty(), "详细：发件单价不能为空。",
+         edtSendMoney},
+        {kFollowCarGroup, TrimControls(edtDriver->Text()).empty(), "详细：司机不能为空", edtDriver},
+        {kFollowCarGroup, TrimControls(edtCarNumber->Text()).empty(), "详细：车牌号不能为空",
          edtCarNumber},
-        {kFollowCarGroup, Trimmed(edtArriveMoeny->Text()).empty(), "详细：到件单价不能为空。",
+        {kFollowCarGroup, TrimControls(edtArriveMoeny->Text()).empty(), "详细：到件单价不能为空。",
          edtArriveMoeny},
         {kPlatformGroup, Memo3->Text().empty(), "详细：负责网点不能为空。", Memo3},
         {kPlatformGroup, DBComboBoxEh5->Text().empty(), "详细：班次不能为空。", DBComboBoxEh5},

@@ -2,7 +2,6 @@
 // What the site and the employee picker share: the bulk operations on their check trees, the
 // downward cascade of a mark, and the byte limit of their result lists.
 #include <cstddef>
-#include <string>
 
 class TfcTreeView;
 class TfcTreeNode;
@@ -55,7 +54,3 @@ void ExpandOrCollapseAll(TfcTreeView* tree, TSpeedButton* button);
 
 // Clears every mark without a cascade (a copied tree starts unticked).
 void ClearAllMarks(TfcTreeView* tree);
-
-// The text without the blanks and control characters at either end (none of them is a byte of a
-// two-byte character).
-std::string TrimBlanks(const std::string& text);

@@ -17,16 +17,6 @@ std::string SelectedEmployeeNames;
 namespace {
 constexpr const char* kCaption = "员工选择";
 
-TButton* makeButton(Tfrm_EmployeeSelect* form, const char* name, const char* caption, int left) {
-    auto* button = new TButton(form);
-    button->SetName(name);
-    button->SetParent(form);
-    button->SetCaption(caption);
-    button->SetBounds(left, 399, 75, 25);
-    button->SetTabStop(false);
-    return button;
-}
-
 // An employee node's text is the name followed by the code in parentheses, and a name may hold
 // parentheses itself: the code is what the last "(" and the last ")" enclose, the name all before
 // that "(". False for a text without such a part.
@@ -53,68 +43,8 @@ std::string loginSiteLiteral() {
 }
 } // namespace
 
-Tfrm_EmployeeSelect::Tfrm_EmployeeSelect(TComponent* owner) : TForm(owner) {
-    SetName("frm_EmployeeSelect");
-    SetCaption(kCaption);
-    SetBorderStyle(bsSingle);
-    SetBorderIcons(biSystemMenu);
-    SetClientSize(372, 433);
-    Position = poDesktopCenter;
-    KeyPreview = true;
-    SetColor(clBtnFace);
-    Font()->SetName("宋体");
-    Font()->SetHeight(-12);
-    OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
-    OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
-    OnKeyDown = [this](TObject* Sender, unsigned short& Key, TShiftState Shift) {
-        FormKeyDown(Sender, Key, Shift);
-    };
-
-    Panel1 = new TPanel(this);
-    Panel1->SetName("Panel1");
-    Panel1->SetParent(this);
-    Panel1->SetAlign(alTop);
-    Panel1->SetHeight(386);
-    Panel1->SetBevelOuter(bvNone);
-    Panel1->SetBorderWidth(10);
-
-    fcTreeView1 = new TfcTreeView(this);
-    fcTreeView1->SetName("fcTreeView1");
-    fcTreeView1->SetParent(Panel1);
-    fcTreeView1->SetAlign(alClient);
-    fcTreeView1->SetTabStop(true);
-    fcTreeView1->SetOptions(TfcTreeViewOptions{tvoHideSelection, tvoShowButtons, tvoShowLines,
-                                               tvoShowRoot, tvoToolTips});
-    fcTreeView1->SetIndent(19);
-    fcTreeView1->Font()->SetName("MS Sans Serif");
-    fcTreeView1->Font()->SetHeight(-11);
-    fcTreeView1->OnToggleCheckbox = [this](TfcTreeView* TreeView, TfcTreeNode* Node) {
-        fcTreeView1ToggleCheckbox(TreeView, Node);
-    };
-
-    Bevel1 = new TBevel(this);
-    Bevel1->SetName("Bevel1");
-    Bevel1->SetParent(this);
-    Bevel1->SetShape(bsTopLine);
-    Bevel1->SetBounds(9, 388, 354, 2);
-
-    Button1 = makeButton(this, "Button1", "选 择(&S)", 207);
-    Button1->OnClick = [this](TObject* Sender) { Button1Click(Sender); };
-    Button2 = makeButton(this, "Button2", "清 空(&C)", 288);
-    Button2->OnClick = [this](TObject* Sender) { Button2Click(Sender); };
-    Button3 = makeButton(this, "Button3", "反 选(&I)", 127);
-    Button3->OnClick = [this](TObject* Sender) { Button3Click(Sender); };
-    Button4 = makeButton(this, "Button4", "全 选(&A)", 47);
-    Button4->OnClick = [this](TObject* Sender) { Button4Click(Sender); };
-
-    SpeedButton1 = new TSpeedButton(this);
-    SpeedButton1->SetName("SpeedButton1");
-    SpeedButton1->SetParent(this);
-    SpeedButton1->SetFlat(true);
-    SpeedButton1->SetCaption("展开");
-    SpeedButton1->SetBounds(9, 399, 30, 25);
-    SpeedButton1->OnClick = [this](TObject* Sender) { SpeedButton1Click(Sender); };
-
+Tfrm_EmployeeSelect::Tfrm_EmployeeSelect(TComponent* owner)
+    : Tfrm_Picker(owner, "frm_EmployeeSelect", kCaption, 386, 388) {
     cdsdata = new TClientDataSetEx(this);
     cdsdata->SetName("cdsdata");
 }
@@ -201,13 +131,6 @@ void Tfrm_EmployeeSelect::FormClose(TObject* Sender, TCloseAction& Action) {
     }
 }
 
-void Tfrm_EmployeeSelect::FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift) {
-    (void)Sender, (void)Shift;
-    if (Key == VK_ESCAPE) {
-        Close();
-    }
-}
-
 void Tfrm_EmployeeSelect::fcTreeView1ToggleCheckbox(TfcTreeView* TreeView, TfcTreeNode* Node) {
     if (BulkGuardSet(TreeView)) {
         return;
@@ -236,24 +159,4 @@ void Tfrm_EmployeeSelect::Button1Click(TObject* Sender) {
         return;
     }
     SetModalResult(mrOk);
-}
-
-void Tfrm_EmployeeSelect::Button2Click(TObject* Sender) {
-    (void)Sender;
-    Close();
-}
-
-void Tfrm_EmployeeSelect::Button3Click(TObject* Sender) {
-    (void)Sender;
-    InvertAllNodes(fcTreeView1);
-}
-
-void Tfrm_EmployeeSelect::Button4Click(TObject* Sender) {
-    (void)Sender;
-    TickAllNodes(fcTreeView1);
-}
-
-void Tfrm_EmployeeSelect::SpeedButton1Click(TObject* Sender) {
-    (void)Sender;
-    ExpandOrCollapseAll(fcTreeView1, SpeedButton1);
 }

@@ -4,32 +4,18 @@
 // window creates it on first use and keeps it, with its check marks, until the window closes.
 // After OK, SelectedEmployeeCodes and SelectedEmployeeNames hold the ticked employees' codes and
 // names in the same order, each item followed by ";", each at most 4000 bytes.
-#include "platform/ui/Forms.h"
+#include "pickers/ufrm_Picker.h"
 
 #include <string>
 
-class TPanel;
-class TfcTreeView;
-class TfcTreeNode;
-class TBevel;
-class TButton;
-class TSpeedButton;
 class TClientDataSetEx;
 class TStringList;
 
-class Tfrm_EmployeeSelect : public TForm {
+class Tfrm_EmployeeSelect : public Tfrm_Picker {
     Q_OBJECT
 public:
     explicit Tfrm_EmployeeSelect(TComponent* owner = nullptr);
 
-    TPanel* Panel1;
-    TfcTreeView* fcTreeView1;
-    TBevel* Bevel1;
-    TButton* Button1;
-    TButton* Button2;
-    TButton* Button3;
-    TButton* Button4;
-    TSpeedButton* SpeedButton1;
     TClientDataSetEx* cdsdata; // the employee query
 
     // The employee query: every column of the employees whose site is the login site (the host
@@ -45,15 +31,10 @@ public:
     // The first employee node, in tree order, whose code is Text; nullptr when there is none.
     TfcTreeNode* FindNodeContaining(TfcTreeView* Tree, const std::string& Text);
 
-    void FormCreate(TObject* Sender);
-    void FormClose(TObject* Sender, TCloseAction& Action);
-    void FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift);
-    void fcTreeView1ToggleCheckbox(TfcTreeView* TreeView, TfcTreeNode* Node);
-    void Button1Click(TObject* Sender);
-    void Button2Click(TObject* Sender);
-    void Button3Click(TObject* Sender);
-    void Button4Click(TObject* Sender);
-    void SpeedButton1Click(TObject* Sender);
+    void FormCreate(TObject* Sender) override;
+    void FormClose(TObject* Sender, TCloseAction& Action) override;
+    void fcTreeView1ToggleCheckbox(TfcTreeView* TreeView, TfcTreeNode* Node) override;
+    void Button1Click(TObject* Sender) override;
 };
 
 // The one dialog instance, created on first use by the caller and released by it.

@@ -2,6 +2,7 @@
 
 #include "datamodules/pas_Func.h"
 #include "pickers/pas_PickerTree.h"
+#include "platform/text/Blanks.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/TreeView.h"
@@ -12,80 +13,10 @@ std::string SelectedSiteNames;
 namespace {
 constexpr const char* kCaption = "站点选择";
 constexpr const char* kSiteKind = "站点";
-
-TButton* makeButton(Tfrm_SiteSelect* form, const char* name, const char* caption, int left) {
-    auto* button = new TButton(form);
-    button->SetName(name);
-    button->SetParent(form);
-    button->SetCaption(caption);
-    button->SetBounds(left, 399, 75, 25);
-    button->SetTabStop(false);
-    return button;
-}
 } // namespace
 
-Tfrm_SiteSelect::Tfrm_SiteSelect(TComponent* owner) : TForm(owner) {
-    SetName("frm_SiteSelect");
-    SetCaption(kCaption);
-    SetBorderStyle(bsSingle);
-    SetBorderIcons(biSystemMenu);
-    SetClientSize(372, 433);
-    Position = poDesktopCenter;
-    KeyPreview = true;
-    SetColor(clBtnFace);
-    Font()->SetName("宋体");
-    Font()->SetHeight(-12);
-    OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
-    OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
-    OnKeyDown = [this](TObject* Sender, unsigned short& Key, TShiftState Shift) {
-        FormKeyDown(Sender, Key, Shift);
-    };
-
-    Panel1 = new TPanel(this);
-    Panel1->SetName("Panel1");
-    Panel1->SetParent(this);
-    Panel1->SetAlign(alTop);
-    Panel1->SetHeight(361);
-    Panel1->SetBevelOuter(bvNone);
-    Panel1->SetBorderWidth(10);
-
-    fcTreeView1 = new TfcTreeView(this);
-    fcTreeView1->SetName("fcTreeView1");
-    fcTreeView1->SetParent(Panel1);
-    fcTreeView1->SetAlign(alClient);
-    fcTreeView1->SetTabStop(true);
-    fcTreeView1->SetOptions(TfcTreeViewOptions{tvoHideSelection, tvoShowButtons, tvoShowLines,
-                                               tvoShowRoot, tvoToolTips});
-    fcTreeView1->SetIndent(19);
-    fcTreeView1->Font()->SetName("MS Sans Serif");
-    fcTreeView1->Font()->SetHeight(-11);
-    fcTreeView1->OnToggleCheckbox = [this](TfcTreeView* TreeView, TfcTreeNode* Node) {
-        fcTreeView1ToggleCheckbox(TreeView, Node);
-    };
-
-    Bevel1 = new TBevel(this);
-    Bevel1->SetName("Bevel1");
-    Bevel1->SetParent(this);
-    Bevel1->SetShape(bsTopLine);
-    Bevel1->SetBounds(9, 392, 354, 2);
-
-    Button1 = makeButton(this, "Button1", "选 择(&S)", 207);
-    Button1->OnClick = [this](TObject* Sender) { Button1Click(Sender); };
-    Button2 = makeButton(this, "Button2", "清 空(&C)", 288);
-    Button2->OnClick = [this](TObject* Sender) { Button2Click(Sender); };
-    Button3 = makeButton(this, "Button3", "反 选(&I)", 127);
-    Button3->OnClick = [this](TObject* Sender) { Button3Click(Sender); };
-    Button4 = makeButton(this, "Button4", "全 选(&A)", 47);
-    Button4->OnClick = [this](TObject* Sender) { Button4Click(Sender); };
-
-    SpeedButton1 = new TSpeedButton(this);
-    SpeedButton1->SetName("SpeedButton1");
-    SpeedButton1->SetParent(this);
-    SpeedButton1->SetFlat(true);
-    SpeedButton1->SetCaption("展开");
-    SpeedButton1->SetBounds(9, 399, 30, 25);
-    SpeedButton1->OnClick = [this](TObject* Sender) { SpeedButton1Click(Sender); };
-
+Tfrm_SiteSelect::Tfrm_SiteSelect(TComponent* owner)
+    : Tfrm_Picker(owner, "frm_SiteSelect", kCaption, 361, 392) {
     CheckBox1 = new TCheckBox(this);
     CheckBox1->SetName("CheckBox1");
     CheckBox1->SetParent(this);
@@ -132,13 +63,6 @@ void Tfrm_SiteSelect::FormClose(TObject* Sender, TCloseAction& Action) {
     }
 }
 
-void Tfrm_SiteSelect::FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift) {
-    (void)Sender, (void)Shift;
-    if (Key == VK_ESCAPE) {
-        Close();
-    }
-}
-
 void Tfrm_SiteSelect::fcTreeView1ToggleCheckbox(TfcTreeView* TreeView, TfcTreeNode* Node) {
     if (BulkGuardSet(TreeView) || !CheckBox1->Checked()) {
         return;
@@ -164,33 +88,13 @@ void Tfrm_SiteSelect::Button1Click(TObject* Sender) {
     SetModalResult(mrOk);
 }
 
-void Tfrm_SiteSelect::Button2Click(TObject* Sender) {
-    (void)Sender;
-    Close();
-}
-
-void Tfrm_SiteSelect::Button3Click(TObject* Sender) {
-    (void)Sender;
-    InvertAllNodes(fcTreeView1);
-}
-
-void Tfrm_SiteSelect::Button4Click(TObject* Sender) {
-    (void)Sender;
-    TickAllNodes(fcTreeView1);
-}
-
-void Tfrm_SiteSelect::SpeedButton1Click(TObject* Sender) {
-    (void)Sender;
-    ExpandOrCollapseAll(fcTreeView1, SpeedButton1);
-}
-
 void Tfrm_SiteSelect::Edit1KeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift) {
     (void)Sender, (void)Shift;
     TfcTreeNodes* nodes = fcTreeView1->Items();
     if (Key != VK_RETURN || nodes->Count() == 0) {
         return;
     }
-    const std::string name = TrimBlanks(Edit1->Text());
+    const std::string name(TrimControls(Edit1->Text()));
     if (name.empty()) {
         return;
     }

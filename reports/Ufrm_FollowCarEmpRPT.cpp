@@ -6,12 +6,11 @@
 #include "framework/frame_DataView.h"
 #include "framework/frame_Panel.h"
 #include "framework/pas_FuncCommon.h"
+#include "framework/pas_WindowParts.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/rtl/Classes.h"
-#include "platform/rtl/DateTime.h"
 #include "platform/ui/DBCtrlsEh.h"
 #include "platform/ui/StdCtrls.h"
-#include "platform/ui/grid/DBGridEh.h"
 #include "shell/WindowDispatch.h"
 
 #include <initializer_list>
@@ -22,47 +21,10 @@ namespace {
 
 const char* const kAllGroups = "全部";
 
-// The control factories, the dataset loading and the busy cursor follow the scan reports' ones.
-TLabel* newLabel(TComponent* owner, TWinControl* parent, const char* name,
-                 const std::string& caption, int left, int top) {
-    auto* label = new TLabel(owner);
-    label->SetName(name);
-    label->SetParent(parent);
-    label->SetCaption(caption);
-    label->SetBounds(left, top, label->Width(), label->Height());
-    return label;
-}
-
-TDBDateTimeEditEh* newDateTimeEdit(TComponent* owner, TWinControl* parent, const char* name,
-                                   int left, int top) {
-    auto* edit = new TDBDateTimeEditEh(owner);
-    edit->SetName(name);
-    edit->SetParent(parent);
-    edit->SetKind(dtkDateTimeEh);
-    edit->SetBounds(left, top, 170, 21);
-    return edit;
-}
-
-TDBLookupComboboxEh* newLookup(TComponent* owner, TWinControl* parent, const char* name, int left,
-                               int top) {
-    auto* combo = new TDBLookupComboboxEh(owner);
-    combo->SetName(name);
-    combo->SetParent(parent);
-    combo->SetStyle(csDropDownEh);
-    combo->DropDownBox.AutoFitColWidths = false;
-    combo->SetBounds(left, top, 145, 21);
-    return combo;
-}
-
-// An employee lookup: the name is key and shown text, the code may be typed.
-TDBLookupComboboxEh* newEmployeeLookup(TComponent* owner, TWinControl* parent, const char* name,
+// The employee lookups of this window show an ellipsis button.
+TDBLookupComboboxEh* newEllipsisLookup(TComponent* owner, TWinControl* parent, const char* name,
                                        const char* nameField, int left, int top) {
-    TDBLookupComboboxEh* combo = newLookup(owner, parent, name, left, top);
-    combo->KeyField = nameField;
-    combo->ListField = nameField;
-    combo->IndexField = "EMPLOYEE_CODE";
-    combo->DropDownBox.Columns = {{"EMPLOYEE_CODE", "员工编号", 100},
-                                  {"EMPLOYEE_NAME", "员工姓名", 100}};
+    TDBLookupComboboxEh* combo = NewEmployeeLookup(owner, parent, name, nameField, left, top);
     combo->EditButton()->SetStyle(ebsEllipsisEh);
     combo->EditButton()->SetVisible(true);
     return combo;
@@ -77,28 +39,6 @@ TRadioButton* newRadio(TComponent* owner, TWinControl* parent, const char* name,
     button->SetBounds(left, top, 80, 17);
     return button;
 }
-
-void openQuery(TClientDataSetEx* dataSet, const std::string& sql) {
-    dataSet->Close();
-    dataSet->CommandText = sql;
-    dataSet->Open();
-}
-
-class TBusyCursor {
-public:
-    TBusyCursor() {
-        if (Screen) {
-            Screen->SetCursor(host::kBusyCursor);
-        }
-    }
-    ~TBusyCursor() {
-        if (Screen) {
-            Screen->SetCursor(crDefault);
-        }
-    }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 // The code of a group item "name(code)": the text between the first "(" and the first ")",
 // positions counted from 1 and a missing character at 0, so that "name)" gives "name" and a
@@ -128,74 +68,46 @@ TfrmFollowCarEmpRPT::TfrmFollowCarEmpRPT(TComponent* owner) : Tfrm_BasicBoot(own
     SetCaption("跟车组扫描统计");
     SetWidth(774);
 
-    pnl1 = new TPanel(this);
-    pnl1->SetName("pnl1");
-    pnl1->SetParent(this);
-    pnl1->SetAlign(alTop);
-    pnl1->SetHeight(121);
+    pnl1 = NewTopPanel(this, this, "pnl1", 121);
     pnl1->SetBevelInner(bvRaised);
     pnl1->SetBevelOuter(bvLowered);
 
-    grp1 = new TGroupBox(this);
-    grp1->SetName("grp1");
-    grp1->SetParent(pnl1);
-    grp1->SetCaption("统计日期（31天以内）");
-    grp1->SetBounds(8, 14, 240, 100);
+    grp1 = NewGroupBox(this, pnl1, "grp1", "统计日期（31天以内）", 8, 14, 240, 100);
     rb1 = newRadio(this, grp1, "rb1", "按日统计", 48, 16);
     rb2 = newRadio(this, grp1, "rb2", "按月统计", 136, 16);
-    lbl1 = newLabel(this, grp1, "lbl1", "开始", 12, 44);
-    dtpStartDate = newDateTimeEdit(this, grp1, "dtpStartDate", 48, 40);
-    lbl2 = newLabel(this, grp1, "lbl2", "结束", 12, 72);
-    dtpEndDate = newDateTimeEdit(this, grp1, "dtpEndDate", 48, 68);
+    lbl1 = NewLabel(this, grp1, "lbl1", "开始", 12, 44);
+    dtpStartDate = NewDateTimeEdit(this, grp1, "dtpStartDate", 48, 40);
+    lbl2 = NewLabel(this, grp1, "lbl2", "结束", 12, 72);
+    dtpEndDate = NewDateTimeEdit(this, grp1, "dtpEndDate", 48, 68);
     rb1->SetChecked(true);
 
-    WorkPanel1 = new TWorkPanel(this);
-    WorkPanel1->SetName("WorkPanel1");
-    WorkPanel1->SetParent(pnl1);
-    WorkPanel1->SetLeft(1);
-    WorkPanel1->SetTop(1);
+    WorkPanel1 = NewWorkPanel(this, pnl1, 1, 1);
 
-    lbl3 = newLabel(this, pnl1, "lbl3", "跟车组", 264, 18);
+    lbl3 = NewLabel(this, pnl1, "lbl3", "跟车组", 264, 18);
     cbbGroup = new TComboBox(this);
     cbbGroup->SetName("cbbGroup");
     cbbGroup->SetParent(pnl1);
     cbbGroup->SetStyle(csDropDown);
     cbbGroup->SetBounds(320, 14, 145, 21);
 
-    lbl7 = newLabel(this, pnl1, "lbl7", "司机", 480, 18);
+    lbl7 = NewLabel(this, pnl1, "lbl7", "司机", 480, 18);
     DBLookupComboboxEh2 =
-        newEmployeeLookup(this, pnl1, "DBLookupComboboxEh2", "EMPLOYEE_NAME", 528, 14);
+        newEllipsisLookup(this, pnl1, "DBLookupComboboxEh2", "EMPLOYEE_NAME", 528, 14);
     DBLookupComboboxEh2->OnExit = [this](TObject* Sender) { DBLookupComboboxEh2Exit(Sender); };
 
-    lbl4 = newLabel(this, pnl1, "lbl4", "跟车员", 264, 50);
+    lbl4 = NewLabel(this, pnl1, "lbl4", "跟车员", 264, 50);
     DBLookupComboboxEh1 =
-        newEmployeeLookup(this, pnl1, "DBLookupComboboxEh1", "EMPLOYEE_Name", 320, 46);
+        newEllipsisLookup(this, pnl1, "DBLookupComboboxEh1", "EMPLOYEE_Name", 320, 46);
     DBLookupComboboxEh1->OnExit = [this](TObject* Sender) { DBLookupComboboxEh1Exit(Sender); };
 
-    btnQuery = new TButton(this);
-    btnQuery->SetName("btnQuery");
-    btnQuery->SetParent(pnl1);
-    btnQuery->SetCaption("查询");
-    btnQuery->SetBounds(660, 78, 75, 25);
-    btnQuery->SetVisible(false);
+    btnQuery = NewQueryButton(this, pnl1, "btnQuery", 660, 78);
     // The host clicks the button from its own command: an error of the query is shown by the
     // application's error display, as any handler's error, and the host goes on.
     btnQuery->OnClick = [this](TObject* Sender) { RunGuarded([&] { btnQueryClick(Sender); }); };
 
-    Label3 = newLabel(this, pnl1, "Label3", "网    点", 264, 82);
-    cbbScan_site = newLookup(this, pnl1, "cbbScan_site", 320, 78);
-    cbbScan_site->KeyField = "SITE_NAME";
-    cbbScan_site->ListField = "SITE_NAME";
-    cbbScan_site->IndexField = "site_code";
-    cbbScan_site->DropDownBox.Columns = {{"SITE_CODE", "站点编号", 80},
-                                         {"SITE_NAME", "站点名称", 120}};
-
-    chk3 = new TCheckBox(this);
-    chk3->SetName("chk3");
-    chk3->SetParent(pnl1);
-    chk3->SetCaption("相似网点勾选");
-    chk3->SetBounds(480, 80, 110, 17);
-    chk3->SetChecked(false);
+    Label3 = NewLabel(this, pnl1, "Label3", "网    点", 264, 82);
+    cbbScan_site = NewSiteLookup(this, pnl1, "cbbScan_site", 320, 78);
+    chk3 = NewCheckBox(this, pnl1, "chk3", "相似网点勾选", 480, 80, 110);
 
     int order = 0;
     for (TWinControl* control :
@@ -209,92 +121,50 @@ TfrmFollowCarEmpRPT::TfrmFollowCarEmpRPT(TComponent* owner) : Tfrm_BasicBoot(own
         control->SetTabOrder(order++);
     }
 
-    cdsData = new TClientDataSetEx(this);
-    cdsData->SetName("cdsData");
+    cdsData = NewRemoteDataSet(this, "cdsData");
     cdsData->ReadOnly = true;
     cdsEMP = new TClientDataSet(this);
     cdsEMP->SetName("cdsEMP");
-    dsEMP = new TDataSource(this);
-    dsEMP->SetName("dsEMP");
-    dsEMP->SetDataSet(cdsEMP);
+    dsEMP = NewDataSource(this, "dsEMP", cdsEMP);
     cds1 = new TClientDataSet(this);
     cds1->SetName("cds1");
-    ds1 = new TDataSource(this);
-    ds1->SetName("ds1");
-    ds1->SetDataSet(cds1);
-    cdsGroup = new TClientDataSetEx(this);
-    cdsGroup->SetName("cdsGroup");
+    ds1 = NewDataSource(this, "ds1", cds1);
+    cdsGroup = NewRemoteDataSet(this, "cdsGroup");
     DBLookupComboboxEh2->SetListSource(dsEMP);
     DBLookupComboboxEh1->SetListSource(ds1);
 
-    dtvw1 = new TDataView(this);
-    dtvw1->SetName("dtvw1");
-    dtvw1->SetParent(this);
-    dtvw1->SetAlign(alClient);
+    dtvw1 = NewDataView(this, this, "dtvw1", cdsData);
     dtvw1->Font()->SetName("宋体");
     dtvw1->Font()->SetSize(9);
-    dtvw1->DS->SetDataSet(cdsData);
 
-    AddColumn("group_code", "组编号", 80);
-    AddColumn("group_name", "组名称", 80);
-    AddColumn("driver", "司机", 80);
-    AddColumn("employee_name", "跟车员", 80);
+    dtvw1->AddColumn("group_code", "组编号", 80);
+    dtvw1->AddColumn("group_name", "组名称", 80);
+    dtvw1->AddColumn("driver", "司机", 80);
+    dtvw1->AddColumn("employee_name", "跟车员", 80);
     // A day comes as a date at midnight, which the grid shows as 2024-02-05; a month as the text
     // 2024-02.
-    AddColumn("stat_date", "统计日期", 80);
-    AddSumColumn("Send_piece", "发件确认|件数", 70, "发件总件数");
-    AddSumColumn("send_weight", "发件确认|重量", 70, "发件总重量");
-    AddColumn("send_money", "发件确认|单价", 70);
-    AddSumColumn("send_Total", "发件确认|总金额", 70, "发件总金额");
-    AddSumColumn("come_piece", "到件|件数", 70, "到件总件数");
-    AddSumColumn("come_weight", "到件|重量", 70, "到件总重量");
-    AddColumn("come_money", "到件|单价", 70);
-    AddSumColumn("come_Total", "到件|总金额", 70, "到件总金额");
+    dtvw1->AddColumn("stat_date", "统计日期", 80);
+    dtvw1->AddSumColumn("Send_piece", "发件确认|件数", 70, "发件总件数");
+    dtvw1->AddSumColumn("send_weight", "发件确认|重量", 70, "发件总重量");
+    dtvw1->AddColumn("send_money", "发件确认|单价", 70);
+    dtvw1->AddSumColumn("send_Total", "发件确认|总金额", 70, "发件总金额");
+    dtvw1->AddSumColumn("come_piece", "到件|件数", 70, "到件总件数");
+    dtvw1->AddSumColumn("come_weight", "到件|重量", 70, "到件总重量");
+    dtvw1->AddColumn("come_money", "到件|单价", 70);
+    dtvw1->AddSumColumn("come_Total", "到件|总金额", 70, "到件总金额");
 
     OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
     OnShow = [this](TObject* Sender) { FormShow(Sender); };
-}
-
-TColumnEh* TfrmFollowCarEmpRPT::AddColumn(const std::string& fieldName, const std::string& title,
-                                          int width) {
-    TColumnEh* column = dtvw1->DataViewGrid->Columns()->Add();
-    column->SetFieldName(fieldName);
-    column->Title()->SetCaption(title);
-    column->SetWidth(width);
-    return column;
-}
-
-TColumnEh* TfrmFollowCarEmpRPT::AddSumColumn(const std::string& fieldName, const std::string& title,
-                                             int width, const std::string& footerText) {
-    TColumnEh* column = AddColumn(fieldName, title, width);
-    TColumnFooterEh* text = column->Footers()->Add();
-    text->SetValueType(fvtStaticText);
-    text->SetValue(footerText);
-    column->Footers()->Add()->SetValueType(fvtSum);
-    return column;
 }
 
 void TfrmFollowCarEmpRPT::FormCreate(TObject* Sender) {
     Tfrm_BasicBoot::FormCreate(Sender);
     GetGlobalValue("Site", LoginSite);
     cbbScan_site->SetListSource(dm_GlobalData->ds_site);
-    PresetPeriod();
+    PresetPreviousMonth(dtpStartDate, dtpEndDate);
     cdsEMP->SetData(GetGlobalCds(host::kLoginSiteEmployeeOwner)->Data());
     cds1->SetData(cdsEMP->Data());
     LoadGroups();
-}
-
-// The whole previous calendar month of the server's date, its numbers without leading zeros, as
-// "2024-2-01 00:00:00" to "2024-2-29 23:59:59".
-void TfrmFollowCarEmpRPT::PresetPeriod() {
-    const TDateTime month = DateOf(IncMonth(GetServerDateTime(), -1));
-    int year = 0;
-    int monthNumber = 0;
-    int day = 0;
-    DecodeDate(month, year, monthNumber, day);
-    const std::string prefix = std::to_string(year) + "-" + std::to_string(monthNumber) + "-";
-    dtpStartDate->SetText(prefix + "01 00:00:00");
-    dtpEndDate->SetText(prefix + std::to_string(DaysInAMonth(year, monthNumber)) + " 23:59:59");
 }
 
 // "全部", then every follow-car group of the site as "name(code)" in the order they came.
@@ -303,7 +173,7 @@ void TfrmFollowCarEmpRPT::LoadGroups() {
     cbbGroup->Items()->Add(kAllGroups);
     std::string site;
     GetGlobalValue("Site", site);
-    openQuery(cdsGroup, BuildFollowCarGroupListSql(site));
+    OpenQuery(cdsGroup, BuildFollowCarGroupListSql(site));
     if (cdsGroup->RecordCount() > 0) {
         for (cdsGroup->First(); !cdsGroup->Eof(); cdsGroup->Next()) {
             cbbGroup->Items()->Add(cdsGroup->FieldByName("GROUP_NAME")->AsString() + "(" +

@@ -23,7 +23,6 @@ class TDataView;
 class TDataSource;
 class TClientDataSet;
 class TClientDataSetEx;
-class TColumnEh;
 
 class TfrmFollowCarEmpRPT : public Tfrm_BasicBoot {
     Q_OBJECT
@@ -76,10 +75,6 @@ public:
     void BuildQuerySql(int Mode, std::string& Sql);
 
 private:
-    TColumnEh* AddColumn(const std::string& fieldName, const std::string& title, int width);
-    TColumnEh* AddSumColumn(const std::string& fieldName, const std::string& title, int width,
-                            const std::string& footerText);
-    void PresetPeriod();
     void LoadGroups();
     // The member codes for the group text and the chosen employee; false when no statement is to
     // be sent.

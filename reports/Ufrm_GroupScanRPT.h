@@ -26,7 +26,6 @@ class TDBComboBoxEh;
 class TButton;
 class TDataView;
 class TClientDataSetEx;
-class TColumnEh;
 
 class Tfrm_GroupScanRPT : public Tfrm_BasicBoot {
     Q_OBJECT
@@ -78,15 +77,8 @@ protected:
     // chooses none), and the scanner.
     TGroupScanCriteria Criteria() const;
 
-    // A grid column of dtvw1.
-    TColumnEh* AddColumn(const std::string& fieldName, const std::string& title, int width);
-    // A column whose two footer rows show a static text, then the column's sum.
-    TColumnEh* AddSumColumn(const std::string& fieldName, const std::string& title, int width,
-                            const std::string& footerText, bool centred);
-
 private:
     void LoadGroups();
-    void PresetPeriod();
 
     std::string groupType_;
 };

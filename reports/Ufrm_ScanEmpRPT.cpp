@@ -14,14 +14,14 @@ Tfrm_ScanEmpRPT::Tfrm_ScanEmpRPT(TComponent* owner) : Tfrm_GroupScanRPT(owner, "
 
     // The grid begins with a hidden column without a field: the record count goes under the
     // first column that shows a field.
-    AddColumn("", "", 64)->SetVisible(false);
-    AddColumn("group_code", "组编号", 80);
-    AddColumn("group_name", "组名称", 80);
-    AddColumn("SCAN_MAN", "扫描员", 80);
-    AddSumColumn("send_count", "发件|件数", 80, "总件数", true);
-    AddSumColumn("Send_piece", "发件|件数", 70, "发件总件数", false)->SetVisible(false);
-    AddColumn("send_money", "发件|单价", 70);
-    AddSumColumn("send_Total", "发件|总金额", 70, "发件总金额", false);
+    dtvw1->AddColumn("", "", 64)->SetVisible(false);
+    dtvw1->AddColumn("group_code", "组编号", 80);
+    dtvw1->AddColumn("group_name", "组名称", 80);
+    dtvw1->AddColumn("SCAN_MAN", "扫描员", 80);
+    dtvw1->AddSumColumn("send_count", "发件|件数", 80, "总件数", true);
+    dtvw1->AddSumColumn("Send_piece", "发件|件数", 70, "发件总件数", false)->SetVisible(false);
+    dtvw1->AddColumn("send_money", "发件|单价", 70);
+    dtvw1->AddSumColumn("send_Total", "发件|总金额", 70, "发件总金额", false);
 }
 
 std::string Tfrm_ScanEmpRPT::BuildQuerySql() {

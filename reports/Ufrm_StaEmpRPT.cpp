@@ -22,13 +22,13 @@ Tfrm_StaEmpRPT::Tfrm_StaEmpRPT(TComponent* owner) : Tfrm_GroupScanRPT(owner, "�
     DBLookupComboboxEh1->SetVisible(false);
     lbl4->SetVisible(false);
 
-    AddColumn("group_code", "组编号", 80);
-    AddColumn("group_name", "组名称", 80);
-    AddColumn("CLASSTYPE", "班次", 80);
-    AddSumColumn("send_count", "发件|件数", 80, "总件数", true);
-    AddSumColumn("Send_piece", "发件|件数", 70, "发件总件数", false)->SetVisible(false);
-    AddColumn("send_money", "发件|单价", 70);
-    AddSumColumn("send_Total", "发件|总金额", 70, "发件总金额", false);
+    dtvw1->AddColumn("group_code", "组编号", 80);
+    dtvw1->AddColumn("group_name", "组名称", 80);
+    dtvw1->AddColumn("CLASSTYPE", "班次", 80);
+    dtvw1->AddSumColumn("send_count", "发件|件数", 80, "总件数", true);
+    dtvw1->AddSumColumn("Send_piece", "发件|件数", 70, "发件总件数", false)->SetVisible(false);
+    dtvw1->AddColumn("send_money", "发件|单价", 70);
+    dtvw1->AddSumColumn("send_Total", "发件|总金额", 70, "发件总金额", false);
 }
 
 void Tfrm_StaEmpRPT::cbbScan_siteExit(TObject* Sender) {
