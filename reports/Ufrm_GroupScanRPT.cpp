@@ -101,7 +101,21 @@ void Tfrm_GroupScanRPT::btnQueryClick(TObject* Sender) {
     if (CheckDateRange(dtpStartDate->Text(), dtpEndDate->Text(), 31, true)) {
         return;
     }
+    // A typed name that is no group of the list (a typo, another site's group) has no members:
+    // an empty result, not every group's scans under the name the box shows.
+    if (NamesNoGroup()) {
+        cdsData->Close();
+        return;
+    }
     OpenQuery(cdsData, BuildQuerySql());
+}
+
+bool Tfrm_GroupScanRPT::NamesNoGroup() const {
+    const std::string group = cbbGroup->Text();
+    if (group.empty() || group == kAllGroups) {
+        return false;
+    }
+    return !cdsGroup->Active() || !cdsGroup->Locate("GROUP_NAME", {group});
 }
 
 TGroupScanCriteria Tfrm_GroupScanRPT::Criteria() const {

@@ -58,7 +58,8 @@ public:
     // Registers the data view, the result and the query button with the base form.
     void FormShow(TObject* Sender);
     // Validates the period (at most 31 days; a rejected one leaves the previous result) and opens
-    // cdsData on BuildQuerySql. The screen shows the host's busy cursor meanwhile.
+    // cdsData on BuildQuerySql; a group text that names no group of the list leaves cdsData
+    // closed, sending nothing. The screen shows the host's busy cursor meanwhile.
     void btnQueryClick(TObject* Sender);
     void DBLookupComboboxEh1Exit(TObject* Sender);
 
@@ -76,6 +77,8 @@ protected:
     // ticked, the chosen group when cbbGroup names one of the list ("全部" or an unknown text
     // chooses none), and the scanner.
     TGroupScanCriteria Criteria() const;
+    // True when cbbGroup holds a text other than "全部" (or blank) that names no group of the list.
+    bool NamesNoGroup() const;
 
 private:
     void LoadGroups();

@@ -141,13 +141,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "晚班组",
                    nullptr,
                    {.Site = "甲站", .GroupName = "晚班组", .GroupShift = "晚班"}},
-        TPanelCase{"a group text that names no group",
-                   "甲站",
-                   nullptr,
-                   false,
-                   "夜班组",
-                   nullptr,
-                   {.Site = "甲站"}},
         TPanelCase{"a scanner",
                    "甲站",
                    nullptr,
@@ -397,4 +390,25 @@ TEST_F(ScanReportTest, AClosingWindowLeavesANewerWindowInTheInstanceVariable) {
         QTest::qWait(10);
     }
     EXPECT_TRUE(guard.isNull()) << "the closed window is released";
+}
+
+// A group text that names no group of the list (a typo, another site's group) has no members in
+// either report: no statement goes out and the grid is empty, where the whole site's groups and
+// their totals stood under the typed name before.
+TEST_F(ScanReportTest, AGroupTextThatNamesNoGroupGivesAnEmptyResultInBothReports) {
+    for (const char* report : {kScanReport, "frm_StaEmpRPT000"}) {
+        LoadAs("甲站");
+        Tfrm_GroupScanRPT* w = Open(report);
+        ASSERT_NE(w, nullptr) << report;
+        Query(w);
+        EXPECT_TRUE(w->cdsData->Active()) << report;
+        TakeStatements();
+        w->cbbGroup->SetText("夜班组");
+        Query(w);
+        EXPECT_TRUE(TakeStatements().empty()) << report;
+        EXPECT_FALSE(w->cdsData->Active()) << report;
+        EXPECT_TRUE(host->App->Errors.empty()) << report;
+        EXPECT_TRUE(host->App->Boxes.empty()) << report;
+        w->Free();
+    }
 }
