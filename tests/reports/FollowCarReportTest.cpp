@@ -15,8 +15,6 @@
 #include "reports/Ufrm_FollowCarEmpRPT.h"
 #include "shell/WindowDispatch.h"
 
-#include <QTest>
-
 namespace {
 
 const char* const kWindow = "frmFollowCarEmpRPT000";
@@ -29,15 +27,7 @@ protected:
     }
 
     TfrmFollowCarEmpRPT* OpenReport() {
-        ExecWindow(host->App, host->Scr, &kFixtureConnection, 0, kWindow);
-        EXPECT_TRUE(host->App->Boxes.empty()) << gbk::toUtf8(host->App->Boxes.front().Text);
-        EXPECT_TRUE(host->App->Errors.empty()) << gbk::toUtf8(host->App->Errors.front());
-        auto* window = dynamic_cast<TfrmFollowCarEmpRPT*>(WindowInstance("frmFollowCarEmpRPT"));
-        EXPECT_NE(window, nullptr);
-        if (window) {
-            EXPECT_TRUE(QTest::qWaitForWindowActive(host->Main->Widget()));
-        }
-        return window;
+        return OpenWindow<TfrmFollowCarEmpRPT>(kFixtureConnection, kWindow);
     }
 
     // Clicks the hidden query button, as the host does.
@@ -183,16 +173,11 @@ TEST_F(FollowCarReportTest, OpensWithTheLoginSitesGroupsAndTheDesignedPanel) {
     }
 }
 
-struct PeriodCase {
-    int Year, Month, Day;
-    const char *Start, *End;
-};
-
 class FollowCarReportPeriod : public FollowCarReportTest,
-                              public ::testing::WithParamInterface<PeriodCase> {};
+                              public ::testing::WithParamInterface<TPeriodCase> {};
 
 TEST_P(FollowCarReportPeriod, IsThePreviousMonthWithUnpaddedNumbers) {
-    const PeriodCase c = GetParam();
+    const TPeriodCase c = GetParam();
     LoadAs("甲站", EncodeDate(c.Year, c.Month, c.Day) + EncodeTime(16, 45, 0));
     TfrmFollowCarEmpRPT* w = OpenReport();
     ASSERT_NE(w, nullptr);
@@ -202,8 +187,8 @@ TEST_P(FollowCarReportPeriod, IsThePreviousMonthWithUnpaddedNumbers) {
 
 INSTANTIATE_TEST_SUITE_P(
     ServerDates, FollowCarReportPeriod,
-    ::testing::Values(PeriodCase{2024, 3, 31, "2024-02-01 00:00:00", "2024-02-29 23:59:59"},
-                      PeriodCase{2024, 1, 15, "2023-12-01 00:00:00", "2023-12-31 23:59:59"}));
+    ::testing::Values(TPeriodCase{2024, 3, 31, "2024-02-01 00:00:00", "2024-02-29 23:59:59"},
+                      TPeriodCase{2024, 1, 15, "2023-12-01 00:00:00", "2023-12-31 23:59:59"}));
 
 // What the query panel holds and what the window must then hand the builder; a case without
 // criteria sends no statement and leaves the grid empty.
@@ -386,9 +371,7 @@ TEST_F(FollowCarReportTest, AnEmployeeTextIsValidatedBeforeItIsRead) {
     TfrmFollowCarEmpRPT* w = OpenReport();
     ASSERT_NE(w, nullptr);
     // A typed code becomes the name; his rows under both his groups.
-    w->DBLookupComboboxEh1->SetFocus();
-    QTest::qWait(0);
-    w->DBLookupComboboxEh1->SetText("0002");
+    TypeInto(w->DBLookupComboboxEh1, "0002");
     Query(w);
     EXPECT_EQ(w->DBLookupComboboxEh1->Text(), "李四");
     std::vector<followcar::TRow> expected = followcar::ExpectedByDay();
@@ -396,9 +379,7 @@ TEST_F(FollowCarReportTest, AnEmployeeTextIsValidatedBeforeItIsRead) {
     EXPECT_EQ(Shown(w), expected);
 
     // A driver who is no employee is cleared, and the query runs without him.
-    w->DBLookupComboboxEh2->SetFocus();
-    QTest::qWait(0);
-    w->DBLookupComboboxEh2->SetText("无名氏");
+    TypeInto(w->DBLookupComboboxEh2, "无名氏");
     TakeStatements();
     Query(w);
     EXPECT_EQ(w->DBLookupComboboxEh2->Text(), "");

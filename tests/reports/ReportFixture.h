@@ -11,6 +11,7 @@
 #include "reports/GroupScanSql.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -52,6 +53,16 @@ protected:
     void LoadAs(const std::string& loginSite, TDateTime serverTime = EncodeDate(2024, 3, 15));
     // exec with the window name and suffix; the open window of that class.
     Tfrm_GroupScanRPT* Open(const std::string& execName);
+    // exec with the window name and suffix on the host connection: no box, no error, and the
+    // window of that name (nullptr and a failure without one), the host's window active.
+    TForm* OpenWindow(const std::int32_t& connection, const std::string& execName);
+    template <class TWindow>
+    TWindow* OpenWindow(const std::int32_t& connection, const std::string& execName) {
+        TForm* form = OpenWindow(connection, execName);
+        auto* window = dynamic_cast<TWindow*>(form);
+        EXPECT_TRUE(window || !form) << "the window is of another class";
+        return window;
+    }
     // Clicks the hidden query button, as the host does.
     void Query(Tfrm_GroupScanRPT* window);
 
@@ -75,6 +86,19 @@ private:
     std::string logPath_;
     std::size_t logRead_ = 0;
     bool loaded_ = false;
+};
+
+// Types into a control as a user does: it has the focus first, so leaving it checks the text.
+template <class TControl> void TypeInto(TControl* control, const std::string& text) {
+    control->SetFocus();
+    QTest::qWait(0);
+    control->SetText(text);
+}
+
+// A server date and the period a report window presets for it.
+struct TPeriodCase {
+    int Year, Month, Day;
+    const char *Start, *End;
 };
 
 // The period the report windows preset when the server's date is in March 2024.
