@@ -8,6 +8,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
 #include "reports/FollowCarSql.h"
+#include "reports/TotalReceiveSql.h"
 #include "schema/demo/DemoNetwork.h"
 #include "tests/schema/ReportShapes.h"
 #include <benchmark/benchmark.h>
@@ -176,29 +177,6 @@ void RunStatement(benchmark::State& state, db::Database* database, const std::st
     state.counters["rows"] = static_cast<double>(rows);
 }
 
-std::vector<std::string> MemberCodes(db::Database& database, const std::string& site) {
-    std::vector<std::string> codes;
-    for (const TRow& row : database.Query(shapes::FollowCarGroupListSql(site)).Rows) {
-        if (const auto* list = std::get_if<std::string>(&row.at(2))) {
-            for (const std::string& code : shapes::SplitList(*list)) {
-                codes.push_back(code);
-            }
-        }
-    }
-    return codes;
-}
-
-// The follow-car report by day over every group's members, as the window builds it.
-std::string FollowCarByDaySql(const std::string& site, std::vector<std::string> members,
-                              const shapes::Period& period) {
-    TFollowCarCriteria criteria;
-    criteria.StartText = period.Start;
-    criteria.EndText = period.End;
-    criteria.LoginSite = site;
-    criteria.MemberCodes = std::move(members);
-    return BuildFollowCarSql(criteria);
-}
-
 void RegisterReports(const std::string& backend, db::Database* database) {
     const shapes::Period february = shapes::PreviousMonth(kReference.Year, kReference.Month);
     const std::string site = demo::ShowcaseSiteName();
@@ -212,14 +190,15 @@ void RegisterReports(const std::string& backend, db::Database* database) {
         std::string name, sql;
     };
     const Shape statements[] = {
-        {"FollowCar/site", FollowCarByDaySql(site, MemberCodes(*database, site), february)},
-        {"FollowCar/central",
-         FollowCarByDaySql(central, MemberCodes(*database, central), february)},
+        {"FollowCar/site", BuildFollowCarSql(shapes::FollowCarInPeriod(
+                               site, shapes::MemberCodes(*database, site), february))},
+        {"FollowCar/central", BuildFollowCarSql(shapes::FollowCarInPeriod(
+                                  central, shapes::MemberCodes(*database, central), february))},
         {"ScanGroup/site", BuildScanEmpSql(atSite)},
         {"ScanGroup/site_group", BuildScanEmpSql(inGroup)},
         {"ScanGroup/central_all_sites", BuildScanEmpSql(shapes::InPeriod(february))},
         {"PlatformGroup/central_all_sites", BuildStaEmpSql(shapes::InPeriod(february))},
-        {"Volume/pairs", shapes::VolumePairsSql("2024-2-01", "2024-2-29", {}, {})},
+        {"Volume/pairs", BuildPairSumSql({"2024-2-01", "2024-2-29", {}, {}})},
     };
     for (const Shape& s : statements) {
         benchmark::RegisterBenchmark((s.name + "/" + backend).c_str(), RunStatement, database,
