@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sqlite3.h>
+#include <string_view>
+#include <type_traits>
 
 namespace {
 
@@ -87,36 +89,62 @@ void OpenThroughClientDataSet(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 100000);
 }
 
+// Steps once through the hundred thousand rows on the connection: onRow before each row, then
+// onValue with each value by its type (integer, float or text; nulls are passed over). The rows
+// stepped, or -1 with the error given to the benchmark.
+template <class TOnRow, class TOnValue>
+std::int64_t StepEveryValue(benchmark::State& state, sqlite3* handle, TOnRow&& onRow,
+                            TOnValue&& onValue) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(handle, kHundredThousandRows, -1, &stmt, nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(handle));
+        return -1;
+    }
+    const int columns = sqlite3_column_count(stmt);
+    std::int64_t rows = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        ++rows;
+        onRow(columns);
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+                onValue(c, std::int64_t{sqlite3_column_int64(stmt, c)});
+                break;
+            case SQLITE_FLOAT:
+                onValue(c, sqlite3_column_double(stmt, c));
+                break;
+            case SQLITE_TEXT: {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                onValue(c, std::string_view(
+                               text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))));
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+    sqlite3_finalize(stmt);
+    return rows;
+}
+
 // The floor: step through the same statement on the same connection and touch every value.
 void BareSqliteStepLoop(benchmark::State& state, sqlite3* handle) {
     for (auto _ : state) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(handle, kHundredThousandRows, -1, &stmt, nullptr) != SQLITE_OK) {
-            state.SkipWithError(sqlite3_errmsg(handle));
+        std::int64_t touched = 0;
+        const std::int64_t rows = StepEveryValue(
+            state, handle, [](int) {},
+            [&touched](int, auto value) {
+                if constexpr (std::is_same_v<decltype(value), std::string_view>) {
+                    benchmark::DoNotOptimize(value.data());
+                    touched += static_cast<std::int64_t>(value.size());
+                } else {
+                    touched += static_cast<std::int64_t>(value);
+                }
+            });
+        if (rows < 0) {
             return;
         }
-        const int columns = sqlite3_column_count(stmt);
-        std::int64_t rows = 0, touched = 0;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            ++rows;
-            for (int c = 0; c < columns; ++c) {
-                switch (sqlite3_column_type(stmt, c)) {
-                case SQLITE_INTEGER:
-                    touched += sqlite3_column_int64(stmt, c);
-                    break;
-                case SQLITE_FLOAT:
-                    touched += static_cast<std::int64_t>(sqlite3_column_double(stmt, c));
-                    break;
-                case SQLITE_TEXT:
-                    benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
-                    touched += sqlite3_column_bytes(stmt, c);
-                    break;
-                default:
-                    break;
-                }
-            }
-        }
-        sqlite3_finalize(stmt);
         benchmark::DoNotOptimize(touched);
         if (rows != 100000) {
             state.SkipWithError("the statement did not give 100,000 rows");
@@ -128,34 +156,20 @@ void BareSqliteStepLoop(benchmark::State& state, sqlite3* handle) {
 // The floor of any dataset that keeps its rows: the same loop copying every value into rows.
 void BareSqliteStepToRows(benchmark::State& state, sqlite3* handle) {
     for (auto _ : state) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(handle, kHundredThousandRows, -1, &stmt, nullptr) != SQLITE_OK) {
-            state.SkipWithError(sqlite3_errmsg(handle));
+        std::vector<TRow> rows;
+        const std::int64_t stepped = StepEveryValue(
+            state, handle,
+            [&rows](int columns) { rows.emplace_back(static_cast<std::size_t>(columns)); },
+            [&rows](int c, auto value) {
+                if constexpr (std::is_same_v<decltype(value), std::string_view>) {
+                    rows.back()[static_cast<std::size_t>(c)] = std::string(value);
+                } else {
+                    rows.back()[static_cast<std::size_t>(c)] = value;
+                }
+            });
+        if (stepped < 0) {
             return;
         }
-        const int columns = sqlite3_column_count(stmt);
-        std::vector<TRow> rows;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            TRow& row = rows.emplace_back(static_cast<std::size_t>(columns));
-            for (int c = 0; c < columns; ++c) {
-                switch (sqlite3_column_type(stmt, c)) {
-                case SQLITE_INTEGER:
-                    row[static_cast<std::size_t>(c)] = std::int64_t{sqlite3_column_int64(stmt, c)};
-                    break;
-                case SQLITE_FLOAT:
-                    row[static_cast<std::size_t>(c)] = sqlite3_column_double(stmt, c);
-                    break;
-                case SQLITE_TEXT:
-                    row[static_cast<std::size_t>(c)] =
-                        std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
-                                    static_cast<std::size_t>(sqlite3_column_bytes(stmt, c)));
-                    break;
-                default:
-                    break;
-                }
-            }
-        }
-        sqlite3_finalize(stmt);
         if (rows.size() != 100000) {
             state.SkipWithError("the statement did not give 100,000 rows");
         }
