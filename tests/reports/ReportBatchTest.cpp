@@ -105,56 +105,34 @@ protected:
         return home_->Database().Query(sql + " group by SCAN_SITE, " + columns);
     }
 
-    // Each scanner's scans at a site go to every scan group of all shifts there that lists him,
-    // or once to "空".
-    static TReport ExpectedScanReport(const std::string& site) {
-        const std::vector<TGroup> groups = Groups("EMPLOYEE");
+    // The scans of a site (every site when empty) priced as the report prices them: each
+    // scanner's scans go to every scan group of all shifts there that lists him, each station's
+    // scans of a shift to every platform group of that shift there that lists the station; what
+    // no group takes goes once to "空". Type "EMPLOYEE" or "SITE", as Groups takes it.
+    static TReport ExpectedReport(const char* type, const std::string& site) {
+        const bool platform = type[0] == 'S';
+        const std::vector<TGroup> groups = Groups(type);
         TReport report;
-        for (const TRow& r : Counts("SCAN_MAN", site).Rows) {
+        for (const TRow& r :
+             Counts(platform ? "PRE_OR_NEXT_STATION, CLASSTYPE" : "SCAN_MAN", site).Rows) {
             const std::string scanSite = AsText(r[0]);
-            const std::string man = AsText(r[1]);
-            const auto n = static_cast<long long>(AsNumber(r[2]));
-            bool priced = false;
-            for (const TGroup& g : groups) {
-                if (g.Site == scanSite && g.Shift == "全部" &&
-                    (ListHolds(g.Lists[0], man) || ListHolds(g.Lists[1], man) ||
-                     ListHolds(g.Lists[2], man))) {
-                    TRowValue& v = report[{g.Code, g.Name, man}];
-                    v.Count += n;
-                    v.Money = g.Money;
-                    priced = true;
-                }
-            }
-            if (!priced) {
-                report[{"空", "空", man}].Count += n;
-            }
-        }
-        return report;
-    }
-
-    // Each station's scans of a shift at a site go to every platform group of that shift there
-    // that lists the station, or once to "空".
-    static TReport ExpectedPlatformReport(const std::string& site) {
-        const std::vector<TGroup> groups = Groups("SITE");
-        TReport report;
-        for (const TRow& r : Counts("PRE_OR_NEXT_STATION, CLASSTYPE", site).Rows) {
-            const std::string scanSite = AsText(r[0]);
-            const std::string station = AsText(r[1]);
-            const std::string shift = AsText(r[2]);
-            const auto n = static_cast<long long>(AsNumber(r[3]));
+            const std::string listed = AsText(r[1]); // the scanner or the station
+            const std::string shift = platform ? AsText(r[2]) : std::string("全部");
+            const std::string third = platform ? shift : listed;
+            const auto n = static_cast<long long>(AsNumber(r[platform ? 3 : 2]));
             bool priced = false;
             for (const TGroup& g : groups) {
                 if (g.Site == scanSite && g.Shift == shift &&
-                    (ListHolds(g.Lists[0], station) || ListHolds(g.Lists[1], station) ||
-                     ListHolds(g.Lists[2], station))) {
-                    TRowValue& v = report[{g.Code, g.Name, shift}];
+                    (ListHolds(g.Lists[0], listed) || ListHolds(g.Lists[1], listed) ||
+                     ListHolds(g.Lists[2], listed))) {
+                    TRowValue& v = report[{g.Code, g.Name, third}];
                     v.Count += n;
                     v.Money = g.Money;
                     priced = true;
                 }
             }
             if (!priced) {
-                report[{"空", "空", shift}].Count += n;
+                report[{"空", "空", third}].Count += n;
             }
         }
         return report;
@@ -211,7 +189,7 @@ TEST_F(ReportBatchTest, TheScanReportOfANormalSiteAgreesWithTheScanTable) {
     const std::string site = demo::ShowcaseSiteName();
     const TReport report =
         ReadExport(home_->ExportReport(site, "frm_ScanEmpRPT000", {}), "SCAN_MAN");
-    ExpectSame(report, ExpectedScanReport(site));
+    ExpectSame(report, ExpectedReport("EMPLOYEE", site));
     EXPECT_FALSE(SharedByGroups(report).empty()) << "a scanner priced by two groups";
     EXPECT_TRUE(HasUnpriced(report)) << "a scanner of no group";
 }
@@ -221,7 +199,7 @@ TEST_F(ReportBatchTest, TheScanReportOfTheWholeNetworkAgreesWithTheScanTable) {
         ReadExport(home_->ExportReport(demo::CentralSiteName(), "frm_ScanEmpRPT000",
                                        {"--set", "cbbScan_site="}),
                    "SCAN_MAN");
-    ExpectSame(report, ExpectedScanReport(""));
+    ExpectSame(report, ExpectedReport("EMPLOYEE", ""));
     EXPECT_FALSE(SharedByGroups(report).empty());
 }
 
@@ -229,7 +207,7 @@ TEST_F(ReportBatchTest, ThePlatformReportOfANormalSiteAgreesWithTheScanTable) {
     const std::string site = demo::ShowcaseSiteName();
     const TReport report =
         ReadExport(home_->ExportReport(site, "frm_StaEmpRPT000", {}), "CLASSTYPE");
-    ExpectSame(report, ExpectedPlatformReport(site));
+    ExpectSame(report, ExpectedReport("SITE", site));
     EXPECT_TRUE(HasUnpriced(report)) << "scans that no platform group takes";
 }
 
@@ -238,7 +216,7 @@ TEST_F(ReportBatchTest, ThePlatformReportOfTheWholeNetworkAgreesWithTheScanTable
         ReadExport(home_->ExportReport(demo::CentralSiteName(), "frm_StaEmpRPT000",
                                        {"--set", "cbbScan_site="}),
                    "CLASSTYPE");
-    ExpectSame(report, ExpectedPlatformReport(""));
+    ExpectSame(report, ExpectedReport("SITE", ""));
     EXPECT_TRUE(HasUnpriced(report)) << "scans that no platform group takes";
 }
 
