@@ -177,12 +177,8 @@ class FollowCarReportPeriod : public FollowCarReportTest,
                               public ::testing::WithParamInterface<TPeriodCase> {};
 
 TEST_P(FollowCarReportPeriod, IsThePreviousMonthWithUnpaddedNumbers) {
-    const TPeriodCase c = GetParam();
-    LoadAs("甲站", EncodeDate(c.Year, c.Month, c.Day) + EncodeTime(16, 45, 0));
-    TfrmFollowCarEmpRPT* w = OpenReport();
-    ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->dtpStartDate->Text(), c.Start);
-    EXPECT_EQ(w->dtpEndDate->Text(), c.End);
+    LoadOnServerDate(GetParam());
+    ExpectPresetPeriod(OpenReport(), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -200,6 +200,10 @@ TForm* ReportTest::OpenWindow(const std::int32_t& connection, const std::string&
     return window;
 }
 
+void ReportTest::LoadOnServerDate(const TPeriodCase& c) {
+    LoadAs("甲站", EncodeDate(c.Year, c.Month, c.Day) + EncodeTime(16, 45, 0));
+}
+
 void ReportTest::Query(Tfrm_GroupScanRPT* window) {
     window->btnQuery->Click();
 }

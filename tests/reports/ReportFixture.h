@@ -44,6 +44,12 @@ void PrintTo(const TReportRow& row, std::ostream* os);
 // Rows in the order Rows gives them.
 std::vector<TReportRow> Sorted(std::vector<TReportRow> rows);
 
+// A server date and the period a report window presets for it.
+struct TPeriodCase {
+    int Year, Month, Day;
+    const char *Start, *End;
+};
+
 class ReportTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -65,6 +71,14 @@ protected:
     }
     // Clicks the hidden query button, as the host does.
     void Query(Tfrm_GroupScanRPT* window);
+    // Loads the module as 甲站 at 16:45 on the case's server date.
+    void LoadOnServerDate(const TPeriodCase& c);
+    // The period the window's date edits preset is the case's.
+    template <class TWindow> static void ExpectPresetPeriod(TWindow* window, const TPeriodCase& c) {
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->dtpStartDate->Text(), c.Start);
+        EXPECT_EQ(window->dtpEndDate->Text(), c.End);
+    }
 
     // The statements sent since the last call (GBK), in order.
     std::vector<std::string> TakeStatements();
@@ -94,12 +108,6 @@ template <class TControl> void TypeInto(TControl* control, const std::string& te
     QTest::qWait(0);
     control->SetText(text);
 }
-
-// A server date and the period a report window presets for it.
-struct TPeriodCase {
-    int Year, Month, Day;
-    const char *Start, *End;
-};
 
 // The period the report windows preset when the server's date is in March 2024.
 extern const char* const kFebruaryStart;

@@ -71,12 +71,8 @@ TEST_F(ScanReportTest, TheCentralSiteChoosesAnySiteAndTheScanGroupsOfTheNetwork)
 class ScanReportPeriod : public ReportTest, public ::testing::WithParamInterface<TPeriodCase> {};
 
 TEST_P(ScanReportPeriod, IsTheWholePreviousMonthOfTheServerDate) {
-    const TPeriodCase c = GetParam();
-    LoadAs("甲站", EncodeDate(c.Year, c.Month, c.Day) + EncodeTime(16, 45, 0));
-    Tfrm_GroupScanRPT* w = Open(kScanReport);
-    ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->dtpStartDate->Text(), c.Start);
-    EXPECT_EQ(w->dtpEndDate->Text(), c.End);
+    LoadOnServerDate(GetParam());
+    ExpectPresetPeriod(Open(kScanReport), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
