@@ -159,18 +159,13 @@ TEST_F(FollowCarReportTest, OpensWithTheLoginSitesGroupsAndTheDesignedPanel) {
         {"come_money", "到件|单价", 70, nullptr},
         {"come_Total", "到件|总金额", 70, "到件总金额"},
     };
-    TDBGridColumnsEh* columns = w->dtvw1->DataViewGrid->Columns();
-    ASSERT_EQ(columns->Count(), static_cast<int>(std::size(design)));
-    for (int i = 0; i < columns->Count(); ++i) {
-        const TColumnEh* column = columns->Items(i);
-        EXPECT_EQ(column->FieldName(), design[i].Field) << i;
-        EXPECT_EQ(column->Title()->Caption(), design[i].Title) << i;
-        EXPECT_EQ(column->Width(), design[i].Width) << i;
-        EXPECT_EQ(column->Footers()->Count(), design[i].Footer ? 2 : 0) << i;
-        if (design[i].Footer) {
-            EXPECT_EQ(column->Footers()->Items(0)->Value(), design[i].Footer) << i;
-        }
-    }
+    ExpectColumns(w->dtvw1->DataViewGrid->Columns(), design,
+                  [](const TColumnEh* column, const Column& d, int i) {
+                      EXPECT_EQ(column->Footers()->Count(), d.Footer ? 2 : 0) << i;
+                      if (d.Footer) {
+                          EXPECT_EQ(column->Footers()->Items(0)->Value(), d.Footer) << i;
+                      }
+                  });
 }
 
 class FollowCarReportPeriod : public FollowCarReportTest,

@@ -44,6 +44,20 @@ void PrintTo(const TReportRow& row, std::ostream* os);
 // Rows in the order Rows gives them.
 std::vector<TReportRow> Sorted(std::vector<TReportRow> rows);
 
+// The grid's columns, in order, have the design's field, title and width; check(column, design,
+// index) adds what else the design says of a column.
+template <class TColumns, class TDesign, std::size_t N, class TCheck>
+void ExpectColumns(TColumns* columns, const TDesign (&design)[N], TCheck check) {
+    ASSERT_EQ(columns->Count(), static_cast<int>(N));
+    for (int i = 0; i < columns->Count(); ++i) {
+        const auto* column = columns->Items(i);
+        EXPECT_EQ(column->FieldName(), design[i].Field) << i;
+        EXPECT_EQ(column->Title()->Caption(), design[i].Title) << i;
+        EXPECT_EQ(column->Width(), design[i].Width) << i;
+        check(column, design[i], i);
+    }
+}
+
 // A server date and the period a report window presets for it.
 struct TPeriodCase {
     int Year, Month, Day;

@@ -340,14 +340,10 @@ TEST_F(ScanReportTest, HasTheDesignedGridAndQueryPanel) {
         {"send_Total", "发件|总金额", 70, true},
     };
     TDBGridColumnsEh* columns = w->dtvw1->DataViewGrid->Columns();
+    ExpectColumns(columns, design, [](const TColumnEh* column, const ColumnDesign& d, int i) {
+        EXPECT_EQ(column->Visible(), d.Visible) << i;
+    });
     ASSERT_EQ(columns->Count(), static_cast<int>(std::size(design)));
-    for (int i = 0; i < columns->Count(); ++i) {
-        const TColumnEh* column = columns->Items(i);
-        EXPECT_EQ(column->FieldName(), design[i].Field) << i;
-        EXPECT_EQ(column->Title()->Caption(), design[i].Title) << i;
-        EXPECT_EQ(column->Width(), design[i].Width) << i;
-        EXPECT_EQ(column->Visible(), design[i].Visible) << i;
-    }
     const TColumnEh* count = columns->FindColumnByFieldName("send_count");
     ASSERT_EQ(count->Footers()->Count(), 2);
     EXPECT_EQ(count->Footers()->Items(0)->ValueType(), fvtStaticText);
