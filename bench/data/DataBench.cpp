@@ -1,5 +1,6 @@
 // Client datasets at the sizes of the reports: loading, sorting, locating and copying rows like a
 // group report's result (two short codes, a name, prices and counts).
+#include "bench/support/BenchRandom.h"
 #include "platform/data/ClientDataSet.h"
 
 #include <benchmark/benchmark.h>
@@ -10,27 +11,7 @@
 
 namespace {
 
-class Lcg {
-public:
-    std::uint32_t Next() {
-        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<std::uint32_t>(state_ >> 33);
-    }
-    int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint32_t>(n)); }
-
-private:
-    std::uint64_t state_ = 20240201;
-};
-
-// A GB2312 character: lead byte 0xB0..0xD7, trail byte 0xA1..0xFE.
-std::string hanzi(Lcg& rng, int count) {
-    std::string s;
-    for (int i = 0; i < count; ++i) {
-        s += static_cast<char>(0xB0 + rng.Below(0xD8 - 0xB0));
-        s += static_cast<char>(0xA1 + rng.Below(0xFF - 0xA1));
-    }
-    return s;
-}
+constexpr std::uint64_t kSeed = 20240201;
 
 std::vector<TFieldDef> reportFields() {
     return {{"GROUP_CODE", TFieldType::ftString, 10}, {"GROUP_NAME", TFieldType::ftString, 40},
@@ -40,10 +21,10 @@ std::vector<TFieldDef> reportFields() {
 }
 
 TDataPacket reportPacket(int rows) {
-    Lcg rng;
+    TBenchRandom rng(kSeed);
     std::vector<std::string> groups;
     for (int g = 0; g < 1000; ++g) {
-        groups.push_back(hanzi(rng, 2) + "\xC9\xA8\xC3\xE8\xD7\xE9" +
+        groups.push_back(BenchHanzi(rng, 2) + "\xC9\xA8\xC3\xE8\xD7\xE9" +
                          std::to_string(g)); // scan group
     }
     TDataPacket p{reportFields(), {}};
@@ -54,7 +35,7 @@ TDataPacket reportPacket(int rows) {
         std::int64_t count = 1 + rng.Below(5000);
         p.Rows.push_back({TValue("G" + std::to_string(10000 + g)),
                           TValue(groups[static_cast<std::size_t>(g)]),
-                          TValue(hanzi(rng, 2 + rng.Below(2)) + std::to_string(i % 97)),
+                          TValue(BenchHanzi(rng, 2 + rng.Below(2)) + std::to_string(i % 97)),
                           TValue(money), TValue(count), TValue(count + rng.Below(100)),
                           TValue(money * static_cast<double>(count))});
     }
@@ -99,7 +80,7 @@ BENCHMARK(BM_SortMillionRowsOnTwoFields)->Unit(benchmark::kMillisecond);
 void BM_LocateTwoFieldsIn100kRows(benchmark::State& state) {
     TClientDataSet ds;
     ds.SetData(packetBytes(100'000));
-    Lcg rng;
+    TBenchRandom rng(kSeed);
     std::vector<std::vector<std::string>> keys;
     for (int i = 0; i < 64; ++i) {
         int row = rng.Below(ds.RecordCount());

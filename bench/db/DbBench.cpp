@@ -8,6 +8,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
 #include "reports/FollowCarSql.h"
+#include "reports/TotalReceiveSql.h"
 #include "schema/demo/DemoNetwork.h"
 #include "tests/schema/ReportShapes.h"
 #include <benchmark/benchmark.h>
@@ -15,6 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sqlite3.h>
+#include <string_view>
+#include <type_traits>
 
 namespace {
 
@@ -86,36 +89,62 @@ void OpenThroughClientDataSet(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 100000);
 }
 
+// Steps once through the hundred thousand rows on the connection: onRow before each row, then
+// onValue with each value by its type (integer, float or text; nulls are passed over). The rows
+// stepped, or -1 with the error given to the benchmark.
+template <class TOnRow, class TOnValue>
+std::int64_t StepEveryValue(benchmark::State& state, sqlite3* handle, TOnRow&& onRow,
+                            TOnValue&& onValue) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(handle, kHundredThousandRows, -1, &stmt, nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(handle));
+        return -1;
+    }
+    const int columns = sqlite3_column_count(stmt);
+    std::int64_t rows = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        ++rows;
+        onRow(columns);
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+                onValue(c, std::int64_t{sqlite3_column_int64(stmt, c)});
+                break;
+            case SQLITE_FLOAT:
+                onValue(c, sqlite3_column_double(stmt, c));
+                break;
+            case SQLITE_TEXT: {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                onValue(c, std::string_view(
+                               text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))));
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+    sqlite3_finalize(stmt);
+    return rows;
+}
+
 // The floor: step through the same statement on the same connection and touch every value.
 void BareSqliteStepLoop(benchmark::State& state, sqlite3* handle) {
     for (auto _ : state) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(handle, kHundredThousandRows, -1, &stmt, nullptr) != SQLITE_OK) {
-            state.SkipWithError(sqlite3_errmsg(handle));
+        std::int64_t touched = 0;
+        const std::int64_t rows = StepEveryValue(
+            state, handle, [](int) {},
+            [&touched](int, auto value) {
+                if constexpr (std::is_same_v<decltype(value), std::string_view>) {
+                    benchmark::DoNotOptimize(value.data());
+                    touched += static_cast<std::int64_t>(value.size());
+                } else {
+                    touched += static_cast<std::int64_t>(value);
+                }
+            });
+        if (rows < 0) {
             return;
         }
-        const int columns = sqlite3_column_count(stmt);
-        std::int64_t rows = 0, touched = 0;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            ++rows;
-            for (int c = 0; c < columns; ++c) {
-                switch (sqlite3_column_type(stmt, c)) {
-                case SQLITE_INTEGER:
-                    touched += sqlite3_column_int64(stmt, c);
-                    break;
-                case SQLITE_FLOAT:
-                    touched += static_cast<std::int64_t>(sqlite3_column_double(stmt, c));
-                    break;
-                case SQLITE_TEXT:
-                    benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
-                    touched += sqlite3_column_bytes(stmt, c);
-                    break;
-                default:
-                    break;
-                }
-            }
-        }
-        sqlite3_finalize(stmt);
         benchmark::DoNotOptimize(touched);
         if (rows != 100000) {
             state.SkipWithError("the statement did not give 100,000 rows");
@@ -127,34 +156,20 @@ void BareSqliteStepLoop(benchmark::State& state, sqlite3* handle) {
 // The floor of any dataset that keeps its rows: the same loop copying every value into rows.
 void BareSqliteStepToRows(benchmark::State& state, sqlite3* handle) {
     for (auto _ : state) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(handle, kHundredThousandRows, -1, &stmt, nullptr) != SQLITE_OK) {
-            state.SkipWithError(sqlite3_errmsg(handle));
+        std::vector<TRow> rows;
+        const std::int64_t stepped = StepEveryValue(
+            state, handle,
+            [&rows](int columns) { rows.emplace_back(static_cast<std::size_t>(columns)); },
+            [&rows](int c, auto value) {
+                if constexpr (std::is_same_v<decltype(value), std::string_view>) {
+                    rows.back()[static_cast<std::size_t>(c)] = std::string(value);
+                } else {
+                    rows.back()[static_cast<std::size_t>(c)] = value;
+                }
+            });
+        if (stepped < 0) {
             return;
         }
-        const int columns = sqlite3_column_count(stmt);
-        std::vector<TRow> rows;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            TRow& row = rows.emplace_back(static_cast<std::size_t>(columns));
-            for (int c = 0; c < columns; ++c) {
-                switch (sqlite3_column_type(stmt, c)) {
-                case SQLITE_INTEGER:
-                    row[static_cast<std::size_t>(c)] = std::int64_t{sqlite3_column_int64(stmt, c)};
-                    break;
-                case SQLITE_FLOAT:
-                    row[static_cast<std::size_t>(c)] = sqlite3_column_double(stmt, c);
-                    break;
-                case SQLITE_TEXT:
-                    row[static_cast<std::size_t>(c)] =
-                        std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
-                                    static_cast<std::size_t>(sqlite3_column_bytes(stmt, c)));
-                    break;
-                default:
-                    break;
-                }
-            }
-        }
-        sqlite3_finalize(stmt);
         if (rows.size() != 100000) {
             state.SkipWithError("the statement did not give 100,000 rows");
         }
@@ -176,29 +191,6 @@ void RunStatement(benchmark::State& state, db::Database* database, const std::st
     state.counters["rows"] = static_cast<double>(rows);
 }
 
-std::vector<std::string> MemberCodes(db::Database& database, const std::string& site) {
-    std::vector<std::string> codes;
-    for (const TRow& row : database.Query(shapes::FollowCarGroupListSql(site)).Rows) {
-        if (const auto* list = std::get_if<std::string>(&row.at(2))) {
-            for (const std::string& code : shapes::SplitList(*list)) {
-                codes.push_back(code);
-            }
-        }
-    }
-    return codes;
-}
-
-// The follow-car report by day over every group's members, as the window builds it.
-std::string FollowCarByDaySql(const std::string& site, std::vector<std::string> members,
-                              const shapes::Period& period) {
-    TFollowCarCriteria criteria;
-    criteria.StartText = period.Start;
-    criteria.EndText = period.End;
-    criteria.LoginSite = site;
-    criteria.MemberCodes = std::move(members);
-    return BuildFollowCarSql(criteria);
-}
-
 void RegisterReports(const std::string& backend, db::Database* database) {
     const shapes::Period february = shapes::PreviousMonth(kReference.Year, kReference.Month);
     const std::string site = demo::ShowcaseSiteName();
@@ -212,14 +204,15 @@ void RegisterReports(const std::string& backend, db::Database* database) {
         std::string name, sql;
     };
     const Shape statements[] = {
-        {"FollowCar/site", FollowCarByDaySql(site, MemberCodes(*database, site), february)},
-        {"FollowCar/central",
-         FollowCarByDaySql(central, MemberCodes(*database, central), february)},
+        {"FollowCar/site", BuildFollowCarSql(shapes::FollowCarInPeriod(
+                               site, shapes::MemberCodes(*database, site), february))},
+        {"FollowCar/central", BuildFollowCarSql(shapes::FollowCarInPeriod(
+                                  central, shapes::MemberCodes(*database, central), february))},
         {"ScanGroup/site", BuildScanEmpSql(atSite)},
         {"ScanGroup/site_group", BuildScanEmpSql(inGroup)},
         {"ScanGroup/central_all_sites", BuildScanEmpSql(shapes::InPeriod(february))},
         {"PlatformGroup/central_all_sites", BuildStaEmpSql(shapes::InPeriod(february))},
-        {"Volume/pairs", shapes::VolumePairsSql("2024-2-01", "2024-2-29", {}, {})},
+        {"Volume/pairs", BuildPairSumSql({"2024-2-01", "2024-2-29", {}, {}})},
     };
     for (const Shape& s : statements) {
         benchmark::RegisterBenchmark((s.name + "/" + backend).c_str(), RunStatement, database,

@@ -2,6 +2,7 @@
 // report's fill (index the pair sums, one lookup per cell, rows into the table) against the plain
 // way of doing the same with a hash map keyed by the two names into a vector of cells. The fill
 // should stay within twice the plain one; the ratio is printed after the runs.
+#include "bench/support/BenchRandom.h"
 #include "platform/data/ClientDataSet.h"
 #include "reports/TotalReceiveFill.h"
 #include "reports/TotalReceiveSql.h"
@@ -20,28 +21,14 @@ namespace {
 
 constexpr int kCenters = 200;
 
-class Lcg {
-public:
-    std::uint32_t Next() {
-        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<std::uint32_t>(state_ >> 33);
-    }
-    int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint32_t>(n)); }
-
-private:
-    std::uint64_t state_ = 20240301;
-};
+constexpr std::uint64_t kSeed = 20240301;
 
 // Centre names as the network has them: a few GB2312 characters and "中心" (D6 D0 D0 C4).
 std::vector<std::string> centerNames() {
-    Lcg rng;
+    TBenchRandom rng(kSeed);
     std::vector<std::string> names;
     for (int i = 0; i < kCenters; ++i) {
-        std::string name;
-        for (int c = 2 + rng.Below(5); c > 0; --c) {
-            name += static_cast<char>(0xB0 + rng.Below(0xD8 - 0xB0));
-            name += static_cast<char>(0xA1 + rng.Below(0xFF - 0xA1));
-        }
+        const std::string name = BenchHanzi(rng, 2 + rng.Below(5));
         names.push_back(name + std::to_string(i) + "\xD6\xD0\xD0\xC4");
     }
     return names;
@@ -54,7 +41,7 @@ struct TPairRow {
 
 // Every pair of centres, in the shuffled order a grouped statement may return them.
 std::vector<TPairRow> pairRows(const std::vector<std::string>& centers) {
-    Lcg rng;
+    TBenchRandom rng(kSeed);
     std::vector<TPairRow> rows;
     for (const std::string& s : centers) {
         for (const std::string& d : centers) {

@@ -574,6 +574,11 @@ protected:
     std::vector<std::string> Groups(const std::string& field = "GROUP_CODE") {
         return Column("select * from TAB_EMPLOYEE_GROUP where OWNER_SITE='东莞网点'", field);
     }
+    // The stored field of the group of that code.
+    std::vector<std::string> Stored(const std::string& code, const std::string& field) {
+        return Column(
+            "select " + field + " from TAB_EMPLOYEE_GROUP where GROUP_CODE='" + code + "'", field);
+    }
 };
 
 TEST_P(ChangeLogTest, InsertUpdateDeleteAreApplied) {
@@ -608,8 +613,7 @@ TEST_P(ChangeLogTest, InsertUpdateDeleteAreApplied) {
     Set(cds, "REMARK", "备注");
     cds.Post();
     cds.ApplyUpdates(0);
-    EXPECT_EQ(Column("select REMARK from TAB_EMPLOYEE_GROUP where GROUP_CODE='D03'", "REMARK"),
-              std::vector<std::string>{"备注"});
+    EXPECT_EQ(Stored("D03", "REMARK"), std::vector<std::string>{"备注"});
 }
 
 TEST_P(ChangeLogTest, ComputedColumnsAreLeftOut) {
@@ -625,8 +629,7 @@ TEST_P(ChangeLogTest, ComputedColumnsAreLeftOut) {
     Set(cds, "DRIVER", "王五");
     cds.Post();
     cds.ApplyUpdates(0);
-    EXPECT_EQ(Column("select DRIVER from TAB_EMPLOYEE_GROUP where GROUP_CODE='D01'", "DRIVER"),
-              std::vector<std::string>{"王五"});
+    EXPECT_EQ(Stored("D01", "DRIVER"), std::vector<std::string>{"王五"});
 }
 
 TEST_P(ChangeLogTest, AConflictRollsEverythingBackAndKeepsTheLog) {
@@ -698,9 +701,7 @@ TEST_P(ChangeLogTest, ADuplicateKeyIsReported) {
 TEST_P(ChangeLogTest, InsideACallersTransactionOnlyItsOwnChangesAreUndone) {
     db_->Begin();
     db_->Execute("update TAB_EMPLOYEE_GROUP set REMARK='kept' where GROUP_CODE='D02'");
-    const auto remark = [this] {
-        return Column("select REMARK from TAB_EMPLOYEE_GROUP where GROUP_CODE='D02'", "REMARK");
-    };
+    const auto remark = [this] { return Stored("D02", "REMARK"); };
     TClientDataSetEx cds;
     Open(cds);
     for (const char* code : {"D08", "D01"}) { // a new row, then a duplicate that stops the save

@@ -1,6 +1,8 @@
 // The exports of velmora-desk --batch as a script runs them: the scan report at the central site
 // as CSV, workbook, PDF and chart, read back with the system's tools (unzip, poppler's pdfinfo and
 // pdftotext), on a demo database that the first run creates in a fresh data folder.
+#include "tests/support/DeskBatch.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,11 +41,7 @@ protected:
     static void TearDownTestSuite() { delete home_; }
 
     static TRun Desk(const QStringList& args) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_DATA_HOME", home_->filePath("data"));
-        env.insert("XDG_CONFIG_HOME", home_->filePath("config"));
-        env.insert("HOME", home_->path());
-        env.remove("QT_QPA_PLATFORM");
+        QProcessEnvironment env = DeskEnvironment(home_->path());
         env.insert("VELMORA_MODULE_DIR", VELMORA_MODULE_DIR);
         return Program(VELMORA_DESK, args, env);
     }

@@ -1,10 +1,11 @@
 // velmora-desk --batch as a script runs it: the built desk and module on a demo database that
 // the first run creates in a fresh data folder.
+#include "tests/support/DeskBatch.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -15,17 +16,11 @@
 
 namespace {
 
-struct DeskRun {
-    int Status = -1;
-    std::string Out;
-    std::string Err;
-};
-
 class BatchTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         home_ = new QTemporaryDir;
-        first_ = new DeskRun(
+        first_ = new TDeskRun(
             Desk({"--batch", "--site", "广东中心", "--open", "frm_BasicBoot000", "--close"}));
     }
     static void TearDownTestSuite() {
@@ -34,11 +29,7 @@ protected:
     }
 
     static QProcessEnvironment Environment(const QString& home) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_DATA_HOME", home + "/data");
-        env.insert("XDG_CONFIG_HOME", home + "/config");
-        env.insert("HOME", home);
-        env.remove("QT_QPA_PLATFORM"); // batch mode needs no display of its own
+        QProcessEnvironment env = DeskEnvironment(home);
         env.insert("VELMORA_MODULE_DIR", VELMORA_MODULE_DIR);
         return env;
     }
@@ -49,24 +40,8 @@ protected:
         process.start(program, args);
     }
 
-    static DeskRun Finish(QProcess& process) {
-        EXPECT_TRUE(process.waitForFinished(300000)) << "velmora-desk did not finish";
-        DeskRun run;
-        run.Status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.Out = process.readAllStandardOutput().toStdString();
-        run.Err = process.readAllStandardError().toStdString();
-        return run;
-    }
-
-    static DeskRun Desk(const QStringList& args, const QString& program = VELMORA_DESK) {
-        return DeskIn(Environment(home_->path()), args, program);
-    }
-
-    static DeskRun DeskIn(const QProcessEnvironment& env, const QStringList& args,
-                          const QString& program = VELMORA_DESK) {
-        QProcess process;
-        Start(process, args, env, program);
-        return Finish(process);
+    static TDeskRun Desk(const QStringList& args, const QString& program = VELMORA_DESK) {
+        return RunDesk(Environment(home_->path()), args, program);
     }
 
     // The desk copied into a folder of its own, as a settings file lies beside the host.
@@ -93,37 +68,37 @@ protected:
     }
 
     static QTemporaryDir* home_;
-    static DeskRun* first_;
+    static TDeskRun* first_;
 };
 
 QTemporaryDir* BatchTest::home_ = nullptr;
-DeskRun* BatchTest::first_ = nullptr;
+TDeskRun* BatchTest::first_ = nullptr;
 
 TEST_F(BatchTest, FirstRunCreatesTheDemoDatabaseThenOpensAndClosesTheBareWindow) {
     EXPECT_EQ(first_->Status, 0) << first_->Err;
     EXPECT_TRUE(Has(first_->Err, "首次运行，正在创建演示数据库")) << first_->Err;
     EXPECT_TRUE(QFileInfo::exists(home_->filePath("data/velmora/demo.db")));
 
-    const DeskRun again =
+    const TDeskRun again =
         Desk({"--batch", "--site", "广东中心", "--open", "frm_BasicBoot000", "--close"});
     EXPECT_EQ(again.Status, 0) << again.Err;
     EXPECT_EQ(again.Err, "") << "no note, no box, no error";
 }
 
 TEST_F(BatchTest, ANameWithoutItsSuffixIsNoWindow) {
-    const DeskRun run = Desk({"--batch", "--site", "广东中心", "--open", "frm_GroupMgrEx"});
+    const TDeskRun run = Desk({"--batch", "--site", "广东中心", "--open", "frm_GroupMgrEx"});
     EXPECT_TRUE(Has(run.Err, "[DLL调用] 详细：此窗体不存在！\n")) << run.Err;
     EXPECT_NE(run.Status, 0) << "the box carries the error icon";
 }
 
 TEST_F(BatchTest, AnUnknownSiteIsAClearError) {
-    const DeskRun run = Desk({"--batch", "--site", "火星站", "--open", "frm_BasicBoot000"});
+    const TDeskRun run = Desk({"--batch", "--site", "火星站", "--open", "frm_BasicBoot000"});
     EXPECT_EQ(run.Status, 1);
     EXPECT_TRUE(Has(run.Err, "error: 未知的网点“火星站”")) << run.Err;
 }
 
 TEST_F(BatchTest, ActionsNeedAnOpenWindowAndNameRealControls) {
-    DeskRun run = Desk({"--batch", "--site", "广东中心", "--close", "--open", "frm_BasicBoot000"});
+    TDeskRun run = Desk({"--batch", "--site", "广东中心", "--close", "--open", "frm_BasicBoot000"});
     EXPECT_EQ(run.Status, 1);
     EXPECT_TRUE(Has(run.Err, "error: 没有打开的窗口：请先用 --open 打开一个窗口。")) << run.Err;
 
@@ -142,14 +117,14 @@ TEST_F(BatchTest, ActionsNeedAnOpenWindowAndNameRealControls) {
 }
 
 TEST_F(BatchTest, UsageErrorsExitWithTwo) {
-    const DeskRun run = Desk({"--batch", "--open", "frm_BasicBoot000"});
+    const TDeskRun run = Desk({"--batch", "--open", "frm_BasicBoot000"});
     EXPECT_EQ(run.Status, 2);
     EXPECT_TRUE(Has(run.Err, "--batch 需要 --site")) << run.Err;
     EXPECT_TRUE(Has(run.Err, "用法: velmora-desk")) << run.Err;
 }
 
 TEST_F(BatchTest, ExportOfTheGroupGridStartsWithItsFieldNames) {
-    const DeskRun run =
+    const TDeskRun run =
         Desk({"--batch", "--site", "广州天河", "--open", "frm_GroupMgrEx000", "--export", "-"});
     if (Has(run.Err, "此窗体不存在")) {
         GTEST_SKIP() << "this build of the module brings no group window";
@@ -169,7 +144,7 @@ TEST_F(BatchTest, AReportKeepsItsColumnLayoutInTheSettingsFileBesideTheDesk) {
     ASSERT_TRUE(QFile::exists(desk) || QFile::copy(VELMORA_DESK, desk));
     const QStringList open = {"--batch", "--site", "广州天河", "--open", "frm_ScanEmpRPT000"};
 
-    DeskRun run = Desk(open + QStringList{"--close"}, desk);
+    TDeskRun run = Desk(open + QStringList{"--close"}, desk);
     ASSERT_EQ(run.Status, 0) << run.Err;
     const QString ini = bin + "/WindowsIni/Velmora.ini";
     QFile file(ini);
@@ -237,7 +212,7 @@ TEST_F(BatchTest, ExitStatusesTellARefusalFromAnErrorAndFromSuccess) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.actions.join(' ').toStdString());
-        const DeskRun run = Desk(report + c.actions);
+        const TDeskRun run = Desk(report + c.actions);
         EXPECT_EQ(run.Status, c.status) << run.Err;
         EXPECT_TRUE(Has(run.Err, c.log)) << run.Err;
         if (c.status == 3) {
@@ -245,7 +220,7 @@ TEST_F(BatchTest, ExitStatusesTellARefusalFromAnErrorAndFromSuccess) {
         }
     }
     for (const char* time : {"0001-01-01 00:00:00", "9999-12-31 23:59:59"}) {
-        const DeskRun run = Desk({"--batch", "--server-time", time, "--site", "广州天河"});
+        const TDeskRun run = Desk({"--batch", "--server-time", time, "--site", "广州天河"});
         EXPECT_EQ(run.Status, 2) << time;
         EXPECT_TRUE(Has(run.Err, "--server-time 的年份须在 1000 到 9998 之间")) << run.Err;
     }
@@ -272,7 +247,7 @@ TEST_F(BatchTest, KilledDuringTheFirstStartTheNextStartWorks) {
         first.waitForFinished(10000);
 
         const QString db = home.filePath("data/velmora/demo.db");
-        const DeskRun again = DeskIn(env, args);
+        const TDeskRun again = RunDesk(env, args);
         EXPECT_EQ(again.Status, 0) << again.Err;
         EXPECT_TRUE(QFileInfo::exists(db));
         EXPECT_FALSE(QFileInfo::exists(db + ".building")) << "the unfinished file was removed";
@@ -290,7 +265,7 @@ TEST_F(BatchTest, EightDesksStartedTogetherOnAFreshAccountAllSucceed) {
     }
     int builders = 0;
     for (auto& desk : desks) {
-        const DeskRun run = Finish(*desk);
+        const TDeskRun run = FinishDesk(*desk);
         EXPECT_EQ(run.Status, 0) << run.Err;
         builders += Has(run.Err, "首次运行，正在创建演示数据库") ? 1 : 0;
     }
@@ -309,18 +284,18 @@ TEST_F(BatchTest, ADamagedDemoDatabaseIsReportedAndRebuiltOnlyOnRequest) {
     const QStringList args = {"--batch", "--site",           "广东中心",
                               "--open",  "frm_BasicBoot000", "--close"};
 
-    DeskRun run = DeskIn(env, args);
+    TDeskRun run = RunDesk(env, args);
     EXPECT_EQ(run.Status, 1);
     EXPECT_TRUE(Has(run.Err, "已损坏")) << run.Err;
     EXPECT_TRUE(Has(run.Err, "运行 velmora-desk --rebuild-demo")) << run.Err;
     EXPECT_EQ(Read(folder + "/demo.db"), damaged) << "the file was left as it was";
 
-    run = DeskIn(env, QStringList{"--rebuild-demo"} + args);
+    run = RunDesk(env, QStringList{"--rebuild-demo"} + args);
     EXPECT_EQ(run.Status, 0) << run.Err;
     const QStringList aside = QDir(folder).entryList({"demo.db.damaged-*"});
     ASSERT_EQ(aside.size(), 1) << aside.join(' ').toStdString();
     EXPECT_EQ(Read(folder + "/" + aside[0]), damaged);
-    EXPECT_EQ(DeskIn(env, args).Status, 0);
+    EXPECT_EQ(RunDesk(env, args).Status, 0);
 }
 
 // Where nothing can be written beside the desk (a system-wide install), the layouts go to the
@@ -336,7 +311,7 @@ TEST_F(BatchTest, LayoutsGoToTheUsersFolderWhenTheDesksFolderCannotBeWritten) {
         "--batch", "--site", "广州天河",          "--open", "frm_ScanEmpRPT000",
         "--close", "--open", "frm_ScanEmpRPT000", "--close"};
 
-    DeskRun run = DeskIn(env, args, desk);
+    TDeskRun run = RunDesk(env, args, desk);
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Err.find("不可写，表格布局保存在"), run.Err.rfind("不可写，表格布局保存在"))
         << "said once: " << run.Err;
@@ -346,7 +321,7 @@ TEST_F(BatchTest, LayoutsGoToTheUsersFolderWhenTheDesksFolderCannotBeWritten) {
 
     Write(home.filePath("blocked"), "not a folder");
     env.insert("XDG_CONFIG_HOME", home.filePath("blocked"));
-    run = DeskIn(env, args, desk);
+    run = RunDesk(env, args, desk);
     EXPECT_EQ(run.Status, 1);
     EXPECT_TRUE(Has(run.Err, "表格布局无法保存")) << run.Err;
     EXPECT_TRUE(Has(run.Err, "中有一段是文件而不是文件夹")) << "the real cause: " << run.Err;

@@ -21,33 +21,9 @@ namespace {
 
 constexpr std::int32_t kConnection = 9;
 
-QAction* ActionNamed(TDeskMainForm& main, const char* utf8) {
-    for (QAction* action : main.Widget()->findChildren<QAction*>()) {
-        if (action->text() == QString::fromUtf8(utf8)) {
-            return action;
-        }
-    }
-    ADD_FAILURE() << "no action " << utf8;
-    return nullptr;
-}
-
 TEST(DeskWithModule, MenuOpensTheBareWindowAndTheDeskClosesItBeforeUnloading) {
-    ConnectionRegistry::Register(kConnection, DemoDatabase());
-    TDeskSession session;
-    session.Connection = DemoDatabase();
-    session.ConnectionValue = kConnection;
-    session.Site = TModuleText::FromUtf8("广东中心");
-    auto* main = new TDeskMainForm(&DeskApp(), session);
-    DeskApp().SetMainForm(main);
-    main->Publish();
-    main->Show();
-    QApplication::processEvents();
-
     desk::TModuleLibrary module;
-    module.Load({VELMORA_MODULE_DIR});
-    main->OnOpenWindow = [&](const TModuleText& name) {
-        module.Exec(Application, Screen, kConnection, name);
-    };
+    TDeskMainForm* main = ShowDeskWithModule(module, kConnection);
     TakeDeskLog();
 
     ActionNamed(*main, "基础窗体")->trigger();

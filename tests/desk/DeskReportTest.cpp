@@ -23,35 +23,13 @@ namespace {
 
 constexpr std::int32_t kConnection = 11;
 
-QAction* ActionNamed(TDeskMainForm& main, const char* utf8) {
-    for (QAction* action : main.Widget()->findChildren<QAction*>()) {
-        if (action->text() == QString::fromUtf8(utf8)) {
-            return action;
-        }
-    }
-    ADD_FAILURE() << "no action " << utf8;
-    return nullptr;
-}
-
 TEST(DeskReport, QueryNoteChartAndCopyOfTheScanReport) {
     // The report keeps its column layout in the settings folder beside the executable.
     QDir settings(QCoreApplication::applicationDirPath() + "/WindowsIni");
     const bool madeSettings = !settings.exists() && settings.mkpath(".");
-    ConnectionRegistry::Register(kConnection, DemoDatabase());
-    TDeskSession session;
-    session.Connection = DemoDatabase();
-    session.ConnectionValue = kConnection;
-    session.Site = TModuleText::FromUtf8("广东中心");
-    session.ServerTime = EncodeDate(2024, 3, 15) + EncodeTime(9, 0, 0); // the demo's month
-    auto* main = new TDeskMainForm(&DeskApp(), session);
-    DeskApp().SetMainForm(main);
-    main->Publish();
-    main->Show();
     desk::TModuleLibrary module;
-    module.Load({VELMORA_MODULE_DIR});
-    main->OnOpenWindow = [&](const TModuleText& name) {
-        module.Exec(Application, Screen, kConnection, name);
-    };
+    TDeskMainForm* main =
+        ShowDeskWithModule(module, kConnection, EncodeDate(2024, 3, 15) + EncodeTime(9, 0, 0));
     TakeDeskLog();
 
     ActionNamed(*main, "扫描组扫描统计")->trigger();

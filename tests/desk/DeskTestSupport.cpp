@@ -3,9 +3,13 @@
 // database.
 #include "DeskTestSupport.h"
 
+#include "desk/DeskMainForm.h"
+#include "desk/ModuleLibrary.h"
+#include "platform/data/Connection.h"
 #include "platform/ui/Forms.h"
 #include "schema/demo/DemoNetwork.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -77,4 +81,35 @@ std::shared_ptr<db::Database> DemoDatabase() {
         return opened;
     }();
     return database;
+}
+
+QAction* ActionNamed(TDeskMainForm& main, const char* utf8) {
+    for (QAction* action : main.Widget()->findChildren<QAction*>()) {
+        if (action->text() == QString::fromUtf8(utf8)) {
+            return action;
+        }
+    }
+    ADD_FAILURE() << "no action " << utf8;
+    return nullptr;
+}
+
+TDeskMainForm* ShowDeskWithModule(desk::TModuleLibrary& module, std::int32_t connection,
+                                  std::optional<double> serverTime) {
+    ConnectionRegistry::Register(connection, DemoDatabase());
+    TDeskSession session;
+    session.Connection = DemoDatabase();
+    session.ConnectionValue = connection;
+    session.Site = TModuleText::FromUtf8("广东中心");
+    session.ServerTime = serverTime;
+    auto* main = new TDeskMainForm(&DeskApp(), session);
+    DeskApp().SetMainForm(main);
+    main->Publish();
+    main->Show();
+    QApplication::processEvents();
+
+    module.Load({VELMORA_MODULE_DIR});
+    main->OnOpenWindow = [&module, connection](const TModuleText& name) {
+        module.Exec(Application, Screen, connection, name);
+    };
+    return main;
 }

@@ -6,7 +6,15 @@
 #include "platform/text/Gbk.h"
 #include "tests/support/Values.h"
 
+class QAction;
+class TDeskMainForm;
+namespace desk {
+class TModuleLibrary;
+}
+
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 TDeskApplication& DeskApp();
@@ -16,4 +24,11 @@ std::string TakeDeskLog();
 // A small demo network in a temporary SQLite file, the same for every test of the run.
 std::shared_ptr<db::Database> DemoDatabase();
 
-// GBK from the UTF-8 literals of the tests.
+// The action of the desk's menus and tool bar with that caption (UTF-8); a failure without one.
+QAction* ActionNamed(TDeskMainForm& main, const char* utf8);
+
+// The desk's main window at the central site on the demo database (registered under the
+// connection value), the application's main form and shown, with the built module loaded so
+// that the menu opens its windows. The caller frees the window.
+TDeskMainForm* ShowDeskWithModule(desk::TModuleLibrary& module, std::int32_t connection,
+                                  std::optional<double> serverTime = std::nullopt);

@@ -6,69 +6,20 @@
 #include "platform/db/Database.h"
 #include "platform/text/Gbk.h"
 #include "schema/demo/DemoNetwork.h"
+#include "tests/support/DeskBatch.h"
 
-#include <QFile>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
-#include <sstream>
 #include <unistd.h>
 
 namespace {
 
-struct TDeskRun {
-    int Status = -1;
-    std::string Err; // UTF-8
-};
-
-QProcessEnvironment DeskEnvironment(const QTemporaryDir& home) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("XDG_DATA_HOME", home.filePath("data"));
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    env.remove("QT_QPA_PLATFORM");
-    return env;
-}
-
-QStringList BatchArgs(const QString& url, const std::string& site, const QStringList& actions) {
-    QStringList args{"--batch",
-                     "--db",
-                     url,
-                     "--site",
-                     gbk::toQString(site),
-                     "--server-time",
-                     "2024-03-15 10:00:00"};
-    return args + actions;
-}
-
-TDeskRun Finish(QProcess& desk) {
-    EXPECT_TRUE(desk.waitForFinished(300000));
-    TDeskRun run;
-    run.Status = desk.exitStatus() == QProcess::NormalExit ? desk.exitCode() : -1;
-    run.Err = desk.readAllStandardError().toStdString();
-    return run;
-}
-
-TDeskRun RunDesk(const QTemporaryDir& home, const QString& url, const std::string& site,
+TDeskRun RunDesk(const QString& home, const QString& url, const std::string& site,
                  const QStringList& actions) {
-    QProcess desk;
-    desk.setProcessEnvironment(DeskEnvironment(home));
-    desk.start(VELMORA_DESK, BatchArgs(url, site, actions));
-    return Finish(desk);
-}
-
-std::string Text(const TValue& v) {
-    return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : std::string();
-}
-
-std::int64_t Count(db::Database& database, const std::string& sql) {
-    const TDataPacket rows = database.Query(sql);
-    const TValue& v = rows.Rows.at(0).at(0);
-    return std::holds_alternative<std::int64_t>(v) ? std::get<std::int64_t>(v)
-                                                   : static_cast<std::int64_t>(std::get<double>(v));
+    return ::RunDesk(DeskEnvironment(home), DeskBatchArgs(url, site, actions));
 }
 
 bool Has(const std::string& text, const char* part) {
@@ -79,15 +30,9 @@ const char* const kFirst = "2024-02-01 00:00:00";
 const char* const kLast = "2024-02-29 23:59:59";
 
 TEST(GroupBatch, AGroupAddedInBatchModeIsStoredAndPricedByTheScanReport) {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    const QString path = home.filePath("demo.db");
-    std::shared_ptr<db::Database> database = db::OpenSqlite(gbk::fromQString(path));
-    demo::DemoOptions options;
-    options.ReferenceDate = {2024, 3, 15};
-    options.ScansPerMonth = 6000;
-    demo::BuildDemoNetwork(*database, options);
-    const QString url = "sqlite:" + path;
+    TDemoHome home(6000);
+    db::Database* database = &home.Database();
+    const QString url = home.Url();
     const std::string site = demo::ShowcaseSiteName();
 
     // Two scanners of the site with send scans in February, by name and code.
@@ -101,13 +46,13 @@ TEST(GroupBatch, AGroupAddedInBatchModeIsStoredAndPricedByTheScanReport) {
     std::string names;
     std::string codes;
     for (const TRow& r : scanners.Rows) {
-        names += Text(r[0]) + ";";
-        codes += Text(r[1]) + ";";
+        names += AsText(r[0]) + ";";
+        codes += AsText(r[1]) + ";";
     }
 
     // Nobody answers a picker in batch mode: both close with Cancel and change nothing.
     const TDeskRun picked =
-        RunDesk(home, url, site,
+        RunDesk(home.Folder(), url, site,
                 {"--open", "frm_GroupMgrEx000", "--click", "btnEmployee", "--edit", "--click",
                  "btnEmployee", "--click", "btnSite", "--cancel"});
     EXPECT_EQ(picked.Status, 0) << picked.Err;
@@ -117,16 +62,16 @@ TEST(GroupBatch, AGroupAddedInBatchModeIsStoredAndPricedByTheScanReport) {
 
     // A platform group without sites: refused by its row check, nothing stored.
     const TDeskRun refused =
-        RunDesk(home, url, site,
+        RunDesk(home.Folder(), url, site,
                 {"--open", "frm_GroupMgrEx000", "--new", "--set", "edtGroupCode=Z98", "--set",
                  "edtGroupName=批量站台组", "--set", "cboGroupType=站台组", "--set",
                  "edtSendMoney=1", "--set", "DBComboBoxEh5=午班", "--save"});
     EXPECT_NE(refused.Status, 0);
     EXPECT_TRUE(Has(refused.Err, "[员工班组维护] 详细：负责网点不能为空。")) << refused.Err;
-    EXPECT_EQ(Count(*database, "select count(*) from TAB_EMPLOYEE_GROUP where GROUP_CODE = 'Z98'"),
-              0);
+    EXPECT_EQ(
+        CountOf(*database, "select count(*) from TAB_EMPLOYEE_GROUP where GROUP_CODE = 'Z98'"), 0);
 
-    const TDeskRun added = RunDesk(home, url, site,
+    const TDeskRun added = RunDesk(home.Folder(), url, site,
                                    {"--open", "frm_GroupMgrEx000", "--new", "--set",
                                     "edtGroupCode=Z99", "--set", "edtGroupName=批量扫描组", "--set",
                                     "cboGroupType=扫描组", "--set", "edtSendMoney=0.4", "--set",
@@ -139,31 +84,25 @@ TEST(GroupBatch, AGroupAddedInBatchModeIsStoredAndPricedByTheScanReport) {
         "SEND_CONFIRM_MONEY from TAB_EMPLOYEE_GROUP where GROUP_CODE = 'Z99'");
     ASSERT_EQ(stored.Rows.size(), 1u);
     const TRow& g = stored.Rows[0];
-    EXPECT_EQ(Text(g[0]), site);
-    EXPECT_EQ(Text(g[1]), gbk::fromUtf8("扫描组"));
-    EXPECT_EQ(Text(g[2]), gbk::fromUtf8("全部"));
-    EXPECT_EQ(Text(g[3]), names + "\r\n") << "one line, ended by CR LF";
-    EXPECT_EQ(Text(g[4]), codes + "\r\n");
-    EXPECT_EQ(Text(g[5]), "") << "an empty list stays empty";
+    EXPECT_EQ(AsText(g[0]), site);
+    EXPECT_EQ(AsText(g[1]), gbk::fromUtf8("扫描组"));
+    EXPECT_EQ(AsText(g[2]), gbk::fromUtf8("全部"));
+    EXPECT_EQ(AsText(g[3]), names + "\r\n") << "one line, ended by CR LF";
+    EXPECT_EQ(AsText(g[4]), codes + "\r\n");
+    EXPECT_EQ(AsText(g[5]), "") << "an empty list stays empty";
 
     // The scan report of the site, for the new group alone.
-    const QString csv = home.filePath("scan.csv");
-    const TDeskRun report = RunDesk(home, url, site,
+    const QString csv = home.FilePath("scan.csv");
+    const TDeskRun report = RunDesk(home.Folder(), url, site,
                                     {"--open", "frm_ScanEmpRPT000", "--set", "cbbGroup=批量扫描组",
                                      "--query", "--export", csv});
     ASSERT_EQ(report.Status, 0) << report.Err;
-    QFile file(csv);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    std::istringstream lines(file.readAll().toStdString());
-    std::string line;
-    std::getline(lines, line);
+    const std::vector<std::string> lines = FileLines(csv);
+    ASSERT_FALSE(lines.empty());
     std::map<std::string, std::string> rows; // scanner -> the rest of the line
-    while (std::getline(lines, line)) {
-        std::vector<std::string> f;
-        std::stringstream cells(line);
-        for (std::string cell; std::getline(cells, cell, ',');) {
-            f.push_back(cell);
-        }
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const std::vector<std::string> f = CsvFields(line);
         ASSERT_GE(f.size(), 4u) << line;
         // The members' scans show under every group that lists them; the new one is ours.
         if (f[0] == "Z99") {
@@ -172,12 +111,12 @@ TEST(GroupBatch, AGroupAddedInBatchModeIsStoredAndPricedByTheScanReport) {
     }
     ASSERT_EQ(rows.size(), 2u) << "one row of the new group per member";
     for (const TRow& r : scanners.Rows) {
-        const std::string man = Text(r[0]);
+        const std::string man = AsText(r[0]);
         const std::int64_t scans =
-            Count(*database, "select count(*) from TAB_SCAN_SEND where SCAN_SITE = '" + site +
-                                 "' and SCAN_MAN = '" + man + "' and OPERA_DATE >= '" + kFirst +
-                                 "' and OPERA_DATE <= '" + kLast +
-                                 "' and coalesce(BL_CHECKING_ID, 0) = 0");
+            CountOf(*database, "select count(*) from TAB_SCAN_SEND where SCAN_SITE = '" + site +
+                                   "' and SCAN_MAN = '" + man + "' and OPERA_DATE >= '" + kFirst +
+                                   "' and OPERA_DATE <= '" + kLast +
+                                   "' and coalesce(BL_CHECKING_ID, 0) = 0");
         ASSERT_TRUE(rows.count(man)) << gbk::toUtf8(man);
         EXPECT_EQ(rows[man], std::to_string(scans)) << gbk::toUtf8(man);
     }
@@ -230,16 +169,17 @@ TEST_F(GroupConflictTest, TheSecondSaveOfTheSameGroupIsAConflictThatLosesNothing
     const TDataPacket first =
         database->Query("select GROUP_CODE, GROUP_NAME" + where + " order by GROUP_CODE");
     ASSERT_FALSE(first.Rows.empty());
-    const std::string code = Text(first.Rows[0][0]);
-    const std::int64_t groups = Count(*database, "select count(*)" + where);
+    const std::string code = AsText(first.Rows[0][0]);
+    const std::int64_t groups = CountOf(*database, "select count(*)" + where);
     const QString url = QString::fromStdString(url_);
 
     // The second desk loads the group and changes it, then waits while the first saves.
     QProcess second;
-    second.setProcessEnvironment(DeskEnvironment(home));
-    second.start(VELMORA_DESK, BatchArgs(url, site,
-                                         {"--open", "frm_GroupMgrEx000", "--edit", "--set",
-                                          "edtRemark=第二台修改", "--post", "--wait", "--save"}));
+    second.setProcessEnvironment(DeskEnvironment(home.path()));
+    second.start(VELMORA_DESK,
+                 DeskBatchArgs(url, site,
+                               {"--open", "frm_GroupMgrEx000", "--edit", "--set",
+                                "edtRemark=第二台修改", "--post", "--wait", "--save"}));
     ASSERT_TRUE(second.waitForStarted());
     QByteArray early;
     while (!early.contains("--wait") && second.state() == QProcess::Running) {
@@ -249,12 +189,12 @@ TEST_F(GroupConflictTest, TheSecondSaveOfTheSameGroupIsAConflictThatLosesNothing
     ASSERT_TRUE(early.contains("--wait"))
         << "the second desk has loaded the group: " << early.toStdString();
     const TDeskRun firstRun = RunDesk(
-        home, url, site,
+        home.path(), url, site,
         {"--open", "frm_GroupMgrEx000", "--edit", "--set", "edtRemark=第一台修改", "--save"});
     ASSERT_EQ(firstRun.Status, 0) << firstRun.Err;
     second.write("\n");
     second.closeWriteChannel();
-    TDeskRun secondRun = Finish(second);
+    TDeskRun secondRun = FinishDesk(second);
     secondRun.Err = early.toStdString() + secondRun.Err;
 
     EXPECT_NE(secondRun.Status, 0);
@@ -265,11 +205,11 @@ TEST_F(GroupConflictTest, TheSecondSaveOfTheSameGroupIsAConflictThatLosesNothing
     EXPECT_TRUE(Has(err, "重新录入")) << err;
     EXPECT_TRUE(Has(err, "还有 1 处改动未保存")) << "the change log was kept: " << err;
 
-    EXPECT_EQ(Text(database->Query("select REMARK" + where + " and GROUP_CODE = '" + code + "'")
-                       .Rows.at(0)
-                       .at(0)),
+    EXPECT_EQ(AsText(database->Query("select REMARK" + where + " and GROUP_CODE = '" + code + "'")
+                         .Rows.at(0)
+                         .at(0)),
               gbk::fromUtf8("第一台修改"));
-    EXPECT_EQ(Count(*database, "select count(*)" + where), groups) << "no row duplicated or lost";
+    EXPECT_EQ(CountOf(*database, "select count(*)" + where), groups) << "no row duplicated or lost";
 }
 
 } // namespace

@@ -5,17 +5,13 @@
 #include "platform/db/Database.h"
 #include "platform/text/Gbk.h"
 #include "schema/demo/DemoNetwork.h"
+#include "tests/support/DeskBatch.h"
 
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <array>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
-#include <sstream>
 #include <tuple>
 
 namespace {
@@ -31,48 +27,24 @@ struct TFigures {
 };
 using TReport = std::map<TKey, TFigures>;
 
-std::vector<std::string> CsvFields(const std::string& line) {
-    std::vector<std::string> fields(1);
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-                fields.back() += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                fields.back() += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            fields.emplace_back();
-        } else {
-            fields.back() += c;
-        }
-    }
-    return fields;
-}
-
 double Number(const std::string& text) {
     return text.empty() ? 0 : std::stod(text);
 }
 
 // Rows of one member under one name on one date add up (two employees may share a name).
 TReport ReadExport(const QString& path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    std::istringstream lines(file.readAll().toStdString());
-    std::string line;
-    std::getline(lines, line);
-    EXPECT_EQ(line, "group_code,group_name,driver,employee_name,stat_date,Send_piece,send_weight,"
-                    "send_money,send_Total,come_piece,come_weight,come_money,come_Total");
+    const std::vector<std::string> lines = FileLines(path);
+    EXPECT_FALSE(lines.empty()) << path.toStdString();
+    if (lines.empty()) {
+        return {};
+    }
+    EXPECT_EQ(lines[0],
+              "group_code,group_name,driver,employee_name,stat_date,Send_piece,send_weight,"
+              "send_money,send_Total,come_piece,come_weight,come_money,come_Total");
     TReport report;
-    while (std::getline(lines, line)) {
-        const std::vector<std::string> f = CsvFields(line);
-        EXPECT_EQ(f.size(), 13u) << line;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> f = CsvFields(lines[i]);
+        EXPECT_EQ(f.size(), 13u) << lines[i];
         if (f.size() != 13) {
             continue;
         }
@@ -87,17 +59,6 @@ TReport ReadExport(const QString& path) {
     return report;
 }
 
-std::string AsText(const TValue& v) {
-    return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : std::string();
-}
-double AsNumber(const TValue& v, double ifNull) {
-    if (std::holds_alternative<double>(v)) {
-        return std::get<double>(v);
-    }
-    return std::holds_alternative<std::int64_t>(v) ? static_cast<double>(std::get<std::int64_t>(v))
-                                                   : ifNull;
-}
-
 // The ";"-terminated items of a stored list.
 std::vector<std::string> Items(const std::string& list) {
     std::vector<std::string> items;
@@ -110,42 +71,11 @@ std::vector<std::string> Items(const std::string& list) {
 
 class FollowCarBatchTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = new QTemporaryDir;
-        path_ = dir_->filePath("demo.db");
-        database_ = db::OpenSqlite(gbk::fromQString(path_));
-        demo::DemoOptions options;
-        options.ReferenceDate = {2024, 3, 15};
-        demo::BuildDemoNetwork(*database_, options);
-    }
-    static void TearDownTestSuite() {
-        database_.reset();
-        delete dir_;
-    }
+    static void SetUpTestSuite() { home_ = new TDemoHome; }
+    static void TearDownTestSuite() { delete home_; }
 
-    static QString RunReport(const std::string& site, const QStringList& inputs) {
-        const QString csv = dir_->filePath(QString::number(++runs_) + ".csv");
-        QStringList args{"--batch",
-                         "--db",
-                         "sqlite:" + path_,
-                         "--site",
-                         gbk::toQString(site),
-                         "--server-time",
-                         "2024-03-15 10:00:00",
-                         "--open",
-                         "frmFollowCarEmpRPT000"};
-        args << inputs << "--query"
-             << "--export" << csv;
-        QProcess desk;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", dir_->path());
-        env.remove("QT_QPA_PLATFORM");
-        desk.setProcessEnvironment(env);
-        desk.start(VELMORA_DESK, args);
-        EXPECT_TRUE(desk.waitForFinished(300000));
-        EXPECT_EQ(desk.exitCode(), 0) << desk.readAllStandardError().toStdString();
-        EXPECT_EQ(desk.readAllStandardError().toStdString(), "") << "no box, no error";
-        return csv;
+    static QString RunReport(const std::string& site, const QStringList& actions) {
+        return home_->ExportReport(site, "frmFollowCarEmpRPT000", actions);
     }
 
     // Each bill's earliest scan at the site in its table counts when it lies in February, was
@@ -156,8 +86,8 @@ protected:
     static TReport Expected(const std::string& site, std::size_t dateLength) {
         const std::string quoted = "'" + site + "'";
         const std::string centre = AsText(
-            database_
-                ->Query("select SUPERIOR_FINANCE_CENTER from TAB_SITE where SITE_NAME=" + quoted)
+            home_->Database()
+                .Query("select SUPERIOR_FINANCE_CENTER from TAB_SITE where SITE_NAME=" + quoted)
                 .Rows.at(0)
                 .at(0));
         struct TGroup {
@@ -166,11 +96,11 @@ protected:
         };
         std::vector<TGroup> groups;
         std::set<std::string> members;
-        for (const TRow& r : database_
-                                 ->Query("select GROUP_CODE, PERSONNEL, ARRIVE_MONEY, "
-                                         "SEND_CONFIRM_MONEY from TAB_EMPLOYEE_GROUP where "
-                                         "OWNER_SITE=" +
-                                         quoted + " and GROUP_TYPE='跟车组'")
+        for (const TRow& r : home_->Database()
+                                 .Query("select GROUP_CODE, PERSONNEL, ARRIVE_MONEY, "
+                                        "SEND_CONFIRM_MONEY from TAB_EMPLOYEE_GROUP where "
+                                        "OWNER_SITE=" +
+                                        quoted + " and GROUP_TYPE='跟车组'")
                                  .Rows) {
             groups.push_back({AsText(r[0]), AsText(r[1]), AsNumber(r[2], 0), AsNumber(r[3], 0)});
             for (const std::string& code : Items(AsText(r[1]))) {
@@ -178,16 +108,17 @@ protected:
             }
         }
         std::map<std::string, std::string> names;
-        for (const TRow& r :
-             database_->Query("select EMPLOYEE_CODE, EMPLOYEE_NAME from TAB_EMPLOYEE").Rows) {
+        for (const TRow& r : home_->Database()
+                                 .Query("select EMPLOYEE_CODE, EMPLOYEE_NAME from TAB_EMPLOYEE")
+                                 .Rows) {
             names[AsText(r[0])] = AsText(r[1]);
         }
         // Pieces and weight per bill.
         std::map<std::string, std::pair<double, double>> accounts;
-        for (const TRow& r : database_
-                                 ->Query("select BILL_CODE, PIECE_NUMBER, SETTLEMENT_WEIGHT from "
-                                         "TAB_ACCOUNT_LIST where SCAN_SITE='" +
-                                         centre + "'")
+        for (const TRow& r : home_->Database()
+                                 .Query("select BILL_CODE, PIECE_NUMBER, SETTLEMENT_WEIGHT from "
+                                        "TAB_ACCOUNT_LIST where SCAN_SITE='" +
+                                        centre + "'")
                                  .Rows) {
             auto& a = accounts[AsText(r[0])];
             a.first += AsNumber(r[1], 1);
@@ -201,8 +132,8 @@ protected:
             };
             std::map<std::string, std::vector<TScan>> byBill;
             for (const TRow& r :
-                 database_
-                     ->Query(
+                 home_->Database()
+                     .Query(
                          std::string("select BILL_CODE, SCAN_MAN_CODE, "
                                      "strftime('%Y-%m-%d %H:%M:%S', SCAN_DATE), ") + // as stored +
                          typeColumn +
@@ -274,16 +205,10 @@ protected:
         }
     }
 
-    static QTemporaryDir* dir_;
-    static QString path_;
-    static std::shared_ptr<db::Database> database_;
-    static int runs_;
+    static TDemoHome* home_;
 };
 
-QTemporaryDir* FollowCarBatchTest::dir_ = nullptr;
-QString FollowCarBatchTest::path_;
-std::shared_ptr<db::Database> FollowCarBatchTest::database_;
-int FollowCarBatchTest::runs_ = 0;
+TDemoHome* FollowCarBatchTest::home_ = nullptr;
 
 TEST_F(FollowCarBatchTest, ByDayAgreesWithTheScanTables) {
     const std::string site = demo::ShowcaseSiteName();

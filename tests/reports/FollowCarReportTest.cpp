@@ -15,8 +15,6 @@
 #include "reports/Ufrm_FollowCarEmpRPT.h"
 #include "shell/WindowDispatch.h"
 
-#include <QTest>
-
 namespace {
 
 const char* const kWindow = "frmFollowCarEmpRPT000";
@@ -29,15 +27,7 @@ protected:
     }
 
     TfrmFollowCarEmpRPT* OpenReport() {
-        ExecWindow(host->App, host->Scr, &kFixtureConnection, 0, kWindow);
-        EXPECT_TRUE(host->App->Boxes.empty()) << gbk::toUtf8(host->App->Boxes.front().Text);
-        EXPECT_TRUE(host->App->Errors.empty()) << gbk::toUtf8(host->App->Errors.front());
-        auto* window = dynamic_cast<TfrmFollowCarEmpRPT*>(WindowInstance("frmFollowCarEmpRPT"));
-        EXPECT_NE(window, nullptr);
-        if (window) {
-            EXPECT_TRUE(QTest::qWaitForWindowActive(host->Main->Widget()));
-        }
-        return window;
+        return OpenWindow<TfrmFollowCarEmpRPT>(kFixtureConnection, kWindow);
     }
 
     // Clicks the hidden query button, as the host does.
@@ -169,41 +159,27 @@ TEST_F(FollowCarReportTest, OpensWithTheLoginSitesGroupsAndTheDesignedPanel) {
         {"come_money", "到件|单价", 70, nullptr},
         {"come_Total", "到件|总金额", 70, "到件总金额"},
     };
-    TDBGridColumnsEh* columns = w->dtvw1->DataViewGrid->Columns();
-    ASSERT_EQ(columns->Count(), static_cast<int>(std::size(design)));
-    for (int i = 0; i < columns->Count(); ++i) {
-        const TColumnEh* column = columns->Items(i);
-        EXPECT_EQ(column->FieldName(), design[i].Field) << i;
-        EXPECT_EQ(column->Title()->Caption(), design[i].Title) << i;
-        EXPECT_EQ(column->Width(), design[i].Width) << i;
-        EXPECT_EQ(column->Footers()->Count(), design[i].Footer ? 2 : 0) << i;
-        if (design[i].Footer) {
-            EXPECT_EQ(column->Footers()->Items(0)->Value(), design[i].Footer) << i;
-        }
-    }
+    ExpectColumns(w->dtvw1->DataViewGrid->Columns(), design,
+                  [](const TColumnEh* column, const Column& d, int i) {
+                      EXPECT_EQ(column->Footers()->Count(), d.Footer ? 2 : 0) << i;
+                      if (d.Footer) {
+                          EXPECT_EQ(column->Footers()->Items(0)->Value(), d.Footer) << i;
+                      }
+                  });
 }
 
-struct PeriodCase {
-    int Year, Month, Day;
-    const char *Start, *End;
-};
-
 class FollowCarReportPeriod : public FollowCarReportTest,
-                              public ::testing::WithParamInterface<PeriodCase> {};
+                              public ::testing::WithParamInterface<TPeriodCase> {};
 
 TEST_P(FollowCarReportPeriod, IsThePreviousMonthWithUnpaddedNumbers) {
-    const PeriodCase c = GetParam();
-    LoadAs("甲站", EncodeDate(c.Year, c.Month, c.Day) + EncodeTime(16, 45, 0));
-    TfrmFollowCarEmpRPT* w = OpenReport();
-    ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->dtpStartDate->Text(), c.Start);
-    EXPECT_EQ(w->dtpEndDate->Text(), c.End);
+    LoadOnServerDate(GetParam());
+    ExpectPresetPeriod(OpenReport(), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ServerDates, FollowCarReportPeriod,
-    ::testing::Values(PeriodCase{2024, 3, 31, "2024-02-01 00:00:00", "2024-02-29 23:59:59"},
-                      PeriodCase{2024, 1, 15, "2023-12-01 00:00:00", "2023-12-31 23:59:59"}));
+    ::testing::Values(TPeriodCase{2024, 3, 31, "2024-02-01 00:00:00", "2024-02-29 23:59:59"},
+                      TPeriodCase{2024, 1, 15, "2023-12-01 00:00:00", "2023-12-31 23:59:59"}));
 
 // What the query panel holds and what the window must then hand the builder; a case without
 // criteria sends no statement and leaves the grid empty.
@@ -386,9 +362,7 @@ TEST_F(FollowCarReportTest, AnEmployeeTextIsValidatedBeforeItIsRead) {
     TfrmFollowCarEmpRPT* w = OpenReport();
     ASSERT_NE(w, nullptr);
     // A typed code becomes the name; his rows under both his groups.
-    w->DBLookupComboboxEh1->SetFocus();
-    QTest::qWait(0);
-    w->DBLookupComboboxEh1->SetText("0002");
+    TypeInto(w->DBLookupComboboxEh1, "0002");
     Query(w);
     EXPECT_EQ(w->DBLookupComboboxEh1->Text(), "李四");
     std::vector<followcar::TRow> expected = followcar::ExpectedByDay();
@@ -396,9 +370,7 @@ TEST_F(FollowCarReportTest, AnEmployeeTextIsValidatedBeforeItIsRead) {
     EXPECT_EQ(Shown(w), expected);
 
     // A driver who is no employee is cleared, and the query runs without him.
-    w->DBLookupComboboxEh2->SetFocus();
-    QTest::qWait(0);
-    w->DBLookupComboboxEh2->SetText("无名氏");
+    TypeInto(w->DBLookupComboboxEh2, "无名氏");
     TakeStatements();
     Query(w);
     EXPECT_EQ(w->DBLookupComboboxEh2->Text(), "");

@@ -10,8 +10,6 @@
 #include "platform/ui/grid/DBGridEh.h"
 #include "reports/Ufrm_StaEmpRPT.h"
 
-#include <QTest>
-
 namespace {
 
 const char* const kPlatformReport = "frm_StaEmpRPT000";
@@ -135,9 +133,7 @@ TEST_F(PlatformReportTest, AtTheCentralSiteAnUnknownSiteIsClearedAndEverySiteCou
     LoadAs("广东中心");
     Tfrm_GroupScanRPT* w = Open(kPlatformReport);
     ASSERT_NE(w, nullptr);
-    w->cbbScan_site->SetFocus();
-    QTest::qWait(0);
-    w->cbbScan_site->SetText("火星站");
+    TypeInto(w->cbbScan_site, "火星站");
     Query(w);
     EXPECT_EQ(w->cbbScan_site->Text(), "");
     EXPECT_TRUE(host->App->Boxes.empty());
@@ -152,9 +148,7 @@ TEST_F(PlatformReportTest, AtTheCentralSiteAnUnknownSiteIsClearedAndEverySiteCou
                                     }));
 
     // A site code typed there becomes the site's name.
-    w->cbbScan_site->SetFocus();
-    QTest::qWait(0);
-    w->cbbScan_site->SetText("002");
+    TypeInto(w->cbbScan_site, "002");
     Query(w);
     EXPECT_EQ(w->cbbScan_site->Text(), "乙站");
     EXPECT_EQ(Rows(w, "CLASSTYPE"), Sorted({{"空", "空", "午班", 0, 1, 1, 0}}));

@@ -5,16 +5,11 @@
 #include "platform/db/Database.h"
 #include "platform/text/Gbk.h"
 #include "schema/demo/DemoNetwork.h"
+#include "tests/support/DeskBatch.h"
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
-#include <sstream>
 #include <tuple>
 
 namespace {
@@ -30,42 +25,18 @@ struct TRowValue {
 };
 using TReport = std::map<TRowKey, TRowValue>;
 
-// One CSV line of the desk's export (UTF-8): fields split at commas, quoted ones unquoted.
-std::vector<std::string> CsvFields(const std::string& line) {
-    std::vector<std::string> fields(1);
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-                fields.back() += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                fields.back() += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            fields.emplace_back();
-        } else {
-            fields.back() += c;
-        }
-    }
-    return fields;
-}
-
 // The export keyed by its first three columns, texts back in GBK as the tables hold them.
 TReport ReadExport(const QString& path, const std::string& thirdField) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    std::istringstream lines(file.readAll().toStdString());
-    std::string line;
-    std::getline(lines, line);
-    EXPECT_EQ(line, "group_code,group_name," + thirdField + ",send_count,send_money,send_Total");
+    const std::vector<std::string> lines = FileLines(path);
+    EXPECT_FALSE(lines.empty()) << path.toStdString();
+    if (lines.empty()) {
+        return {};
+    }
+    EXPECT_EQ(lines[0],
+              "group_code,group_name," + thirdField + ",send_count,send_money,send_Total");
     TReport report;
-    while (std::getline(lines, line)) {
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
         const std::vector<std::string> f = CsvFields(line);
         EXPECT_EQ(f.size(), 6u) << line;
         if (f.size() != 6) {
@@ -99,63 +70,14 @@ struct TGroup {
     std::string Lists[3];
 };
 
-std::string AsText(const TValue& v) {
-    return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : std::string();
-}
-double AsNumber(const TValue& v) {
-    if (std::holds_alternative<double>(v)) {
-        return std::get<double>(v);
-    }
-    return std::holds_alternative<std::int64_t>(v) ? static_cast<double>(std::get<std::int64_t>(v))
-                                                   : 0;
-}
-
 class ReportBatchTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = new QTemporaryDir;
-        path_ = dir_->filePath("demo.db");
-        database_ = db::OpenSqlite(gbk::fromQString(path_));
-        demo::DemoOptions options;
-        options.ReferenceDate = {2024, 3, 15};
-        demo::BuildDemoNetwork(*database_, options);
-    }
-    static void TearDownTestSuite() {
-        database_.reset();
-        delete dir_;
-    }
-
-    // The desk in batch mode with the report open, the query run and the grid exported; the
-    // actions in between set the query panel.
-    static QString RunReport(const std::string& site, const char* window,
-                             const QStringList& inputs) {
-        const QString csv = dir_->filePath(QString::number(++runs_) + ".csv");
-        QStringList args{"--batch",
-                         "--db",
-                         "sqlite:" + path_,
-                         "--site",
-                         gbk::toQString(site),
-                         "--server-time",
-                         "2024-03-15 10:00:00",
-                         "--open",
-                         window};
-        args << inputs << "--query"
-             << "--export" << csv;
-        QProcess desk;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", dir_->path());
-        env.remove("QT_QPA_PLATFORM");
-        desk.setProcessEnvironment(env);
-        desk.start(VELMORA_DESK, args);
-        EXPECT_TRUE(desk.waitForFinished(300000));
-        EXPECT_EQ(desk.exitCode(), 0) << desk.readAllStandardError().toStdString();
-        EXPECT_EQ(desk.readAllStandardError().toStdString(), "") << "no box, no error";
-        return csv;
-    }
+    static void SetUpTestSuite() { home_ = new TDemoHome; }
+    static void TearDownTestSuite() { delete home_; }
 
     static std::vector<TGroup> Groups(const char* type) {
         std::vector<TGroup> groups;
-        const TDataPacket rows = database_->Query(
+        const TDataPacket rows = home_->Database().Query(
             "select GROUP_CODE, GROUP_NAME, OWNER_SITE, CLASS_TYPE, SEND_CONFIRM_MONEY, " +
             std::string(type[0] == 'E' ? "EMPLOYEE_NAME, EMPLOYEE_NAME1, EMPLOYEE_NAME2"
                                        : "SITE_NAMES, SITE_NAMES1, SITE_NAMES2") +
@@ -180,59 +102,37 @@ protected:
         if (!site.empty()) {
             sql += " and SCAN_SITE = '" + site + "'";
         }
-        return database_->Query(sql + " group by SCAN_SITE, " + columns);
+        return home_->Database().Query(sql + " group by SCAN_SITE, " + columns);
     }
 
-    // Each scanner's scans at a site go to every scan group of all shifts there that lists him,
-    // or once to "空".
-    static TReport ExpectedScanReport(const std::string& site) {
-        const std::vector<TGroup> groups = Groups("EMPLOYEE");
+    // The scans of a site (every site when empty) priced as the report prices them: each
+    // scanner's scans go to every scan group of all shifts there that lists him, each station's
+    // scans of a shift to every platform group of that shift there that lists the station; what
+    // no group takes goes once to "空". Type "EMPLOYEE" or "SITE", as Groups takes it.
+    static TReport ExpectedReport(const char* type, const std::string& site) {
+        const bool platform = type[0] == 'S';
+        const std::vector<TGroup> groups = Groups(type);
         TReport report;
-        for (const TRow& r : Counts("SCAN_MAN", site).Rows) {
+        for (const TRow& r :
+             Counts(platform ? "PRE_OR_NEXT_STATION, CLASSTYPE" : "SCAN_MAN", site).Rows) {
             const std::string scanSite = AsText(r[0]);
-            const std::string man = AsText(r[1]);
-            const auto n = static_cast<long long>(AsNumber(r[2]));
-            bool priced = false;
-            for (const TGroup& g : groups) {
-                if (g.Site == scanSite && g.Shift == "全部" &&
-                    (ListHolds(g.Lists[0], man) || ListHolds(g.Lists[1], man) ||
-                     ListHolds(g.Lists[2], man))) {
-                    TRowValue& v = report[{g.Code, g.Name, man}];
-                    v.Count += n;
-                    v.Money = g.Money;
-                    priced = true;
-                }
-            }
-            if (!priced) {
-                report[{"空", "空", man}].Count += n;
-            }
-        }
-        return report;
-    }
-
-    // Each station's scans of a shift at a site go to every platform group of that shift there
-    // that lists the station, or once to "空".
-    static TReport ExpectedPlatformReport(const std::string& site) {
-        const std::vector<TGroup> groups = Groups("SITE");
-        TReport report;
-        for (const TRow& r : Counts("PRE_OR_NEXT_STATION, CLASSTYPE", site).Rows) {
-            const std::string scanSite = AsText(r[0]);
-            const std::string station = AsText(r[1]);
-            const std::string shift = AsText(r[2]);
-            const auto n = static_cast<long long>(AsNumber(r[3]));
+            const std::string listed = AsText(r[1]); // the scanner or the station
+            const std::string shift = platform ? AsText(r[2]) : std::string("全部");
+            const std::string third = platform ? shift : listed;
+            const auto n = static_cast<long long>(AsNumber(r[platform ? 3 : 2]));
             bool priced = false;
             for (const TGroup& g : groups) {
                 if (g.Site == scanSite && g.Shift == shift &&
-                    (ListHolds(g.Lists[0], station) || ListHolds(g.Lists[1], station) ||
-                     ListHolds(g.Lists[2], station))) {
-                    TRowValue& v = report[{g.Code, g.Name, shift}];
+                    (ListHolds(g.Lists[0], listed) || ListHolds(g.Lists[1], listed) ||
+                     ListHolds(g.Lists[2], listed))) {
+                    TRowValue& v = report[{g.Code, g.Name, third}];
                     v.Count += n;
                     v.Money = g.Money;
                     priced = true;
                 }
             }
             if (!priced) {
-                report[{"空", "空", shift}].Count += n;
+                report[{"空", "空", third}].Count += n;
             }
         }
         return report;
@@ -280,45 +180,43 @@ protected:
         return false;
     }
 
-    static QTemporaryDir* dir_;
-    static QString path_;
-    static std::shared_ptr<db::Database> database_;
-    static int runs_;
+    static TDemoHome* home_;
 };
 
-QTemporaryDir* ReportBatchTest::dir_ = nullptr;
-QString ReportBatchTest::path_;
-std::shared_ptr<db::Database> ReportBatchTest::database_;
-int ReportBatchTest::runs_ = 0;
+TDemoHome* ReportBatchTest::home_ = nullptr;
 
 TEST_F(ReportBatchTest, TheScanReportOfANormalSiteAgreesWithTheScanTable) {
     const std::string site = demo::ShowcaseSiteName();
-    const TReport report = ReadExport(RunReport(site, "frm_ScanEmpRPT000", {}), "SCAN_MAN");
-    ExpectSame(report, ExpectedScanReport(site));
+    const TReport report =
+        ReadExport(home_->ExportReport(site, "frm_ScanEmpRPT000", {}), "SCAN_MAN");
+    ExpectSame(report, ExpectedReport("EMPLOYEE", site));
     EXPECT_FALSE(SharedByGroups(report).empty()) << "a scanner priced by two groups";
     EXPECT_TRUE(HasUnpriced(report)) << "a scanner of no group";
 }
 
 TEST_F(ReportBatchTest, TheScanReportOfTheWholeNetworkAgreesWithTheScanTable) {
-    const TReport report = ReadExport(
-        RunReport(demo::CentralSiteName(), "frm_ScanEmpRPT000", {"--set", "cbbScan_site="}),
-        "SCAN_MAN");
-    ExpectSame(report, ExpectedScanReport(""));
+    const TReport report =
+        ReadExport(home_->ExportReport(demo::CentralSiteName(), "frm_ScanEmpRPT000",
+                                       {"--set", "cbbScan_site="}),
+                   "SCAN_MAN");
+    ExpectSame(report, ExpectedReport("EMPLOYEE", ""));
     EXPECT_FALSE(SharedByGroups(report).empty());
 }
 
 TEST_F(ReportBatchTest, ThePlatformReportOfANormalSiteAgreesWithTheScanTable) {
     const std::string site = demo::ShowcaseSiteName();
-    const TReport report = ReadExport(RunReport(site, "frm_StaEmpRPT000", {}), "CLASSTYPE");
-    ExpectSame(report, ExpectedPlatformReport(site));
+    const TReport report =
+        ReadExport(home_->ExportReport(site, "frm_StaEmpRPT000", {}), "CLASSTYPE");
+    ExpectSame(report, ExpectedReport("SITE", site));
     EXPECT_TRUE(HasUnpriced(report)) << "scans that no platform group takes";
 }
 
 TEST_F(ReportBatchTest, ThePlatformReportOfTheWholeNetworkAgreesWithTheScanTable) {
-    const TReport report = ReadExport(
-        RunReport(demo::CentralSiteName(), "frm_StaEmpRPT000", {"--set", "cbbScan_site="}),
-        "CLASSTYPE");
-    ExpectSame(report, ExpectedPlatformReport(""));
+    const TReport report =
+        ReadExport(home_->ExportReport(demo::CentralSiteName(), "frm_StaEmpRPT000",
+                                       {"--set", "cbbScan_site="}),
+                   "CLASSTYPE");
+    ExpectSame(report, ExpectedReport("SITE", ""));
     EXPECT_TRUE(HasUnpriced(report)) << "scans that no platform group takes";
 }
 

@@ -185,16 +185,23 @@ void ReportTest::LoadAs(const std::string& loginSite, TDateTime serverTime) {
 }
 
 Tfrm_GroupScanRPT* ReportTest::Open(const std::string& execName) {
-    ExecWindow(host->App, host->Scr, &kConnection, 0, execName.c_str());
+    return OpenWindow<Tfrm_GroupScanRPT>(kConnection, execName);
+}
+
+TForm* ReportTest::OpenWindow(const std::int32_t& connection, const std::string& execName) {
+    ExecWindow(host->App, host->Scr, &connection, 0, execName.c_str());
     EXPECT_TRUE(host->App->Boxes.empty()) << gbk::toUtf8(host->App->Boxes.front().Text);
     EXPECT_TRUE(host->App->Errors.empty()) << gbk::toUtf8(host->App->Errors.front());
-    auto* window =
-        dynamic_cast<Tfrm_GroupScanRPT*>(WindowInstance(execName.substr(0, execName.size() - 3)));
-    EXPECT_NE(window, nullptr);
+    TForm* window = WindowInstance(execName.substr(0, execName.size() - 3));
+    EXPECT_NE(window, nullptr) << execName;
     if (window) {
         EXPECT_TRUE(QTest::qWaitForWindowActive(host->Main->Widget()));
     }
     return window;
+}
+
+void ReportTest::LoadOnServerDate(const TPeriodCase& c) {
+    LoadAs("甲站", EncodeDate(c.Year, c.Month, c.Day) + EncodeTime(16, 45, 0));
 }
 
 void ReportTest::Query(Tfrm_GroupScanRPT* window) {

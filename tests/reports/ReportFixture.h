@@ -11,6 +11,7 @@
 #include "reports/GroupScanSql.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -43,6 +44,26 @@ void PrintTo(const TReportRow& row, std::ostream* os);
 // Rows in the order Rows gives them.
 std::vector<TReportRow> Sorted(std::vector<TReportRow> rows);
 
+// The grid's columns, in order, have the design's field, title and width; check(column, design,
+// index) adds what else the design says of a column.
+template <class TColumns, class TDesign, std::size_t N, class TCheck>
+void ExpectColumns(TColumns* columns, const TDesign (&design)[N], TCheck check) {
+    ASSERT_EQ(columns->Count(), static_cast<int>(N));
+    for (int i = 0; i < columns->Count(); ++i) {
+        const auto* column = columns->Items(i);
+        EXPECT_EQ(column->FieldName(), design[i].Field) << i;
+        EXPECT_EQ(column->Title()->Caption(), design[i].Title) << i;
+        EXPECT_EQ(column->Width(), design[i].Width) << i;
+        check(column, design[i], i);
+    }
+}
+
+// A server date and the period a report window presets for it.
+struct TPeriodCase {
+    int Year, Month, Day;
+    const char *Start, *End;
+};
+
 class ReportTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -52,8 +73,26 @@ protected:
     void LoadAs(const std::string& loginSite, TDateTime serverTime = EncodeDate(2024, 3, 15));
     // exec with the window name and suffix; the open window of that class.
     Tfrm_GroupScanRPT* Open(const std::string& execName);
+    // exec with the window name and suffix on the host connection: no box, no error, and the
+    // window of that name (nullptr and a failure without one), the host's window active.
+    TForm* OpenWindow(const std::int32_t& connection, const std::string& execName);
+    template <class TWindow>
+    TWindow* OpenWindow(const std::int32_t& connection, const std::string& execName) {
+        TForm* form = OpenWindow(connection, execName);
+        auto* window = dynamic_cast<TWindow*>(form);
+        EXPECT_TRUE(window || !form) << "the window is of another class";
+        return window;
+    }
     // Clicks the hidden query button, as the host does.
     void Query(Tfrm_GroupScanRPT* window);
+    // Loads the module as 甲站 at 16:45 on the case's server date.
+    void LoadOnServerDate(const TPeriodCase& c);
+    // The period the window's date edits preset is the case's.
+    template <class TWindow> static void ExpectPresetPeriod(TWindow* window, const TPeriodCase& c) {
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->dtpStartDate->Text(), c.Start);
+        EXPECT_EQ(window->dtpEndDate->Text(), c.End);
+    }
 
     // The statements sent since the last call (GBK), in order.
     std::vector<std::string> TakeStatements();
@@ -76,6 +115,13 @@ private:
     std::size_t logRead_ = 0;
     bool loaded_ = false;
 };
+
+// Types into a control as a user does: it has the focus first, so leaving it checks the text.
+template <class TControl> void TypeInto(TControl* control, const std::string& text) {
+    control->SetFocus();
+    QTest::qWait(0);
+    control->SetText(text);
+}
 
 // The period the report windows preset when the server's date is in March 2024.
 extern const char* const kFebruaryStart;

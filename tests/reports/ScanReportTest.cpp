@@ -71,27 +71,18 @@ TEST_F(ScanReportTest, TheCentralSiteChoosesAnySiteAndTheScanGroupsOfTheNetwork)
     EXPECT_EQ(std::count(items.begin(), items.end(), "扫描一组"), 2) << "one per site";
 }
 
-struct PeriodCase {
-    int Year, Month, Day;
-    const char *Start, *End;
-};
-
-class ScanReportPeriod : public ReportTest, public ::testing::WithParamInterface<PeriodCase> {};
+class ScanReportPeriod : public ReportTest, public ::testing::WithParamInterface<TPeriodCase> {};
 
 TEST_P(ScanReportPeriod, IsTheWholePreviousMonthOfTheServerDate) {
-    const PeriodCase c = GetParam();
-    LoadAs("甲站", EncodeDate(c.Year, c.Month, c.Day) + EncodeTime(16, 45, 0));
-    Tfrm_GroupScanRPT* w = Open(kScanReport);
-    ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->dtpStartDate->Text(), c.Start);
-    EXPECT_EQ(w->dtpEndDate->Text(), c.End);
+    LoadOnServerDate(GetParam());
+    ExpectPresetPeriod(Open(kScanReport), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ServerDates, ScanReportPeriod,
-    ::testing::Values(PeriodCase{2024, 3, 31, "2024-02-01 00:00:00", "2024-02-29 23:59:59"},
-                      PeriodCase{2024, 1, 15, "2023-12-01 00:00:00", "2023-12-31 23:59:59"},
-                      PeriodCase{2023, 3, 1, "2023-02-01 00:00:00", "2023-02-28 23:59:59"}));
+    ::testing::Values(TPeriodCase{2024, 3, 31, "2024-02-01 00:00:00", "2024-02-29 23:59:59"},
+                      TPeriodCase{2024, 1, 15, "2023-12-01 00:00:00", "2023-12-31 23:59:59"},
+                      TPeriodCase{2023, 3, 1, "2023-02-01 00:00:00", "2023-02-28 23:59:59"}));
 
 class ScanReportStatement : public ReportTest, public ::testing::WithParamInterface<TPanelCase> {};
 
@@ -275,9 +266,7 @@ TEST_F(ScanReportTest, AScannerThatIsNoEmployeeIsClearedBeforeTheQueryReadsIt) {
     LoadAs("甲站");
     Tfrm_GroupScanRPT* w = Open(kScanReport);
     ASSERT_NE(w, nullptr);
-    w->DBLookupComboboxEh1->SetFocus();
-    QTest::qWait(0);
-    w->DBLookupComboboxEh1->SetText("无名氏");
+    TypeInto(w->DBLookupComboboxEh1, "无名氏");
     TakeStatements();
     Query(w);
     EXPECT_EQ(w->DBLookupComboboxEh1->Text(), "");
@@ -286,9 +275,7 @@ TEST_F(ScanReportTest, AScannerThatIsNoEmployeeIsClearedBeforeTheQueryReadsIt) {
         BuildScanEmpSql({.StartDate = kFebruaryStart, .EndDate = kFebruaryEnd, .Site = "甲站"}));
 
     // A code typed there becomes the employee's name.
-    w->DBLookupComboboxEh1->SetFocus();
-    QTest::qWait(0);
-    w->DBLookupComboboxEh1->SetText("0002");
+    TypeInto(w->DBLookupComboboxEh1, "0002");
     Query(w);
     EXPECT_EQ(w->DBLookupComboboxEh1->Text(), "李四");
     EXPECT_EQ(Rows(w, "SCAN_MAN"), Sorted({{"G01", "扫描一组", "李四", 0.5, 2, 4, 1.0}}));
@@ -349,14 +336,10 @@ TEST_F(ScanReportTest, HasTheDesignedGridAndQueryPanel) {
         {"send_Total", "发件|总金额", 70, true},
     };
     TDBGridColumnsEh* columns = w->dtvw1->DataViewGrid->Columns();
+    ExpectColumns(columns, design, [](const TColumnEh* column, const ColumnDesign& d, int i) {
+        EXPECT_EQ(column->Visible(), d.Visible) << i;
+    });
     ASSERT_EQ(columns->Count(), static_cast<int>(std::size(design)));
-    for (int i = 0; i < columns->Count(); ++i) {
-        const TColumnEh* column = columns->Items(i);
-        EXPECT_EQ(column->FieldName(), design[i].Field) << i;
-        EXPECT_EQ(column->Title()->Caption(), design[i].Title) << i;
-        EXPECT_EQ(column->Width(), design[i].Width) << i;
-        EXPECT_EQ(column->Visible(), design[i].Visible) << i;
-    }
     const TColumnEh* count = columns->FindColumnByFieldName("send_count");
     ASSERT_EQ(count->Footers()->Count(), 2);
     EXPECT_EQ(count->Footers()->Items(0)->ValueType(), fvtStaticText);

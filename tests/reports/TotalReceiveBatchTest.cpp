@@ -5,16 +5,12 @@
 #include "platform/db/Database.h"
 #include "platform/text/Gbk.h"
 #include "schema/demo/DemoNetwork.h"
+#include "tests/support/DeskBatch.h"
 
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
-#include <sstream>
 
 namespace {
 
@@ -27,87 +23,30 @@ struct TCell {
 };
 using TPair = std::pair<std::string, std::string>; // sending, dispatch centre
 
-std::string AsText(const TValue& v) {
-    return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : std::string();
-}
-double AsNumber(const TValue& v) {
-    if (std::holds_alternative<double>(v)) {
-        return std::get<double>(v);
-    }
-    return std::holds_alternative<std::int64_t>(v) ? static_cast<double>(std::get<std::int64_t>(v))
-                                                   : 0;
-}
-
-// The export has no quoted fields here: centre names hold no comma, quote or blank.
-std::vector<std::string> Split(const std::string& line) {
-    std::vector<std::string> fields;
-    std::istringstream in(line);
-    std::string field;
-    while (std::getline(in, field, ',')) {
-        fields.push_back(field);
-    }
-    return fields;
-}
-
 class TotalReceiveBatchTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = new QTemporaryDir;
-        path_ = dir_->filePath("demo.db");
-        database_ = db::OpenSqlite(gbk::fromQString(path_));
-        demo::DemoOptions options;
-        options.ReferenceDate = {2024, 3, 15};
-        demo::BuildDemoNetwork(*database_, options);
-    }
-    static void TearDownTestSuite() {
-        database_.reset();
-        delete dir_;
-    }
+    static void SetUpTestSuite() { home_ = new TDemoHome; }
+    static void TearDownTestSuite() { delete home_; }
 
     // The desk with the report open on the week, the filters typed (as a user types them: the
     // first day's edit shows a trailing blank), the query run and the grid exported; the CSV's
     // lines (GBK).
     static std::vector<std::string> RunReport(const std::string& send,
                                               const std::string& dispatch) {
-        const QString csv = dir_->filePath(QString::number(++runs_) + ".csv");
-        QStringList args{"--batch",
-                         "--db",
-                         "sqlite:" + path_,
-                         "--site",
-                         gbk::toQString("广东中心"),
-                         "--server-time",
-                         "2024-03-15 10:00:00",
-                         "--open",
-                         "frm_TotalReceive000",
-                         "--set",
-                         QString("DBDateTimeEditEh1=") + kFirstDay + " ",
-                         "--set",
-                         QString("DBDateTimeEditEh2=") + kLastDay};
+        QStringList actions{"--set", QString("DBDateTimeEditEh1=") + kFirstDay + " ", "--set",
+                            QString("DBDateTimeEditEh2=") + kLastDay};
         if (!send.empty()) {
-            args << "--set"
-                 << "DBEditEh1=" + gbk::toQString(send);
+            actions << "--set"
+                    << "DBEditEh1=" + gbk::toQString(send);
         }
         if (!dispatch.empty()) {
-            args << "--set"
-                 << "DBEditEh2=" + gbk::toQString(dispatch);
+            actions << "--set"
+                    << "DBEditEh2=" + gbk::toQString(dispatch);
         }
-        args << "--query"
-             << "--export" << csv;
-        QProcess desk;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", dir_->path());
-        env.remove("QT_QPA_PLATFORM");
-        desk.setProcessEnvironment(env);
-        desk.start(VELMORA_DESK, args);
-        EXPECT_TRUE(desk.waitForFinished(300000));
-        EXPECT_EQ(desk.exitCode(), 0);
-        EXPECT_EQ(desk.readAllStandardError().toStdString(), "") << "no box, no error";
-        QFile file(csv);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << csv.toStdString();
-        std::vector<std::string> lines;
-        std::istringstream in(gbk::fromQString(QString::fromUtf8(file.readAll())));
-        for (std::string line; std::getline(in, line);) {
-            lines.push_back(line);
+        std::vector<std::string> lines =
+            FileLines(home_->ExportReport("广东中心", "frm_TotalReceive000", actions));
+        for (std::string& line : lines) {
+            line = gbk::fromUtf8(line);
         }
         return lines;
     }
@@ -115,7 +54,8 @@ protected:
     // The centres, in the order the site table gives them to the report's own statement.
     static std::vector<std::string> Centers() {
         std::vector<std::string> centers;
-        for (const TRow& r : database_->Query("select distinct SUPERIOR_SITE from TAB_SITE").Rows) {
+        for (const TRow& r :
+             home_->Database().Query("select distinct SUPERIOR_SITE from TAB_SITE").Rows) {
             centers.push_back(AsText(r[0]));
         }
         return centers;
@@ -126,7 +66,7 @@ protected:
         const std::vector<std::string> list = Centers();
         const std::set<std::string> centers(list.begin(), list.end());
         std::map<TPair, TCell> sums;
-        const TDataPacket rows = database_->Query(
+        const TDataPacket rows = home_->Database().Query(
             "select SEND_SITE, DISPATCH_SITE, SETTLEMENT_WEIGHT, PIECE_NUMBER, CREATE_DATE from "
             "TAB_ACCOUNT_LIST");
         const std::string first = std::string(kFirstDay) + " 00:00:00";
@@ -164,7 +104,7 @@ protected:
         std::vector<std::string> shownRows;
         int cells = 0;
         for (std::size_t i = 1; i < lines.size(); ++i) {
-            const std::vector<std::string> f = Split(lines[i]);
+            const std::vector<std::string> f = CsvFields(lines[i]);
             EXPECT_EQ(f.size(), 1 + 2 * columns.size()) << gbk::toUtf8(lines[i]);
             if (f.size() != 1 + 2 * columns.size()) {
                 continue;
@@ -184,16 +124,10 @@ protected:
         return cells;
     }
 
-    static QTemporaryDir* dir_;
-    static QString path_;
-    static std::shared_ptr<db::Database> database_;
-    static int runs_;
+    static TDemoHome* home_;
 };
 
-QTemporaryDir* TotalReceiveBatchTest::dir_ = nullptr;
-QString TotalReceiveBatchTest::path_;
-std::shared_ptr<db::Database> TotalReceiveBatchTest::database_;
-int TotalReceiveBatchTest::runs_ = 0;
+TDemoHome* TotalReceiveBatchTest::home_ = nullptr;
 
 TEST_F(TotalReceiveBatchTest, AWeekOfTheWholeNetworkIsFullAndAgreesWithTheAccountingRows) {
     const std::vector<std::string> centers = Centers();

@@ -16,7 +16,6 @@
 #include "schema/demo/DemoNetwork.h"
 #include "shell/WindowDispatch.h"
 
-#include <QTest>
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -239,10 +238,7 @@ protected:
     }
 
     Tfrm_TotalReceive* OpenReport() {
-        ExecWindow(host->App, host->Scr, &kVolumeConnection, 0, "frm_TotalReceive000");
-        EXPECT_TRUE(host->App->Errors.empty()) << gbk::toUtf8(host->App->Errors.front());
-        auto* w = dynamic_cast<Tfrm_TotalReceive*>(WindowInstance("frm_TotalReceive"));
-        EXPECT_NE(w, nullptr);
+        auto* w = OpenWindow<Tfrm_TotalReceive>(kVolumeConnection, "frm_TotalReceive000");
         TakeStatements();
         return w;
     }

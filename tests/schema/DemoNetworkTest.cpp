@@ -1,10 +1,14 @@
 // The demo network: the same seed gives the same database, the data has the shapes the module
 // relies on, and every report statement finds something to show. Compiled with GBK literals.
 #include "schema/demo/DemoNetwork.h"
+#include "contracts/Host.h"
+#include "pickers/ufrm_EmployeeSelect.h"
 #include "platform/rtl/Exception.h"
 #include "platform/text/SqlQuote.h"
+#include "reports/TotalReceiveSql.h"
 #include "tests/schema/ReportShapes.h"
 #include "tests/schema/ScratchDatabase.h"
+#include "tests/shell/TestHost.h"
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <map>
@@ -235,13 +239,8 @@ protected:
     }
 
     std::vector<std::string> MemberCodes(const std::string& site) {
-        std::vector<std::string> codes;
-        for (const std::string& list :
-             Column(Rows(shapes::FollowCarGroupListSql(site)), "PERSONNEL")) {
-            for (const std::string& code : shapes::SplitList(list)) {
-                codes.push_back(code);
-            }
-        }
+        std::vector<std::string> codes = shapes::MemberCodes(*database_, site);
+        EXPECT_FALSE(codes.empty()) << site;
         return codes;
     }
 
@@ -309,7 +308,10 @@ TEST_F(DemoData, GroupListsAreStoredAsTheGroupWindowStoresThem) {
 }
 
 TEST_F(DemoData, PickerAndGroupListsFindRows) {
-    const TDataPacket employees = Rows(shapes::EmployeePickerSql(site_));
+    // The employee picker asks for the login site's employees as the host publishes the site.
+    TTestHost testHost;
+    testHost.Main->AddValue(host::kSiteValue, site_);
+    const TDataPacket employees = Rows(Tfrm_EmployeeSelect::BuildEmployeeSql());
     const std::vector<std::string> owners = Column(employees, "OWNER_SITE");
     EXPECT_GE(std::set<std::string>(owners.begin(), owners.end()).size(), 2u)
         << "the outlets' employees belong to the tree";
@@ -326,7 +328,8 @@ TEST_F(DemoData, PickerAndGroupListsFindRows) {
 
 TEST_F(DemoData, FollowCarReportCountsArrivalsAndSendConfirmations) {
     for (const std::string& site : {site_, central_}) {
-        const TDataPacket p = Rows(shapes::FollowCarSql(site, MemberCodes(site), kFebruary));
+        const TDataPacket p =
+            Rows(BuildFollowCarSql(shapes::FollowCarInPeriod(site, MemberCodes(site), kFebruary)));
         EXPECT_GT(Sum(p, "come_piece"), 0) << site;
         EXPECT_GT(Sum(p, "come_total"), 0) << site;
         EXPECT_GT(Sum(p, "send_piece"), 0) << site;
@@ -386,9 +389,9 @@ TEST_F(DemoData, PlatformGroupReportCreditsStations) {
 }
 
 TEST_F(DemoData, VolumeReportHasPairsBetweenCentres) {
-    const TDataPacket centres = Rows(shapes::VolumeCentresSql({}));
+    const TDataPacket centres = Rows(BuildCenterListSql({}));
     EXPECT_GE(centres.Rows.size(), 10u);
-    const TDataPacket pairs = Rows(shapes::VolumePairsSql("2024-2-01", "2024-2-29", {}, {}));
+    const TDataPacket pairs = Rows(BuildPairSumSql({"2024-2-01", "2024-2-29", {}, {}}));
     std::set<std::string> senders;
     for (const TRow& row : pairs.Rows) {
         senders.insert(Str(row[Col(pairs, "send_site")]));
@@ -399,9 +402,10 @@ TEST_F(DemoData, VolumeReportHasPairsBetweenCentres) {
     // One centre to another, as the filters of the window ask for it.
     const std::string from = Str(pairs.Rows[0][Col(pairs, "send_site")]);
     const std::string to = Str(pairs.Rows[0][Col(pairs, "dispatch_site")]);
-    EXPECT_EQ(Rows(shapes::VolumePairsSql("2024-2-01", "2024-2-29", from, to)).Rows.size(), 1u);
+    EXPECT_EQ(Rows(BuildPairSumSql({"2024-2-01", "2024-2-29", from, to})).Rows.size(), 1u);
 
-    const TDataPacket skeleton = database_->Query(shapes::VolumeSkeletonSql(centres.Rows.size()));
+    const TDataPacket skeleton =
+        database_->Query(BuildCrossTableSkeletonSql(static_cast<int>(centres.Rows.size())));
     EXPECT_TRUE(skeleton.Rows.empty());
     ASSERT_EQ(skeleton.Fields.size(), 1 + 2 * centres.Rows.size());
     EXPECT_EQ(skeleton.Fields[0].Size, 12);

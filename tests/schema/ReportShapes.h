@@ -1,11 +1,17 @@
 #pragma once
-// The statements the module's windows send that have no builder of the module's own yet, built
-// piece by piece the way the windows build them, with representative values: what the demo data
-// must answer (tests) and answer fast (bench). Texts are GBK.
+// What the demo-data tests and the database benchmarks share about the module's statements: the
+// period the report windows preset, the criteria they hand the builders with representative
+// values, and the one statement that has no builder of the module's own yet, built the way the
+// group window builds it. Texts are GBK.
+#include "reports/FollowCarSql.h"
 #include "reports/GroupScanSql.h"
 
 #include <string>
 #include <vector>
+
+namespace db {
+class Database;
+}
 
 namespace shapes {
 
@@ -16,22 +22,15 @@ struct Period {
 // The whole month before the given one, as the report windows preset it.
 Period PreviousMonth(int year, int month);
 
-// Employee picker: the employees of a site and of the sites directly below it.
-std::string EmployeePickerSql(const std::string& site);
 // Group window: the groups of a site.
 std::string GroupWindowSql(const std::string& site);
-// Follow-car report: its group list, and the report over the given member codes.
-std::string FollowCarGroupListSql(const std::string& site);
-std::string FollowCarSql(const std::string& site, const std::vector<std::string>& memberCodes,
-                         const Period& period);
 // Scan and platform reports: reports/GroupScanSql.h. The period of their criteria.
 TGroupScanCriteria InPeriod(const Period& period);
-
-// Volume report: the centres, the pair sums over whole days ("2024-2-01"), and the empty table.
-std::string VolumeCentresSql(const std::string& filter);
-std::string VolumePairsSql(const std::string& firstDay, const std::string& lastDay,
-                           const std::string& sendFilter, const std::string& dispatchFilter);
-std::string VolumeSkeletonSql(std::size_t centres);
+// Follow-car report by day at the site over the member codes, every group.
+TFollowCarCriteria FollowCarInPeriod(const std::string& site, std::vector<std::string> members,
+                                     const Period& period);
+// The member codes of the site's follow-car groups, in the order the group list gives them.
+std::vector<std::string> MemberCodes(db::Database& database, const std::string& site);
 
 // The items of a stored list: only ";"-terminated ones count.
 std::vector<std::string> SplitList(const std::string& list);
