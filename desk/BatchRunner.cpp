@@ -32,16 +32,6 @@
 
 namespace {
 
-template <class Visit> bool walkOwned(const TComponent* owner, const Visit& visit) {
-    for (int i = 0; i < owner->ComponentCount(); ++i) {
-        TComponent* c = owner->Components(i);
-        if (visit(c) || walkOwned(c, visit)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // UTF-8, as the messages are built before they become GBK.
 std::string windowLabel(const TForm* window) {
     return "“" + gbk::toUtf8(window->Caption()) + "”";
@@ -93,7 +83,7 @@ bool keptAsGiven(const TControl* control, const std::string& given, const std::s
 
 TComponent* FindOwnedComponent(const TComponent* owner, const std::string& name) {
     TComponent* found = nullptr;
-    walkOwned(owner, [&](TComponent* c) {
+    WalkOwnedComponents(owner, [&](TComponent* c) {
         if (gbk::equalsIgnoreAsciiCase(c->Name(), name)) {
             found = c;
         }
@@ -104,7 +94,7 @@ TComponent* FindOwnedComponent(const TComponent* owner, const std::string& name)
 
 int PendingChanges(const TComponent* owner) {
     int changes = 0;
-    walkOwned(owner, [&](TComponent* c) {
+    WalkOwnedComponents(owner, [&](TComponent* c) {
         if (auto* dataSet = qobject_cast<TClientDataSet*>(c); dataSet && dataSet->Active()) {
             changes += dataSet->ChangeCount();
         }
@@ -189,7 +179,7 @@ TDBGridEh* TBatchRunner::GridOf(TForm* window) const {
         }
     }
     TDBGridEh* first = nullptr;
-    walkOwned(window, [&](TComponent* c) {
+    WalkOwnedComponents(window, [&](TComponent* c) {
         first = qobject_cast<TDBGridEh*>(c);
         return first != nullptr;
     });

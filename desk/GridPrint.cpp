@@ -23,16 +23,6 @@ namespace {
 constexpr double kScreenDpi = 96.0;
 const QColor kTitleFill(236, 236, 236);
 
-template <class Visit> bool walkOwned(const TComponent* owner, const Visit& visit) {
-    for (int i = 0; i < owner->ComponentCount(); ++i) {
-        TComponent* c = owner->Components(i);
-        if (visit(c) || walkOwned(c, visit)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 int lineCount(TPageColontitleLineType type) {
     switch (type) {
     case pcltSingleLine:
@@ -249,7 +239,7 @@ TGridPrintSettings PrintSettingsOf(TForm* window, TDBGridEh* grid) {
         return settings;
     }
     TPrintDBGridEh* print = nullptr;
-    walkOwned(window, [&](TComponent* c) {
+    WalkOwnedComponents(window, [&](TComponent* c) {
         auto* p = qobject_cast<TPrintDBGridEh*>(c);
         if (p && p->DBGridEh() == grid) {
             print = p;

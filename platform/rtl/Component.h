@@ -33,3 +33,15 @@ private:
     TComponent* owner_ = nullptr;
     std::vector<TComponent*> components_;
 };
+
+// Visits every component the owner owns, depth first (a component before those it owns), until
+// visit returns true; true when it did.
+template <class Visit> bool WalkOwnedComponents(const TComponent* owner, const Visit& visit) {
+    for (int i = 0; i < owner->ComponentCount(); ++i) {
+        TComponent* c = owner->Components(i);
+        if (visit(c) || WalkOwnedComponents(c, visit)) {
+            return true;
+        }
+    }
+    return false;
+}
