@@ -50,6 +50,9 @@ protected:
         });
         if (run.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
             ADD_FAILURE() << "the statement still waits for the server";
+            if (stopped > 0) {
+                kill(stopped, SIGCONT); // the cluster outlives the test
+            }
             std::abort(); // the thread holds the connection: nothing sound is left to do
         }
         std::optional<db::DatabaseError> error = run.get();
@@ -61,6 +64,7 @@ protected:
     }
 
     std::shared_ptr<db::Database> db;
+    pid_t stopped = 0;
 };
 
 TEST_F(PostgresTimeout, FrozenServerEndsTheStatementAndTheNextOneReconnects) {
@@ -68,8 +72,10 @@ TEST_F(PostgresTimeout, FrozenServerEndsTheStatementAndTheNextOneReconnects) {
     if (kill(backend, SIGSTOP) != 0) {
         GTEST_SKIP() << "the server's processes are out of reach (errno " << errno << ")";
     }
+    stopped = backend;
     const db::DatabaseError e = FailureOf("select 1");
     kill(backend, SIGCONT);
+    stopped = 0;
     EXPECT_EQ(e.Kind(), db::DatabaseErrorKind::ConnectionLost);
     const std::string message = gbk::toUtf8(e.Message);
     EXPECT_EQ(message.rfind("数据库服务器在 2 秒内没有应答：", 0), 0u) << message;
