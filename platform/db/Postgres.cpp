@@ -4,13 +4,20 @@
 #include "platform/db/SelectList.h"
 #include "platform/db/SqlText.h"
 #include "platform/rtl/Exception.h"
+#include "platform/text/Gbk.h"
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <libpq-fe.h>
 #include <map>
 #include <memory>
 #include <optional>
+#include <poll.h>
 #include <string_view>
+#include <sys/socket.h>
+#include <thread>
 #include <utility>
 
 namespace db {
@@ -56,6 +63,25 @@ std::string ErrorText(const PGresult* res, PGconn* conn) {
 std::string WidthProblem(std::size_t row, std::size_t values, std::size_t params) {
     return "Row " + std::to_string(row + 1) + " has " + std::to_string(values) +
            " values; the statement takes " + std::to_string(params) + ".";
+}
+
+// Seconds a statement may take before the desk gives up on the server; 0 waits for ever.
+constexpr int kDefaultTimeout = 60;
+// The server's own statement_timeout answers first; the client allows this much longer for that
+// answer to arrive before it takes the server for frozen.
+constexpr std::chrono::seconds kTimeoutGrace{1};
+
+int TimeoutSetting() {
+    const char* text = std::getenv("VELMORA_PG_TIMEOUT");
+    if (!text || !*text) {
+        return kDefaultTimeout;
+    }
+    int seconds = 0;
+    if (!ParseNumber(text, seconds) || seconds < 0 || seconds > 24 * 3600) {
+        throw Exception(std::string("VELMORA_PG_TIMEOUT=") + text +
+                        ": expected a number of seconds from 0 (no limit) to 86400.");
+    }
+    return seconds;
 }
 
 void Wipe(std::string& secret) {
@@ -118,7 +144,9 @@ public:
         : Database("postgresql", url, PlaceholderStyle::Dollar,
                    {"savepoint velmora_apply", "release savepoint velmora_apply",
                     "rollback to savepoint velmora_apply"}),
-          url_(url) {
+          url_(url), timeout_(TimeoutSetting()),
+          timeoutOption_("-c statement_timeout=" + std::to_string(timeout_) + "s"),
+          userTimeout_(std::to_string(timeout_ * 1000)) {
         try {
             Connect();
         } catch (...) {
@@ -153,7 +181,7 @@ public:
         // transaction unless the script holds its own.
         EnsureConnected();
         StatementLog::Entry entry(Log(), sql);
-        const Result r(PQexec(conn_, sql.c_str()));
+        const Result r = Exec(sql, entry);
         columns_.clear();
         Check(r.get(), entry);
     }
@@ -172,7 +200,13 @@ public:
         Run("begin", nullptr);
     }
     void Commit() override { Run("commit", nullptr); }
-    void Rollback() override { Run("rollback", nullptr); }
+    void Rollback() override {
+        // A broken connection took its transaction with it; reconnecting only to roll back
+        // nothing would keep the user waiting on a server that may still be frozen.
+        if (PQstatus(conn_) == CONNECTION_OK) {
+            Run("rollback", nullptr);
+        }
+    }
     bool InTransaction() const override {
         return conn_ && PQtransactionStatus(conn_) != PQTRANS_IDLE &&
                PQtransactionStatus(conn_) != PQTRANS_UNKNOWN;
@@ -195,6 +229,16 @@ private:
     void InstallDialect();
     void EnsureConnected();
 
+    // PQexec within the timeout: sends the text (several statements may follow each other).
+    Result Exec(const std::string& sql, StatementLog::Entry& entry);
+    // Waits for the answer to what was sent and returns it as PQexec would: the first error,
+    // else the last result; a COPY result ends the wait at once. A null result when sending
+    // failed. A server silent past the timeout is given up on with a DatabaseError.
+    Result Await(bool sent, StatementLog::Entry& entry, std::string_view sql);
+    bool WaitReadable(std::chrono::steady_clock::time_point deadline) const;
+    void Abandon() noexcept;
+    std::string TimeoutText() const;
+
     // Sends one statement (with $n parameters when params is given); raises a DatabaseError.
     Result Run(const std::string& sql, const std::vector<TValue>* params);
     // Raises the server's error, followed by the statement when one is given.
@@ -213,14 +257,29 @@ private:
     void Undo() noexcept;
 
     std::string url_; // as given: libpq reads a password in it, the log never sees it
+    int timeout_;     // seconds; 0 is no limit
+    std::string timeoutOption_;
+    std::string userTimeout_; // milliseconds, for tcp_user_timeout
     PGconn* conn_ = nullptr;
     std::map<std::string, std::optional<std::vector<TFieldDef>>> columns_; // by upper-case name
 };
 
 PGconn* PostgresDatabase::Open(const std::string* password) const {
     // Keywords before dbname are defaults the URL may override; those after it are fixed.
-    std::vector<const char*> keys = {"connect_timeout", "application_name", "dbname"};
-    std::vector<const char*> values = {"10", "velmora", url_.c_str()};
+    // Keepalives find a server whose host went away while the desk sits idle; tcp_user_timeout
+    // ends a send that a vanished host never acknowledges; statement_timeout has the server
+    // itself stop a statement that runs too long.
+    std::vector<const char*> keys = {"connect_timeout", "application_name",    "keepalives",
+                                     "keepalives_idle", "keepalives_interval", "keepalives_count"};
+    std::vector<const char*> values = {"10", "velmora", "1", "30", "10", "3"};
+    if (timeout_ > 0) {
+        keys.push_back("options");
+        values.push_back(timeoutOption_.c_str());
+        keys.push_back("tcp_user_timeout");
+        values.push_back(userTimeout_.c_str());
+    }
+    keys.push_back("dbname");
+    values.push_back(url_.c_str());
     if (password) {
         keys.push_back("password");
         values.push_back(password->c_str());
@@ -277,7 +336,7 @@ void PostgresDatabase::Setup() {
                         "SQL_ASCII (createdb -T template0 -E SQL_ASCII --locale=C).");
     }
     StatementLog::Entry entry(Log(), kSessionSql);
-    const Result r(PQexec(conn_, kSessionSql));
+    const Result r = Exec(kSessionSql, entry);
     Check(r.get(), entry);
 
     const Result v = Run(kDialectVersionSql, nullptr);
@@ -302,7 +361,7 @@ void PostgresDatabase::InstallDialect() {
             Run("create extension orafce", nullptr);
         }
         StatementLog::Entry entry(Log(), kDialectSql);
-        const Result r(PQexec(conn_, kDialectSql));
+        const Result r = Exec(kDialectSql, entry);
         Check(r.get(), entry);
         Run("comment on schema velmora is '" + DialectComment() + "'", nullptr);
         Run("commit", nullptr);
@@ -344,10 +403,98 @@ Result PostgresDatabase::Run(const std::string& sql, const std::vector<TValue>* 
         }
     }
     // Extended protocol: one statement per call, never a second one smuggled in after a ";".
-    Result r(PQexecParams(conn_, text.c_str(), static_cast<int>(values.size()), nullptr,
-                          values.data(), nullptr, nullptr, 0));
+    const bool sent = PQsendQueryParams(conn_, text.c_str(), static_cast<int>(values.size()),
+                                        nullptr, values.data(), nullptr, nullptr, 0);
+    Result r = Await(sent, entry, text);
     Check(r.get(), entry, text);
     return r;
+}
+
+Result PostgresDatabase::Exec(const std::string& sql, StatementLog::Entry& entry) {
+    return Await(PQsendQuery(conn_, sql.c_str()), entry, {});
+}
+
+Result PostgresDatabase::Await(bool sent, StatementLog::Entry& entry, std::string_view sql) {
+    if (!sent) {
+        return nullptr;
+    }
+    const auto deadline = timeout_ > 0 ? std::chrono::steady_clock::now() +
+                                             std::chrono::seconds(timeout_) + kTimeoutGrace
+                                       : std::chrono::steady_clock::time_point::max();
+    Result kept;
+    for (;;) {
+        while (PQisBusy(conn_)) {
+            if (!WaitReadable(deadline)) {
+                Abandon();
+                Raise(DatabaseError(DatabaseErrorKind::ConnectionLost,
+                                    TimeoutText() + "\nNo answer from " + Url() + " within " +
+                                        std::to_string(timeout_) + " s."),
+                      entry, sql);
+            }
+            if (!PQconsumeInput(conn_)) {
+                break; // the connection broke: PQgetResult tells how
+            }
+        }
+        Result next(PQgetResult(conn_));
+        if (!next) {
+            return kept;
+        }
+        const ExecStatusType status = PQresultStatus(next.get());
+        if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH) {
+            return next;
+        }
+        if (!kept || PQresultStatus(kept.get()) != PGRES_FATAL_ERROR) {
+            kept = std::move(next);
+        }
+    }
+}
+
+bool PostgresDatabase::WaitReadable(std::chrono::steady_clock::time_point deadline) const {
+    for (;;) {
+        int wait = -1;
+        if (deadline != std::chrono::steady_clock::time_point::max()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                return false;
+            }
+            wait = static_cast<int>(left.count());
+        }
+        pollfd fd{PQsocket(conn_), POLLIN, 0};
+        const int n = poll(&fd, 1, wait);
+        if (n > 0 || (n < 0 && errno != EINTR)) {
+            return true; // data, or a socket error that PQconsumeInput reports
+        }
+    }
+}
+
+void PostgresDatabase::Abandon() noexcept {
+    // The cancel request goes out on a thread of its own: libpq waits for the postmaster's
+    // answer, which a frozen server never gives. A backend that wakes up stops the statement.
+    if (PGcancel* cancel = PQgetCancel(conn_)) {
+        try {
+            std::thread([cancel] {
+                char message[256];
+                PQcancel(cancel, message, sizeof message);
+                PQfreeCancel(cancel);
+            }).detach();
+        } catch (...) {
+            PQfreeCancel(cancel); // no thread: the server's statement_timeout ends it
+        }
+    }
+    // Shutting the socket lets libpq find the connection broken without waiting for the server;
+    // the next statement reconnects through PQreset, which keeps the password.
+    shutdown(PQsocket(conn_), SHUT_RDWR);
+    PQconsumeInput(conn_);
+    while (PGresult* r = PQgetResult(conn_)) {
+        PQclear(r);
+    }
+}
+
+std::string PostgresDatabase::TimeoutText() const {
+    return gbk::fromUtf8(
+        "数据库服务器在 " + std::to_string(timeout_) +
+        " 秒内没有应答：语句已中止，连接已断开，下次操作时重新连接。请稍后重试或联系管理员。");
 }
 
 void PostgresDatabase::Check(const PGresult* r, StatementLog::Entry& entry, std::string_view sql) {
@@ -381,6 +528,13 @@ std::optional<DatabaseError> PostgresDatabase::Failure(const PGresult* r) const 
     // Class 08 is the server's word for a broken connection; a session that died before it could
     // say so leaves the connection bad.
     DatabaseErrorKind kind = DatabaseErrorKind::StatementRejected;
+    if (state == "57014" && timeout_ > 0) {
+        // The server's statement_timeout (or a cancel after the client gave up): the session
+        // stays usable, but the user reads what happened first.
+        message = gbk::fromUtf8("数据库服务器在 " + std::to_string(timeout_) +
+                                " 秒内没有完成语句，已将其中止。请稍后重试或联系管理员。") +
+                  "\n" + message;
+    }
     if (state == "23505") {
         kind = DatabaseErrorKind::DuplicateKey;
     } else if (state.rfind("08", 0) == 0 || PQstatus(conn_) != CONNECTION_OK) {
@@ -526,7 +680,7 @@ TableInfo PostgresDatabase::LoadTableInfo(const std::string& table) {
 
 void PostgresDatabase::Undo() noexcept {
     try {
-        Run("rollback", nullptr);
+        Rollback();
     } catch (...) {
         // The connection is gone; the server has dropped the transaction itself.
     }
@@ -555,7 +709,7 @@ bool PostgresDatabase::CopyBatch(const std::string& sql, const std::vector<TRow>
     EnsureConnected();
     StatementLog::Entry entry(Log(), copy, &rows.front());
     entry.SetBatch(rows.size());
-    const Result start(PQexec(conn_, copy.c_str()));
+    const Result start = Exec(copy, entry);
     if (PQresultStatus(start.get()) != PGRES_COPY_IN) {
         Check(start.get(), entry, copy);
         return true;
@@ -584,10 +738,7 @@ bool PostgresDatabase::CopyBatch(const std::string& sql, const std::vector<TRow>
         sent = PQputCopyData(conn_, buffer.data(), static_cast<int>(buffer.size())) == 1;
     }
     PQputCopyEnd(conn_, problem.empty() ? nullptr : problem.c_str());
-    Result end(PQgetResult(conn_));
-    while (PGresult* more = PQgetResult(conn_)) {
-        PQclear(more);
-    }
+    const Result end = Await(true, entry, copy);
     if (!problem.empty()) {
         entry.Failed(problem);
         throw Exception(problem);
@@ -613,7 +764,8 @@ void PostgresDatabase::ExecuteBatch(const std::string& sql, const std::vector<TR
     try {
         StatementLog::Entry entry(Log(), text, &rows.front());
         entry.SetBatch(rows.size());
-        const Result prepared(PQprepare(conn_, "", text.c_str(), params, nullptr));
+        const Result prepared =
+            Await(PQsendPrepare(conn_, "", text.c_str(), params, nullptr), entry, text);
         if (auto error = Failure(prepared.get())) {
             Raise(std::move(*error), entry, text);
         }
@@ -633,7 +785,9 @@ void PostgresDatabase::ExecuteBatch(const std::string& sql, const std::vector<TR
                 texts[f] = ParamValue(rows[n][f]);
                 values[f] = texts[f].c_str();
             }
-            const Result r(PQexecPrepared(conn_, "", params, values.data(), nullptr, nullptr, 0));
+            const Result r =
+                Await(PQsendQueryPrepared(conn_, "", params, values.data(), nullptr, nullptr, 0),
+                      entry, text);
             if (auto error = Failure(r.get())) {
                 Raise(std::move(*error), entry, text);
             }
