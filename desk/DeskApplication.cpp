@@ -4,6 +4,8 @@
 #include "platform/text/Gbk.h"
 
 #include <QApplication>
+#include <QTranslator>
+#include <cstring>
 
 namespace {
 
@@ -24,6 +26,43 @@ std::string oneLine(std::string text) {
     }
     return line;
 }
+
+// Qt's own words on the boxes (their buttons, the details button) in Chinese: the desk ships no
+// translation files, so the few texts a user reads on a box are given here.
+class TBoxTranslator : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+
+    bool isEmpty() const override { return false; }
+
+    QString translate(const char* context, const char* sourceText, const char* /*disambiguation*/,
+                      int /*n*/) const override {
+        struct Entry {
+            const char* Context;
+            const char* Source;
+            const char* Chinese;
+        };
+        static const Entry kEntries[] = {
+            {"QMessageBox", "Show Details...", "显示详细信息…"},
+            {"QMessageBox", "Hide Details...", "隐藏详细信息"},
+            {"QPlatformTheme", "OK", "确定"},
+            {"QPlatformTheme", "Cancel", "取消"},
+            {"QPlatformTheme", "&Yes", "是(&Y)"},
+            {"QPlatformTheme", "&No", "否(&N)"},
+            {"QPlatformTheme", "Abort", "中止"},
+            {"QPlatformTheme", "Retry", "重试"},
+            {"QPlatformTheme", "Ignore", "忽略"},
+            {"QPlatformTheme", "Close", "关闭"},
+        };
+        for (const Entry& entry : kEntries) {
+            if (std::strcmp(context, entry.Context) == 0 &&
+                std::strcmp(sourceText, entry.Source) == 0) {
+                return QString::fromUtf8(entry.Chinese);
+            }
+        }
+        return {};
+    }
+};
 
 } // namespace
 
@@ -101,6 +140,9 @@ std::unique_ptr<QMessageBox> DatabaseErrorBox(const db::DatabaseError& error,
 
 TDeskApplication::TDeskApplication(bool batch, std::FILE* log) : batch_(batch), log_(log) {
     Title = "Velmora";
+    if (auto* app = QCoreApplication::instance()) {
+        QCoreApplication::installTranslator(new TBoxTranslator(app));
+    }
 }
 
 int TDeskApplication::MessageBox(const std::string& text, const std::string& caption, int flags) {

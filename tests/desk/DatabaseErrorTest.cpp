@@ -6,6 +6,9 @@
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -89,6 +92,46 @@ TEST(DatabaseErrorDisplay, TheBatchLogHasOneLinePerErrorWithoutTheStatement) {
     EXPECT_EQ(TakeDeskLog(), "error: --click：控件“btnGo”不存在\n");
     EXPECT_EQ(desk::ErrorText(other), "--click：控件“btnGo”不存在");
     EXPECT_EQ(DeskApp().ErrorCount(), errors + 2);
+}
+
+// The box the GUI's error display shows for an error, answered at once.
+struct TShownBox {
+    QMessageBox::Icon Icon = QMessageBox::NoIcon;
+    std::string Text;
+    std::string Details;
+    std::string Buttons; // their texts, each followed by "|"
+};
+
+TShownBox ShowInGui(TDeskApplication& gui, const std::exception& error) {
+    TShownBox shown;
+    QTimer::singleShot(0, [&shown] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = {box->icon(), Utf8(box->text()), Utf8(box->detailedText()), {}};
+            for (const QAbstractButton* button : box->buttons()) {
+                shown.Buttons += Utf8(button->text()) + "|";
+            }
+            box->done(QMessageBox::Ok);
+        }
+    });
+    gui.HandleException(error);
+    return shown;
+}
+
+TEST(DatabaseErrorDisplay, TheGuiShowsTheSummaryBoxAndLeavesOtherErrorsAsTheyAre) {
+    TDeskApplication gui(false);
+    const TShownBox database = ShowInGui(gui, ServerError(DatabaseErrorKind::ConnectionLost));
+    EXPECT_EQ(database.Icon, QMessageBox::Warning);
+    EXPECT_EQ(database.Text, desk::DatabaseErrorSummary(DatabaseErrorKind::ConnectionLost));
+    EXPECT_NE(database.Details.find("select * from tab_site where"), std::string::npos);
+    // Qt's own button texts too are Chinese, the details button's among them.
+    EXPECT_NE(database.Buttons.find("确定|"), std::string::npos) << database.Buttons;
+    EXPECT_NE(database.Buttons.find("显示详细信息…|"), std::string::npos) << database.Buttons;
+
+    const TShownBox other = ShowInGui(gui, Exception(gbk::fromUtf8("站点数据缺少列 SITE_NAME")));
+    EXPECT_EQ(other.Icon, QMessageBox::Critical);
+    EXPECT_EQ(other.Text, "站点数据缺少列 SITE_NAME");
+    EXPECT_EQ(other.Details, "");
+    EXPECT_EQ(gui.ErrorCount(), 2);
 }
 
 } // namespace
