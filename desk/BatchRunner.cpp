@@ -123,7 +123,7 @@ bool TBatchRunner::Run(const std::vector<TDeskAction>& actions) {
         } catch (const std::exception& e) {
             if (app_.WarningCount() > warnings && app_.ErrorCount() == errors) {
                 // The warning already said why: the action's refusal follows from it.
-                app_.Note("停止：" + gbk::toUtf8(e.what()));
+                app_.Note("停止：" + desk::ErrorLogLine(e));
             } else {
                 app_.HandleException(e);
             }
@@ -315,7 +315,7 @@ void TBatchRunner::RunAction(const TDeskAction& action) {
         return;
     case Kind::Wait: {
         // Another process decides when this run goes on; the end of input lets it go on too.
-        app_.Note("--wait: waiting for a line on standard input");
+        app_.Note("--wait：等待标准输入的一行；输入一行（或结束输入）后继续运行");
         std::string line;
         std::getline(std::cin, line);
         return;

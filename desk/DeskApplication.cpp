@@ -3,6 +3,10 @@
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
 
+#include <QApplication>
+#include <QTranslator>
+#include <cstring>
+
 namespace {
 
 // One log line per box or error, whatever line breaks the text holds.
@@ -23,10 +27,122 @@ std::string oneLine(std::string text) {
     return line;
 }
 
+// Qt's own words on the boxes (their buttons, the details button) in Chinese: the desk ships no
+// translation files, so the few texts a user reads on a box are given here.
+class TBoxTranslator : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+
+    bool isEmpty() const override { return false; }
+
+    QString translate(const char* context, const char* sourceText, const char* /*disambiguation*/,
+                      int /*n*/) const override {
+        struct Entry {
+            const char* Context;
+            const char* Source;
+            const char* Chinese;
+        };
+        static const Entry kEntries[] = {
+            {"QMessageBox", "Show Details...", "显示详细信息…"},
+            {"QMessageBox", "Hide Details...", "隐藏详细信息"},
+            {"QPlatformTheme", "OK", "确定"},
+            {"QPlatformTheme", "Cancel", "取消"},
+            {"QPlatformTheme", "&Yes", "是(&Y)"},
+            {"QPlatformTheme", "&No", "否(&N)"},
+            {"QPlatformTheme", "Abort", "中止"},
+            {"QPlatformTheme", "Retry", "重试"},
+            {"QPlatformTheme", "Ignore", "忽略"},
+            {"QPlatformTheme", "Close", "关闭"},
+        };
+        for (const Entry& entry : kEntries) {
+            if (std::strcmp(context, entry.Context) == 0 &&
+                std::strcmp(sourceText, entry.Source) == 0) {
+                return QString::fromUtf8(entry.Chinese);
+            }
+        }
+        return {};
+    }
+};
+
 } // namespace
+
+namespace desk {
+
+std::string DatabaseErrorSummary(db::DatabaseErrorKind kind) {
+    // A default and no list of every kind: a kind added later gets the general text, not a
+    // failed build.
+    switch (kind) {
+    case db::DatabaseErrorKind::ConnectionLost:
+        return "连接中断：与数据库的连接已断开。请检查网络后重试；数据未丢失。";
+    case db::DatabaseErrorKind::StatementRejected:
+        return "语句被拒绝：数据库拒绝了这条查询或修改。请检查输入的条件，或把详细信息发给管理员。";
+    case db::DatabaseErrorKind::DuplicateKey:
+        return "编号重复：数据库中已有相同编号的记录。请改用另一个编号后重试。";
+    case db::DatabaseErrorKind::UpdateConflict:
+        return "修改冲突：这条记录在您读取之后已被其他用户修改或删除。请重新打开窗口读取最新数据，"
+               "再重新修改。";
+    default:
+        return "数据库报告了错误，操作未完成。请稍后重试；如果再次出现，请把详细信息发给管理员。";
+    }
+}
+
+std::string ServerText(const db::DatabaseError& error) {
+    const auto* worded = dynamic_cast<const TDeskDatabaseError*>(&error);
+    std::string text = worded ? worded->ServerText() : error.Message;
+    if (!error.Statement().empty()) {
+        if (const std::size_t at = text.rfind("\nStatement: "); at != std::string::npos) {
+            text.erase(at);
+        }
+    }
+    return text;
+}
+
+std::string ErrorText(const std::exception& error) {
+    if (const auto* worded = dynamic_cast<const TDeskDatabaseError*>(&error)) {
+        return gbk::toUtf8(worded->Summary());
+    }
+    if (const auto* database = dynamic_cast<const db::DatabaseError*>(&error)) {
+        return DatabaseErrorSummary(database->Kind());
+    }
+    return gbk::toUtf8(error.what());
+}
+
+std::string DatabaseErrorDetails(const db::DatabaseError& error) {
+    std::string details = "数据库的原文：\n" + gbk::toUtf8(ServerText(error));
+    if (!error.NativeCode().empty()) {
+        details += "\n\n错误代码：" + gbk::toUtf8(error.NativeCode());
+    }
+    if (!error.Statement().empty()) {
+        details += "\n\n语句：\n" + gbk::toUtf8(error.Statement());
+    }
+    return details;
+}
+
+std::string ErrorLogLine(const std::exception& error) {
+    const auto* database = dynamic_cast<const db::DatabaseError*>(&error);
+    if (!database) {
+        return gbk::toUtf8(error.what());
+    }
+    const std::string server = gbk::toUtf8(ServerText(*database));
+    return ErrorText(error) + (server.empty() ? "" : "（数据库的原文：" + server + "）");
+}
+
+std::unique_ptr<QMessageBox> DatabaseErrorBox(const db::DatabaseError& error,
+                                              const std::string& captionUtf8, QWidget* parent) {
+    auto box = std::make_unique<QMessageBox>(
+        QMessageBox::Warning, QString::fromStdString(captionUtf8),
+        QString::fromStdString(ErrorText(error)), QMessageBox::Ok, parent);
+    box->setDetailedText(QString::fromStdString(DatabaseErrorDetails(error)));
+    return box;
+}
+
+} // namespace desk
 
 TDeskApplication::TDeskApplication(bool batch, std::FILE* log) : batch_(batch), log_(log) {
     Title = "Velmora";
+    if (auto* app = QCoreApplication::instance()) {
+        QCoreApplication::installTranslator(new TBoxTranslator(app));
+    }
 }
 
 int TDeskApplication::MessageBox(const std::string& text, const std::string& caption, int flags) {
@@ -46,12 +162,17 @@ void TDeskApplication::HandleException(const std::exception& error) {
     if (dynamic_cast<const EAbort*>(&error)) {
         return;
     }
-    if (!batch_) {
+    const auto* database = dynamic_cast<const db::DatabaseError*>(&error);
+    if (!batch_ && (OnException || !database)) {
         TApplication::HandleException(error); // its box, with the error icon, counts
         return;
     }
     ++errorCount_;
-    WriteLine("error: " + gbk::toUtf8(error.what()));
+    if (!batch_) {
+        desk::DatabaseErrorBox(*database, gbk::toUtf8(Title), QApplication::activeWindow())->exec();
+        return;
+    }
+    WriteLine("error: " + desk::ErrorLogLine(error));
 }
 
 void TDeskApplication::RunModal(TForm* form) {
@@ -59,8 +180,8 @@ void TDeskApplication::RunModal(TForm* form) {
         TApplication::RunModal(form);
         return;
     }
-    WriteLine("[" + gbk::toUtf8(form->Caption()) + "] closed with Cancel: no one answers a dialog" +
-              " in batch mode");
+    WriteLine("[" + gbk::toUtf8(form->Caption()) +
+              "] 已按“取消”关闭：批处理模式下没有人回答对话框");
     form->SetModalResult(mrCancel);
     form->CloseModal();
 }

@@ -2,11 +2,56 @@
 // The desk's application object: the error display and the message boxes of the desk and the
 // module. In batch mode nobody is there to answer: every box is written to standard error as one
 // line "[CAPTION] TEXT" and answered with its default button, every error as "error: TEXT", and a
-// modal dialog is closed with Cancel at once.
+// modal dialog is closed with Cancel at once. A database error is shown by what the dispatcher can
+// do about it, in Chinese; the database's own words and the statement are its details.
+#include "platform/db/DatabaseError.h"
 #include "platform/ui/Forms.h"
 
+#include <QMessageBox>
 #include <cstdio>
+#include <memory>
 #include <string>
+
+// A database error the desk has already put in its own words (a failed save): the text shown is
+// Summary, while the kind, the database's text, the code and the statement stay for the details.
+// Its message is both, so whoever reads only what() still learns everything.
+class TDeskDatabaseError : public db::DatabaseError {
+public:
+    // summary and the error's message GBK.
+    TDeskDatabaseError(std::string summary, const db::DatabaseError& error)
+        : db::DatabaseError(error.Kind(), summary + "\n" + error.Message, error.NativeCode(),
+                            error.Statement()),
+          summary_(std::move(summary)), serverText_(error.Message) {}
+
+    const std::string& Summary() const { return summary_; }
+    const std::string& ServerText() const { return serverText_; }
+
+private:
+    std::string summary_;
+    std::string serverText_;
+};
+
+namespace desk {
+
+// The short Chinese text of a database error (UTF-8): what happened and what to do. A kind this
+// desk does not know yet gets a general one.
+std::string DatabaseErrorSummary(db::DatabaseErrorKind kind);
+// The text a box shows for an error (UTF-8): the summary of a database error, the message of any
+// other.
+std::string ErrorText(const std::exception& error);
+// The database's own text without the statement the back ends append to it (GBK).
+std::string ServerText(const db::DatabaseError& error);
+// The details of a database error (UTF-8): the database's text, its code and the statement.
+std::string DatabaseErrorDetails(const db::DatabaseError& error);
+// The one line of the batch log for an error (UTF-8, without the "error: " mark): for a database
+// error the summary and the database's text, never the statement, which only makes it long.
+std::string ErrorLogLine(const std::exception& error);
+// The box of a database error: warning icon, the summary, the details behind their button.
+std::unique_ptr<QMessageBox> DatabaseErrorBox(const db::DatabaseError& error,
+                                              const std::string& captionUtf8,
+                                              QWidget* parent = nullptr);
+
+} // namespace desk
 
 class TDeskApplication : public TApplication {
     Q_OBJECT

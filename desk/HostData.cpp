@@ -30,7 +30,8 @@ int columnOf(const TDataPacket& rows, const char* name) {
             return static_cast<int>(i);
         }
     }
-    throw Exception(std::string("The site rows lack the column ") + name + ".");
+    throw Exception(gbk::fromUtf8("站点数据缺少列 ") + name +
+                    gbk::fromUtf8("，无法使用。请把这条信息告诉管理员。"));
 }
 
 } // namespace

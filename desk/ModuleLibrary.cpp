@@ -49,29 +49,32 @@ void TModuleLibrary::Load(const std::vector<std::string>& dirs) {
         // Every symbol now: a module that cannot run fails here, not at its first call.
         library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
         if (!library->load()) {
-            throw Exception("The module " + gbk::fromQString(file) +
-                            " cannot be loaded: " + gbk::fromQString(library->errorString()));
+            throw Exception(gbk::fromUtf8("无法加载模块 ") + gbk::fromQString(file) +
+                            gbk::fromUtf8("：") + gbk::fromQString(library->errorString()) +
+                            gbk::fromUtf8("。请重新安装模块，或把这条信息告诉管理员。"));
         }
         auto exec = reinterpret_cast<ExecFunction>(library->resolve(kExecSymbol));
         if (!exec) {
             library->unload();
-            throw Exception("The module " + gbk::fromQString(file) + " has no export \"" +
-                            kExecSymbol + "\"; it is not a Velmora module.");
+            throw Exception(gbk::fromUtf8("文件 ") + gbk::fromQString(file) +
+                            gbk::fromUtf8(" 没有导出“") + kExecSymbol +
+                            gbk::fromUtf8("”，不是 Velmora 模块。请换用正确的模块文件。"));
         }
         library_ = std::move(library);
         exec_ = exec;
         path_ = file.toStdString();
         return;
     }
-    throw Exception("The module " + ModuleFileName() + " was not found in " +
+    throw Exception(gbk::fromUtf8("找不到模块 ") + ModuleFileName() + gbk::fromUtf8("（已查找：") +
                     gbk::fromUtf8(searched) +
-                    ". Build it (target Velmora) or set VELMORA_MODULE_DIR to its folder.");
+                    gbk::fromUtf8("）。请先构建模块（目标 Velmora），或把 VELMORA_MODULE_DIR "
+                                  "设为模块所在的文件夹。"));
 }
 
 void TModuleLibrary::Exec(TApplication* application, TScreen* screen, std::int32_t connection,
                           const TModuleText& windowName) const {
     if (!exec_) {
-        throw Exception("The module is not loaded.");
+        throw Exception(gbk::fromUtf8("模块尚未加载，无法打开窗口。请重新启动程序。"));
     }
     const std::int32_t params[] = {connection};
     exec_(application, screen, params, 0, windowName.Gbk().c_str());

@@ -1,14 +1,15 @@
 #include "desk/RowCommands.h"
 
 #include "contracts/Host.h"
+#include "desk/DeskApplication.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
-#include "platform/ui/grid/DBGridEh.h"
 #include "platform/ui/Forms.h"
-#include "platform/ui/grid/GridColumns.h"
 #include "platform/ui/TypInfo.h"
+#include "platform/ui/grid/DBGridEh.h"
+#include "platform/ui/grid/GridColumns.h"
 
 namespace desk {
 
@@ -61,16 +62,20 @@ bool isConflict(const Exception& error) {
 // the window in every case.
 std::string saveAdvice(const Exception& error) {
     const auto* database = dynamic_cast<const db::DatabaseError*>(&error);
-    switch (database ? database->Kind() : db::DatabaseErrorKind::StatementRejected) {
-    case db::DatabaseErrorKind::DuplicateKey:
-        return "。未保存的修改仍然保留；编号与已有的记录重复，改正后可再次保存。";
-    case db::DatabaseErrorKind::ConnectionLost:
-        return "。未保存的修改仍然保留，与数据库的连接恢复后可再次保存。";
-    case db::DatabaseErrorKind::UpdateConflict: // told by the caller, with the rows
-    case db::DatabaseErrorKind::StatementRejected:
-        break;
+    if (!database) {
+        return "。未保存的修改仍然保留，改正后可再次保存。";
     }
-    return "。未保存的修改仍然保留，改正后可再次保存。";
+    switch (database->Kind()) {
+    case db::DatabaseErrorKind::DuplicateKey:
+        return "数据库拒绝了修改。未保存的修改仍然保留；编号与已有的记录重复，改正后可再次保存。";
+    case db::DatabaseErrorKind::ConnectionLost:
+        return "与数据库的连接已断开。未保存的修改仍然保留，与数据库的连接恢复后可再次保存。";
+    case db::DatabaseErrorKind::StatementRejected:
+        return "数据库拒绝了修改。未保存的修改仍然保留，改正后可再次保存；详细信息中有数据库的原文"
+               "。";
+    default: // a conflict is told by the caller, with the rows
+        return "数据库报告了错误。未保存的修改仍然保留，请稍后再次保存；详细信息中有数据库的原文。";
+    }
 }
 
 // The rows the log changes or deletes, as the user knows them: the first two columns of the
@@ -216,15 +221,22 @@ TCommandOutcome SaveRows(QObject* window) {
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
+        // A database error is thrown on as one of the same kind, so the error display still has
+        // the database's text and the statement for its details.
+        const auto* database = dynamic_cast<const db::DatabaseError*>(&e);
         if (isConflict(e)) {
             const std::string rows = changedRows(window, dataSet);
-            throw Exception(
+            throw TDeskDatabaseError(
                 gbk::fromUtf8("保存失败：") +
-                (rows.empty() ? "" : gbk::fromUtf8("记录（") + rows + gbk::fromUtf8("）")) +
-                gbk::fromUtf8(
-                    "在您读取之后已被其他用户修改或删除，本次未保存任何修改。未保存的修改仍然"
-                    "保留在窗口中：请记下您的修改，关闭并重新打开窗口以读取最新数据，"
-                    "再重新录入修改并保存。"));
+                    (rows.empty() ? "" : gbk::fromUtf8("记录（") + rows + gbk::fromUtf8("）")) +
+                    gbk::fromUtf8(
+                        "在您读取之后已被其他用户修改或删除，本次未保存任何修改。未保存的修改仍然"
+                        "保留在窗口中：请记下您的修改，关闭并重新打开窗口以读取最新数据，"
+                        "再重新录入修改并保存。"),
+                *database);
+        }
+        if (database) {
+            throw TDeskDatabaseError(gbk::fromUtf8("保存失败：" + saveAdvice(e)), *database);
         }
         throw Exception(gbk::fromUtf8("保存失败：") + e.Message + gbk::fromUtf8(saveAdvice(e)));
     }

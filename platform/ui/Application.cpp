@@ -13,6 +13,12 @@
 
 TApplication* Application = nullptr;
 
+namespace {
+// An error that is no std::exception says nothing about itself: tell what the user can do.
+const std::string kUnknownError =
+    gbk::fromUtf8("发生了未知错误，操作已中止。请重试；如果再次出现，请告诉管理员。");
+} // namespace
+
 void ShowError(const std::exception& error) noexcept {
     try {
         if (Application) {
@@ -21,7 +27,7 @@ void ShowError(const std::exception& error) noexcept {
         }
         std::fprintf(stderr, "%s\n", gbk::toUtf8(error.what()).c_str());
     } catch (...) {
-        std::fprintf(stderr, "error while reporting an error\n");
+        std::fprintf(stderr, "%s\n", "显示错误时又发生了错误。");
     }
 }
 
@@ -38,7 +44,7 @@ void RunGuarded(const std::function<void()>& fn, const char* unknownError) noexc
 }
 
 void RunGuarded(const std::function<void()>& fn) noexcept {
-    RunGuarded(fn, "Unknown error");
+    RunGuarded(fn, kUnknownError.c_str());
 }
 
 // ---- Message boxes ---------------------------------------------------------------------------

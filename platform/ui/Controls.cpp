@@ -142,7 +142,7 @@ void TControl::SetParent(TWinControl* parent) {
         return;
     }
     if (parent == this) {
-        throw Exception("A control cannot be its own parent");
+        throw Exception(gbk::fromUtf8("控件不能是自己的父控件。请把这条信息告诉管理员。"));
     }
     TWinControl* old = parent_;
     if (old) {
@@ -318,10 +318,12 @@ bool TControl::CanFocus() const {
 
 void TControl::SetFocus() {
     if (!CanFocus()) {
-        throw Exception("Cannot focus a disabled or invisible window");
+        throw Exception(
+            gbk::fromUtf8("无法把焦点移到不可用或不可见的控件。请把这条信息告诉管理员。"));
     }
     if (TForm* form = ParentForm(); form && form != this && !form->Visible()) {
-        throw Exception("Cannot focus a disabled or invisible window");
+        throw Exception(
+            gbk::fromUtf8("无法把焦点移到不可用或不可见的控件。请把这条信息告诉管理员。"));
     }
     widget_->setFocus(Qt::OtherFocusReason);
 }
@@ -520,7 +522,8 @@ TWinControl::~TWinControl() {
 
 TControl* TWinControl::Controls(int index) const {
     if (index < 0 || index >= ControlCount()) {
-        throw Exception("Control index out of bounds (" + std::to_string(index) + ")");
+        throw Exception(gbk::fromUtf8("控件序号超出范围（") + std::to_string(index) +
+                        gbk::fromUtf8("）。请把这条信息告诉管理员。"));
     }
     return controls_[static_cast<std::size_t>(index)];
 }

@@ -166,7 +166,8 @@ int TDBLookupComboboxEh::ListRowCount() const {
 std::string TDBLookupComboboxEh::ListText(int row) const {
     EnsureRows();
     if (row < 0 || row >= static_cast<int>(rows_.size())) {
-        throw Exception("List index out of bounds (" + std::to_string(row) + ")");
+        throw Exception(gbk::fromUtf8("列表序号超出范围（") + std::to_string(row) +
+                        gbk::fromUtf8("）。请把这条信息告诉管理员。"));
     }
     return rows_[static_cast<std::size_t>(row)].text;
 }
@@ -174,7 +175,8 @@ std::string TDBLookupComboboxEh::ListText(int row) const {
 TValue TDBLookupComboboxEh::ListKey(int row) const {
     EnsureRows();
     if (row < 0 || row >= static_cast<int>(rows_.size())) {
-        throw Exception("List index out of bounds (" + std::to_string(row) + ")");
+        throw Exception(gbk::fromUtf8("列表序号超出范围（") + std::to_string(row) +
+                        gbk::fromUtf8("）。请把这条信息告诉管理员。"));
     }
     return rows_[static_cast<std::size_t>(row)].key;
 }

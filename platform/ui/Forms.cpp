@@ -197,7 +197,7 @@ void TForm::SetFormStyle(TFormStyle style) {
         return;
     }
     if (shown_) {
-        throw Exception("Cannot change the style of a form that is shown");
+        throw Exception(gbk::fromUtf8("窗口已显示，不能再改变它的样式。请把这条信息告诉管理员。"));
     }
     formStyle_ = style;
     if (style == fsMDIForm && !mdiArea_) {
@@ -280,7 +280,8 @@ void TForm::EnsureSubWindow() {
     }
     TForm* main = Application ? Application->MainForm() : nullptr;
     if (!main || !main->MdiArea()) {
-        throw Exception("Cannot create form. No MDI forms are currently active");
+        throw Exception(
+            gbk::fromUtf8("无法创建窗口：当前没有可容纳子窗口的主窗口。请把这条信息告诉管理员。"));
     }
     const QSize size = Widget()->size();
     subWindow_ = main->MdiArea()->addSubWindow(Widget());
@@ -409,7 +410,8 @@ void TForm::BringToFront() {
 
 void TForm::SetFocus() {
     if (!shown_) {
-        throw Exception("Cannot focus a disabled or invisible window");
+        throw Exception(
+            gbk::fromUtf8("无法把焦点移到不可用或不可见的窗口。请把这条信息告诉管理员。"));
     }
     BringToFront();
 }
@@ -493,13 +495,15 @@ bool TForm::CloseModal() {
 
 TModalResult TForm::ShowModal() {
     if (shown_ || modal_) {
-        throw Exception("Cannot make a visible window modal");
+        throw Exception(
+            gbk::fromUtf8("窗口已显示，不能再以对话框方式打开。请把这条信息告诉管理员。"));
     }
     if (formStyle_ == fsMDIChild) {
-        throw Exception("Cannot make an MDI child window modal");
+        throw Exception(gbk::fromUtf8("子窗口不能以对话框方式打开。请把这条信息告诉管理员。"));
     }
     if (!Application) {
-        throw Exception("No application object to run the modal loop");
+        throw Exception(
+            gbk::fromUtf8("没有应用程序对象，无法打开对话框。请把这条信息告诉管理员。"));
     }
     modal_ = true;
     modalResult_ = mrNone;
@@ -585,7 +589,8 @@ TForm* TForm::MDIChildren(int index) const {
             }
         }
     }
-    throw Exception("MDI child index out of bounds (" + std::to_string(index) + ")");
+    throw Exception(gbk::fromUtf8("子窗口序号超出范围（") + std::to_string(index) +
+                    gbk::fromUtf8("）。请把这条信息告诉管理员。"));
 }
 
 TForm* TForm::ActiveMDIChild() const {

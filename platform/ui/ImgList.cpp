@@ -1,6 +1,7 @@
 #include "platform/ui/ImgList.h"
 
 #include "platform/rtl/Exception.h"
+#include "platform/text/Gbk.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -55,7 +56,8 @@ int TImageList::AddChevron(bool pointingDown, TColor color) {
 
 const QPixmap& TImageList::Image(int index) const {
     if (index < 0 || index >= Count()) {
-        throw Exception("Invalid image list index (" + std::to_string(index) + ")");
+        throw Exception(gbk::fromUtf8("图像列表序号无效（") + std::to_string(index) +
+                        gbk::fromUtf8("）。请把这条信息告诉管理员。"));
     }
     return images_[static_cast<std::size_t>(index)];
 }

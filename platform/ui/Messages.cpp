@@ -1,6 +1,7 @@
 #include "platform/ui/Messages.h"
 
 #include "platform/rtl/Exception.h"
+#include "platform/text/Gbk.h"
 #include "platform/ui/Controls.h"
 
 #include <QCoreApplication>
@@ -8,7 +9,7 @@
 std::intptr_t SendMessage(QObject* target, unsigned msg, std::intptr_t wParam,
                           std::intptr_t lParam) {
     if (!target) {
-        throw Exception("SendMessage: no target window");
+        throw Exception(gbk::fromUtf8("发送消息时没有目标窗口。请把这条信息告诉管理员。"));
     }
     TMessage m{msg, wParam, lParam, 0};
     if (auto* control = dynamic_cast<TControl*>(target)) {

@@ -11,7 +11,8 @@
 namespace {
 void requireFile(const std::string& name) {
     if (name.empty()) {
-        throw Exception("The property storage has no INI file name");
+        throw Exception(gbk::fromUtf8(
+            "窗口设置无法读写：没有指定保存设置的 INI 文件。请把这条信息告诉管理员。"));
     }
 }
 
@@ -24,7 +25,9 @@ QMetaProperty findProperty(const QObject* object, const std::string& name) {
             return p;
         }
     }
-    throw EPropertyError("Property \"" + name + "\" does not exist in " + meta->className());
+    throw EPropertyError(gbk::fromUtf8("窗口设置无法读写：") + meta->className() +
+                         gbk::fromUtf8(" 没有属性“") + name +
+                         gbk::fromUtf8("”。请把这条信息告诉管理员。"));
 }
 } // namespace
 
@@ -62,8 +65,9 @@ QObject* TPropStorageEh::Target(const std::string& entry, std::string& prop) con
     TComponent* owner = Owner();
     TComponent* c = owner ? owner->FindComponent(entry.substr(0, dot)) : nullptr;
     if (!c) {
-        throw Exception("Component \"" + entry.substr(0, dot) + "\" of the stored property \"" +
-                        entry + "\" does not exist");
+        throw Exception(gbk::fromUtf8("窗口设置无法读写：设置项“") + entry +
+                        gbk::fromUtf8("”所属的控件“") + entry.substr(0, dot) +
+                        gbk::fromUtf8("”不存在。请把这条信息告诉管理员。"));
     }
     return c;
 }
@@ -99,7 +103,9 @@ void TPropStorageEh::LoadProperties() {
         const QMetaProperty p = findProperty(target, name);
         QVariant value(gbk::toQString(StorageManager->ReadString(SectionName(), entry, "")));
         if (!value.convert(p.metaType()) || !p.write(target, value)) {
-            throw EPropertyError("Stored value of \"" + entry + "\" does not suit the property");
+            throw EPropertyError(
+                gbk::fromUtf8("窗口设置无法读取：保存的设置项“") + entry +
+                gbk::fromUtf8("”的值不合适。删除设置文件中的这一项后重新打开窗口即可。"));
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "platform/ui/Screen.h"
 
 #include "platform/rtl/Exception.h"
+#include "platform/text/Gbk.h"
 #include "platform/ui/Application.h"
 
 #include <QApplication>
@@ -100,7 +101,8 @@ int TScreen::FormCount() const {
 
 TForm* TScreen::Forms(int index) const {
     if (index < 0 || index >= FormCount()) {
-        throw Exception("Form index out of bounds (" + std::to_string(index) + ")");
+        throw Exception(gbk::fromUtf8("窗口序号超出范围（") + std::to_string(index) +
+                        gbk::fromUtf8("）。请把这条信息告诉管理员。"));
     }
     return AllForms()[static_cast<std::size_t>(index)];
 }

@@ -13,7 +13,8 @@ namespace {
 constexpr int kRadioRole = Qt::UserRole + 1;
 
 [[noreturn]] void BadIndex(int index) {
-    throw Exception("Tree node index out of bounds (" + std::to_string(index) + ")");
+    throw Exception(gbk::fromUtf8("树节点序号超出范围（") + std::to_string(index) +
+                    gbk::fromUtf8("）。请把这条信息告诉管理员。"));
 }
 
 // Draws the check indicator of radio nodes as a radio button.

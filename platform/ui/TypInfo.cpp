@@ -14,7 +14,8 @@ std::string className(const QObject* object) {
 
 QMetaProperty findProperty(const QObject* object, const std::string& name) {
     if (!object) {
-        throw EPropertyError("Property \"" + name + "\" read from no object");
+        throw EPropertyError(gbk::fromUtf8("读取属性“") + name +
+                             gbk::fromUtf8("”时没有对象。请把这条信息告诉管理员。"));
     }
     const QMetaObject* meta = object->metaObject();
     for (int i = 0; i < meta->propertyCount(); ++i) {
@@ -23,23 +24,25 @@ QMetaProperty findProperty(const QObject* object, const std::string& name) {
             return p;
         }
     }
-    throw EPropertyError("Property \"" + name + "\" does not exist in " + className(object));
+    throw EPropertyError(className(object) + gbk::fromUtf8(" 没有属性“") + name +
+                         gbk::fromUtf8("”。请把这条信息告诉管理员。"));
 }
 
 void write(QObject* object, const QMetaProperty& p, const QVariant& value) {
     if (!p.isWritable()) {
-        throw EPropertyError(std::string("Property \"") + p.name() + "\" of " + className(object) +
-                             " is read-only");
+        throw EPropertyError(className(object) + gbk::fromUtf8(" 的属性“") + p.name() +
+                             gbk::fromUtf8("”只读。请把这条信息告诉管理员。"));
     }
     if (!p.write(object, value)) {
-        throw EPropertyError(std::string("Property \"") + p.name() + "\" of " + className(object) +
-                             " does not take a value of that kind");
+        throw EPropertyError(className(object) + gbk::fromUtf8(" 的属性“") + p.name() +
+                             gbk::fromUtf8("”不接受这种值。请把这条信息告诉管理员。"));
     }
 }
 
 [[noreturn]] void wrongKind(const QObject* object, const QMetaProperty& p, const char* kind) {
-    throw EPropertyError(std::string("Property \"") + p.name() + "\" of " + className(object) +
-                         " is not " + kind + " property");
+    throw EPropertyError(className(object) + gbk::fromUtf8(" 的属性“") + p.name() +
+                         gbk::fromUtf8("”不是 ") + kind +
+                         gbk::fromUtf8(" 属性。请把这条信息告诉管理员。"));
 }
 } // namespace
 
@@ -166,13 +169,14 @@ TMethod MethodAddress(QObject* object, const std::string& name) {
 namespace {
 QMetaMethod checkedMethod(QObject* data, int index, int parameters) {
     if (!data || index < 0) {
-        throw Exception("Call of a method that is not assigned");
+        throw Exception(gbk::fromUtf8("调用了未指定的方法。请把这条信息告诉管理员。"));
     }
     const QMetaMethod m = data->metaObject()->method(index);
     if (m.parameterCount() != parameters) {
-        throw Exception(std::string("Method ") + m.name().toStdString() + " of " +
-                        data->metaObject()->className() + " takes " +
-                        std::to_string(m.parameterCount()) + " parameter(s)");
+        throw Exception(std::string(data->metaObject()->className()) + gbk::fromUtf8(" 的方法 ") +
+                        m.name().toStdString() + gbk::fromUtf8(" 需要 ") +
+                        std::to_string(m.parameterCount()) +
+                        gbk::fromUtf8(" 个参数。请把这条信息告诉管理员。"));
     }
     return m;
 }
@@ -190,13 +194,14 @@ void TMethod::operator()(QObject* argument) const {
     const QMetaMethod m = checkedMethod(data_, index_, 1);
     const QMetaType type = m.parameterMetaType(0);
     if (!(type.flags() & QMetaType::PointerToQObject)) {
-        throw Exception(std::string("Method ") + m.name().toStdString() +
-                        " does not take an object");
+        throw Exception(gbk::fromUtf8("方法 ") + m.name().toStdString() +
+                        gbk::fromUtf8(" 不接受对象参数。请把这条信息告诉管理员。"));
     }
     if (argument && type.metaObject() && !argument->metaObject()->inherits(type.metaObject())) {
-        throw Exception(std::string("Method ") + m.name().toStdString() + " takes a " +
-                        type.metaObject()->className() + ", not a " +
-                        argument->metaObject()->className());
+        throw Exception(gbk::fromUtf8("方法 ") + m.name().toStdString() + gbk::fromUtf8(" 需要 ") +
+                        type.metaObject()->className() + gbk::fromUtf8("，不接受 ") +
+                        argument->metaObject()->className() +
+                        gbk::fromUtf8("。请把这条信息告诉管理员。"));
     }
     // The parameter's pointer type: the object pointer cast down along the single inheritance.
     void* pointer = argument;

@@ -5,6 +5,7 @@
 #include "desk/DeskMainForm.h"
 #include "desk/ModuleLibrary.h"
 #include "platform/rtl/Exception.h"
+#include "platform/text/Gbk.h"
 #include "platform/ui/WinApi.h"
 
 #include <QAction>
@@ -72,9 +73,9 @@ TEST(ModuleLibrary, AModuleThatIsMissingOrBrokenIsAClearError) {
         module.Load({"/nonexistent/a", "/nonexistent/b"});
         FAIL() << "loaded";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message, "The module libVelmora.so was not found in /nonexistent/a, "
-                             "/nonexistent/b. Build it (target Velmora) or set "
-                             "VELMORA_MODULE_DIR to its folder.");
+        EXPECT_EQ(gbk::toUtf8(e.Message),
+                  "找不到模块 libVelmora.so（已查找：/nonexistent/a, /nonexistent/b）。请先构建模块"
+                  "（目标 Velmora），或把 VELMORA_MODULE_DIR 设为模块所在的文件夹。");
     }
     QTemporaryDir folder;
     QFile fake(folder.filePath("libVelmora.so"));
@@ -85,7 +86,7 @@ TEST(ModuleLibrary, AModuleThatIsMissingOrBrokenIsAClearError) {
         module.Load({folder.path().toStdString()});
         FAIL() << "loaded";
     } catch (const Exception& e) {
-        EXPECT_NE(e.Message.find("cannot be loaded"), std::string::npos) << e.Message;
+        EXPECT_EQ(gbk::toUtf8(e.Message).rfind("无法加载模块 ", 0), 0u) << gbk::toUtf8(e.Message);
     }
     EXPECT_FALSE(module.Loaded());
     EXPECT_THROW(module.Exec(Application, Screen, 1, TModuleText("frm_BasicBoot000")), Exception);

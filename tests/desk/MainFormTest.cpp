@@ -5,6 +5,7 @@
 #include "desk/DeskMainForm.h"
 #include "desk/RowCommands.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/StdCtrls.h"
@@ -301,6 +302,11 @@ TEST_F(MainFormTest, AConflictIsReportedAndTheChangeLogKept) {
         // The advice follows the kind of the failure: someone else's change wants a reload.
         EXPECT_NE(e.Message.find(G("重新打开窗口以读取最新数据")), std::string::npos)
             << gbk::toUtf8(e.Message);
+        // Still a conflict of the database, so the details can show the statement.
+        const auto* database = dynamic_cast<const db::DatabaseError*>(&e);
+        ASSERT_NE(database, nullptr);
+        EXPECT_EQ(database->Kind(), db::DatabaseErrorKind::UpdateConflict);
+        EXPECT_FALSE(database->Statement().empty());
     }
     EXPECT_EQ(window.data->ChangeCount(), 1);
     EXPECT_EQ(StoredRemark(code), "changed elsewhere");

@@ -56,8 +56,8 @@ TEST(GroupBatch, AGroupAddedInBatchModeIsStoredAndPricedByTheScanReport) {
                 {"--open", "frm_GroupMgrEx000", "--click", "btnEmployee", "--edit", "--click",
                  "btnEmployee", "--click", "btnSite", "--cancel"});
     EXPECT_EQ(picked.Status, 0) << picked.Err;
-    EXPECT_EQ(picked.Err, "[员工选择] closed with Cancel: no one answers a dialog in batch mode\n"
-                          "[站点选择] closed with Cancel: no one answers a dialog in batch mode\n")
+    EXPECT_EQ(picked.Err, "[员工选择] 已按“取消”关闭：批处理模式下没有人回答对话框\n"
+                          "[站点选择] 已按“取消”关闭：批处理模式下没有人回答对话框\n")
         << "the click while browsing opens nothing";
 
     // A platform group without sites: refused by its row check, nothing stored.

@@ -1,10 +1,13 @@
 #include "platform/ui/grid/GridSelection.h"
 
+#include "platform/text/Gbk.h"
+
 #include <algorithm>
 
 TBookmark TBMListEh::Items(int index) const {
     if (index < 0 || index >= Count()) {
-        throw Exception("Selected row index out of bounds (" + std::to_string(index) + ")");
+        throw Exception(gbk::fromUtf8("选中行序号超出范围（") + std::to_string(index) +
+                        gbk::fromUtf8("）。请把这条信息告诉管理员。"));
     }
     return items_[static_cast<std::size_t>(index)];
 }
