@@ -81,6 +81,10 @@ std::string DatabaseErrorSummary(db::DatabaseErrorKind kind) {
     case db::DatabaseErrorKind::UpdateConflict:
         return "修改冲突：这条记录在您读取之后已被其他用户修改或删除。请重新打开窗口读取最新数据，"
                "再重新修改。";
+    case db::DatabaseErrorKind::Timeout:
+        return "超时：数据库在规定的时间内没有答复，操作已中止。请稍后重试；如果经常出现，请缩小查"
+               "询"
+               "的范围或把详细信息发给管理员。";
     default:
         return "数据库报告了错误，操作未完成。请稍后重试；如果再次出现，请把详细信息发给管理员。";
     }

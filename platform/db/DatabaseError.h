@@ -13,6 +13,7 @@ enum class DatabaseErrorKind {
     StatementRejected, // the database refused the statement: syntax, missing table, constraint
     DuplicateKey,      // a row would get the key of a row that already exists
     UpdateConflict,    // the row to change or delete was changed or deleted meanwhile
+    Timeout,           // no answer, or no end of the statement, within the set time
 };
 
 class DatabaseError : public Exception {

@@ -426,7 +426,7 @@ Result PostgresDatabase::Await(bool sent, StatementLog::Entry& entry, std::strin
         while (PQisBusy(conn_)) {
             if (!WaitReadable(deadline)) {
                 Abandon();
-                Raise(DatabaseError(DatabaseErrorKind::ConnectionLost,
+                Raise(DatabaseError(DatabaseErrorKind::Timeout,
                                     TimeoutText() + "\nNo answer from " + Url() + " within " +
                                         std::to_string(timeout_) + " s."),
                       entry, sql);
@@ -535,7 +535,9 @@ std::optional<DatabaseError> PostgresDatabase::Failure(const PGresult* r) const 
                                 " 秒内没有完成语句，已将其中止。请稍后重试或联系管理员。") +
                   "\n" + message;
     }
-    if (state == "23505") {
+    if (state == "57014" && timeout_ > 0) {
+        kind = DatabaseErrorKind::Timeout;
+    } else if (state == "23505") {
         kind = DatabaseErrorKind::DuplicateKey;
     } else if (state.rfind("08", 0) == 0 || PQstatus(conn_) != CONNECTION_OK) {
         kind = DatabaseErrorKind::ConnectionLost;

@@ -76,7 +76,7 @@ TEST_F(PostgresTimeout, FrozenServerEndsTheStatementAndTheNextOneReconnects) {
     const db::DatabaseError e = FailureOf("select 1");
     kill(backend, SIGCONT);
     stopped = 0;
-    EXPECT_EQ(e.Kind(), db::DatabaseErrorKind::ConnectionLost);
+    EXPECT_EQ(e.Kind(), db::DatabaseErrorKind::Timeout);
     const std::string message = gbk::toUtf8(e.Message);
     EXPECT_EQ(message.rfind("数据库服务器在 2 秒内没有应答：", 0), 0u) << message;
     EXPECT_NE(message.find("请稍后重试或联系管理员。"), std::string::npos) << message;
@@ -92,7 +92,7 @@ TEST_F(PostgresTimeout, TheServerStopsALongStatementAndTheSessionStays) {
     const std::string pid = Text("select pg_backend_pid()");
     db->Begin();
     const db::DatabaseError e = FailureOf("select pg_sleep(10)");
-    EXPECT_EQ(e.Kind(), db::DatabaseErrorKind::StatementRejected);
+    EXPECT_EQ(e.Kind(), db::DatabaseErrorKind::Timeout);
     EXPECT_EQ(e.NativeCode(), "57014");
     const std::string message = gbk::toUtf8(e.Message);
     EXPECT_EQ(message.rfind("数据库服务器在 2 秒内没有完成语句", 0), 0u) << message;
