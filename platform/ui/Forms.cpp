@@ -546,7 +546,9 @@ void TForm::SetActiveControl(TControl* control) {
 }
 
 void TForm::FocusEntered(TControl* control) {
-    if (control == this || control == activeControl_) {
+    // A form that goes reports no focus moves: its handlers belong to a window that is no more
+    // (Qt moves the focus while it deletes the children).
+    if (destroyed_ || control == this || control == activeControl_) {
         return;
     }
     QPointer<TControl> old = activeControl_;

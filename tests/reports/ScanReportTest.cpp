@@ -379,8 +379,8 @@ TEST_F(ScanReportTest, AClosingWindowLeavesANewerWindowInTheInstanceVariable) {
 // either report: no statement goes out and the grid is empty, where the whole site's groups and
 // their totals stood under the typed name before.
 TEST_F(ScanReportTest, AGroupTextThatNamesNoGroupGivesAnEmptyResultInBothReports) {
+    LoadAs("甲站");
     for (const char* report : {kScanReport, "frm_StaEmpRPT000"}) {
-        LoadAs("甲站");
         Tfrm_GroupScanRPT* w = Open(report);
         ASSERT_NE(w, nullptr) << report;
         Query(w);
