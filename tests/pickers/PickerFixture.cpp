@@ -43,12 +43,12 @@ void PickerTest::Pump() {
     }
 }
 
-void AddNodes(TfcTreeView* tree, TfcTreeNode* parent, const std::vector<TNodeSpec>& specs) {
-    for (const TNodeSpec& spec : specs) {
-        TfcTreeNode* node = tree->Items()->AddChild(parent, spec.Text);
-        node->StringData = spec.Kind;
+void AddNodes(TfcTreeView* tree, TfcTreeNode* parent, const std::vector<TNodeRow>& rows) {
+    for (const TNodeRow& row : rows) {
+        TfcTreeNode* node = tree->Items()->AddChild(parent, row.Text);
+        node->StringData = row.Kind;
         node->SetCheckboxType(tvctCheckbox);
-        AddNodes(tree, node, spec.Children);
+        AddNodes(tree, node, row.Children);
     }
 }
 

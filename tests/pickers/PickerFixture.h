@@ -31,13 +31,13 @@ protected:
 };
 
 // A node of a test tree: its text, its kind string and its children.
-struct TNodeSpec {
+struct TNodeRow {
     std::string Text;
     std::string Kind;
-    std::vector<TNodeSpec> Children;
+    std::vector<TNodeRow> Children;
 };
 // Adds the nodes, each with a check box, below parent (the top level when nullptr).
-void AddNodes(TfcTreeView* tree, TfcTreeNode* parent, const std::vector<TNodeSpec>& specs);
+void AddNodes(TfcTreeView* tree, TfcTreeNode* parent, const std::vector<TNodeRow>& rows);
 // The node of that text, the first in tree order; fails the test when there is none.
 TfcTreeNode* NodeNamed(TfcTreeView* tree, const std::string& text);
 // The texts of the ticked nodes in tree order, each followed by ";".

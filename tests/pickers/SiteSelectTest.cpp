@@ -14,7 +14,7 @@
 
 namespace {
 
-const std::vector<TNodeSpec> kHostTree = {
+const std::vector<TNodeRow> kHostTree = {
     {"广东省", "省份", {{"广州站", "站点", {}}, {"佛山站", "站点", {}}}},
     {"湖南省", "省份", {{"长沙站", "站点", {{"长沙一部", "站点", {}}}}, {"长沙片区", "片区", {}}}},
 };
