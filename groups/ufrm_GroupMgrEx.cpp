@@ -24,6 +24,20 @@
 
 namespace {
 
+// Lets a picker go and forgets it: at once (the window goes), or once the current event is
+// handled (from the window's own close).
+template <class TPicker> void dropPicker(TPicker*& picker, bool now) {
+    if (!picker) {
+        return;
+    }
+    if (now) {
+        picker->Free();
+    } else {
+        picker->Release();
+    }
+    picker = nullptr;
+}
+
 [[maybe_unused]] const bool registered = RegisterWindowClass<Tfrm_GroupMgrEx>();
 
 const char* const kScanGroup = "扫描组";
@@ -223,14 +237,9 @@ Tfrm_GroupMgrEx::Tfrm_GroupMgrEx(TComponent* owner) : Tfrm_BasicBoot(owner) {
 }
 
 Tfrm_GroupMgrEx::~Tfrm_GroupMgrEx() {
-    if (frm_EmployeeSelect) {
-        frm_EmployeeSelect->Free();
-        frm_EmployeeSelect = nullptr;
-    }
-    if (frm_SiteSelect) {
-        frm_SiteSelect->Free();
-        frm_SiteSelect = nullptr;
-    }
+    // Freed at once: the pickers belong to the application object and would outlive the module.
+    dropPicker(frm_EmployeeSelect, true);
+    dropPicker(frm_SiteSelect, true);
 }
 
 void Tfrm_GroupMgrEx::FormCreate(TObject* Sender) {
@@ -248,14 +257,8 @@ void Tfrm_GroupMgrEx::FormShow(TObject* Sender) {
 
 void Tfrm_GroupMgrEx::FormClose(TObject* Sender, TCloseAction& Action) {
     Tfrm_Basic::FormClose(Sender, Action);
-    if (frm_EmployeeSelect) {
-        frm_EmployeeSelect->Release();
-        frm_EmployeeSelect = nullptr;
-    }
-    if (frm_SiteSelect) {
-        frm_SiteSelect->Release();
-        frm_SiteSelect = nullptr;
-    }
+    dropPicker(frm_EmployeeSelect, false);
+    dropPicker(frm_SiteSelect, false);
 }
 
 bool Tfrm_GroupMgrEx::RowEditing() const {
