@@ -507,7 +507,7 @@ void TClientDataSet::ChangeOrder(std::vector<TSortKey> keys, std::string indexFi
     indexFieldNames_ = std::move(indexFieldNames);
     indexName_ = std::move(indexName);
     store_->keys = std::move(compiled);
-    Rearrange();
+    Rearrange(true);
 }
 
 void TClientDataSet::SetFilter(const std::string& filter) {
@@ -542,7 +542,7 @@ void TClientDataSet::ChangeFilter(const std::string& filter, bool filtered) {
     }
 }
 
-void TClientDataSet::Rearrange() {
+void TClientDataSet::Rearrange(bool sameRows) {
     Store& s = *store_;
     int keep = s.cur >= 0 && s.cur < static_cast<int>(s.view.size())
                    ? s.view[static_cast<std::size_t>(s.cur)]
@@ -550,7 +550,7 @@ void TClientDataSet::Rearrange() {
     s.RebuildView();
     int pos = keep >= 0 ? s.PositionOf(keep) : -1;
     s.cur = pos >= 0 ? pos : s.ClampCur(0);
-    RowsRearranged();
+    RowsRearranged(sameRows);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -101,7 +101,8 @@ private:
     void ChangeOrder(std::vector<TSortKey> keys, std::string indexFieldNames,
                      std::string indexName);
     void ChangeFilter(const std::string& filter, bool filtered);
-    void Rearrange(); // rebuilds the rows shown, keeping the current one when it stays
+    // Rebuilds the rows shown, keeping the current one when it stays; sameRows for a new order.
+    void Rearrange(bool sameRows = false);
 
     std::unique_ptr<Store> store_;
     std::vector<TSortKey> sort_;

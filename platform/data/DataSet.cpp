@@ -4,6 +4,8 @@
 #include "platform/text/Gbk.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <string_view>
 
 namespace {
@@ -21,6 +23,35 @@ template <class T> void erase(std::vector<T*>& list, const T* item) {
     list.erase(std::remove(list.begin(), list.end(), item), list.end());
 }
 
+double NumberOf(const TValue& v) {
+    if (const auto* i = std::get_if<std::int64_t>(&v)) {
+        return static_cast<double>(*i);
+    }
+    if (const auto* d = std::get_if<double>(&v)) {
+        return *d;
+    }
+    if (const auto* s = std::get_if<std::string>(&v)) {
+        // The whole text must be the number (blanks around it aside), in the C notation whatever
+        // the locale.
+        const char* first = s->data();
+        const char* last = first + s->size();
+        while (first < last && *first == ' ') {
+            ++first;
+        }
+        while (last > first && last[-1] == ' ') {
+            --last;
+        }
+        if (first < last && *first == '+') {
+            ++first;
+        }
+        double x = 0;
+        const auto res = std::from_chars(first, last, x);
+        if (res.ec == std::errc() && res.ptr == last) {
+            return x;
+        }
+    }
+    return 0;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -391,6 +422,18 @@ void TDataSet::NotifyStateChanged() {
               });
 }
 
+void TDataSet::NotifyDataSetReordered() {
+    if (ControlsDisabled()) {
+        return;
+    }
+    Broadcast([](TDataLink* link) { link->DataSetReordered(); },
+              [](TDataSource* source) {
+                  if (source->OnDataChange) {
+                      source->OnDataChange(source, nullptr);
+                  }
+              });
+}
+
 void TDataSet::NotifyDataSetChanged() {
     if (ControlsDisabled()) {
         return;
@@ -439,9 +482,13 @@ void TDataSet::NotifyLayoutChanged() {
               });
 }
 
-void TDataSet::RowsRearranged() {
+void TDataSet::RowsRearranged(bool sameRows) {
     bof_ = eof_ = IsEmpty();
-    NotifyDataSetChanged();
+    if (sameRows) {
+        NotifyDataSetReordered();
+    } else {
+        NotifyDataSetChanged();
+    }
 }
 
 void TDataSet::DisableControls() {
@@ -757,4 +804,22 @@ void TDataSet::Delete() {
     NotifyDataSetChanged();
     Fire(AfterDelete);
     Fire(AfterScroll);
+}
+
+std::vector<double> TDataSet::SumFields(const std::vector<int>& fieldIndexes) const {
+    std::vector<double> sums(fieldIndexes.size(), 0.0);
+    std::vector<double> lost(fieldIndexes.size(), 0.0); // Neumaier's compensation
+    const int n = RecordCount();
+    for (int row = 0; row < n; ++row) {
+        for (std::size_t k = 0; k < fieldIndexes.size(); ++k) {
+            const double x = NumberOf(RowValue(row, fieldIndexes[k]));
+            const double t = sums[k] + x;
+            lost[k] += std::fabs(sums[k]) >= std::fabs(x) ? (sums[k] - t) + x : (x - t) + sums[k];
+            sums[k] = t;
+        }
+    }
+    for (std::size_t k = 0; k < sums.size(); ++k) {
+        sums[k] += lost[k];
+    }
+    return sums;
 }

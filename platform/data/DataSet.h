@@ -85,8 +85,10 @@ public:
     bool Edit();
 
     virtual void ActiveChanged() {}
-    virtual void DataSetChanged() {}  // rows changed wholesale: open, sort, filter, post...
-    virtual void DataSetScrolled() {} // the current record moved
+    virtual void DataSetChanged() {} // rows changed wholesale: open, filter, post...
+    // The same rows in another order (a sort): values, counts and sums are as they were.
+    virtual void DataSetReordered() { DataSetChanged(); }
+    virtual void DataSetScrolled() {}                          // the current record moved
     virtual void RecordChanged(TField* field) { (void)field; } // a value of the current record
     virtual void EditingChanged() {}                           // entered or left edit/insert
     virtual void UpdateData() {}    // before a post: write the control's value
@@ -199,6 +201,10 @@ public:
     // demand); in the edit state the current row answers with its edit buffer. A row being
     // inserted is not among them until posted (read it through the fields). Exception on a bad row.
     virtual const TValue& RowValue(int row, int fieldIndex) const = 0;
+    // The sum of each field over all rows in one pass (compensated, so a million prices with two
+    // decimals add up to what a user checks by hand): integers and floats by value, a text that
+    // is wholly a number in C notation by that number, anything else nothing.
+    virtual std::vector<double> SumFields(const std::vector<int>& fieldIndexes) const;
 
     TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
     TDataSetNotifyEvent BeforeInsert, AfterInsert, BeforeEdit, AfterEdit;
@@ -224,11 +230,13 @@ protected:
     void SetFieldDefs(std::vector<TFieldDef> defs);
     // For a subclass whose rows changed order or membership (sort, filter): the cursor flags are
     // reset and the links told.
-    void RowsRearranged();
+    // sameRows: only the order changed (a sort), which links may take more cheaply.
+    void RowsRearranged(bool sameRows = false);
     void CheckActive() const; // Exception naming the dataset when it is closed
     // Tell every data source and link; suppressed while controls are disabled (state changes
     // still reach TDataSource::OnStateChange, and closing always reaches the links).
     void NotifyDataSetChanged();
+    void NotifyDataSetReordered();
     void NotifyScrolled();
     void NotifyRecordChanged(TField* field);
     void NotifyStateChanged();
