@@ -1,6 +1,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/SqlText.h"
 #include "platform/rtl/Exception.h"
+#include "platform/text/Gbk.h"
 
 namespace db {
 
@@ -8,6 +9,58 @@ Database::Database(std::string backend, const std::string& url, PlaceholderStyle
                    SavepointSql savepoint)
     : backend_(std::move(backend)), url_(RedactUrl(url)), log_(backend_),
       placeholders_(placeholders), savepoint_(savepoint) {}
+
+void Database::RefuseWhileRunning() const {
+    if (running_) {
+        // Only the wait hook's event processing can get here: the statement would run inside the
+        // one being waited for.
+        throw DatabaseError(DatabaseErrorKind::StatementRejected,
+                            gbk::fromUtf8("另一条语句正在执行：请等它结束或取消后再试。"));
+    }
+}
+
+Database::StatementWait::StatementWait(Database& database) : database_(database) {
+    database_.RefuseWhileRunning();
+    database_.running_ = true;
+    start_ = std::chrono::steady_clock::now();
+    next_ = start_ + kWaitInterval;
+}
+
+Database::StatementWait::~StatementWait() {
+    database_.running_ = false;
+    if (asked_ && database_.waitHook_.Ended) {
+        try {
+            database_.waitHook_.Ended();
+        } catch (...) {
+            // The statement's own outcome matters more than a window that did not close.
+        }
+    }
+}
+
+bool Database::StatementWait::KeepGoing() noexcept {
+    if (cancelled_ || !Hooked()) {
+        return !cancelled_;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next_) {
+        return true;
+    }
+    next_ = now + kWaitInterval;
+    asked_ = true;
+    try {
+        cancelled_ = !database_.waitHook_.Waiting(now - start_);
+    } catch (...) {
+        cancelled_ = true;
+    }
+    return !cancelled_;
+}
+
+DatabaseError CancelledError(const std::string& detail, std::string nativeCode,
+                             std::string statement) {
+    return DatabaseError(DatabaseErrorKind::Cancelled,
+                         gbk::fromUtf8("查询已取消：语句在数据库中已中止。") + "\n" + detail,
+                         std::move(nativeCode), std::move(statement));
+}
 
 void Database::ExecuteScript(const std::string& sql) {
     for (const std::string& statement : SplitSqlScript(sql)) {
@@ -30,6 +83,7 @@ void Database::ApplyUpdates(const std::string& commandText, const std::vector<TF
     if (updates.empty()) {
         return;
     }
+    RefuseWhileRunning();
     const UpdateSqlBuilder builder(ApplyTable(FirstTableAfterFrom(commandText)), fields,
                                    placeholders_);
     const bool nested = InTransaction();

@@ -9,11 +9,23 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/db/StatementLog.h"
 #include "platform/db/UpdateSql.h"
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace db {
+
+// What a long statement tells while it runs, so that a window can show how long it has waited and
+// let the user stop it. Waiting is called about every 50 ms, from the statement's first 50 ms on,
+// with the time since it started; false stops it (the statement fails with a DatabaseError of
+// kind Cancelled). Ended follows once after a statement for which Waiting was called. Both run
+// inside the statement on its thread: a statement they start on the same connection is refused.
+struct WaitHook {
+    std::function<bool(std::chrono::steady_clock::duration elapsed)> Waiting;
+    std::function<void()> Ended;
+};
 
 class Database : public IConnection {
 public:
@@ -43,6 +55,11 @@ public:
     // does nothing.
     virtual void SetBulkLoad(bool on) { (void)on; }
 
+    // The hook asked while a statement runs; an empty one (the default) waits without asking.
+    void SetWaitHook(WaitHook hook) { waitHook_ = std::move(hook); }
+    // True while a statement of this connection runs (its wait hook may be processing events).
+    bool Running() const { return running_; }
+
     // One statement per change, in a transaction of its own or, inside the caller's, under a
     // savepoint; any failure undoes exactly these changes and raises a DatabaseError that names
     // the row (UpdateConflict when an update or delete does not match exactly one row).
@@ -60,6 +77,33 @@ protected:
              SavepointSql savepoint);
     StatementLog& Log() { return log_; }
 
+    static constexpr std::chrono::milliseconds kWaitInterval{50};
+
+    // The wait of one statement: marks the connection running and asks the wait hook. A
+    // statement begun while another runs (from the hook) is refused with a DatabaseError.
+    class StatementWait {
+    public:
+        explicit StatementWait(Database& database);
+        ~StatementWait();
+        StatementWait(const StatementWait&) = delete;
+        StatementWait& operator=(const StatementWait&) = delete;
+
+        bool Hooked() const { return static_cast<bool>(database_.waitHook_.Waiting); }
+        // False once the hook said no (and from then on); asks the hook at most every
+        // kWaitInterval. A hook that throws stops the statement too.
+        bool KeepGoing() noexcept;
+        bool Cancelled() const { return cancelled_; }
+
+    private:
+        Database& database_;
+        std::chrono::steady_clock::time_point start_;
+        std::chrono::steady_clock::time_point next_;
+        bool asked_ = false;
+        bool cancelled_ = false;
+    };
+    // Raises the refusal of a statement begun while another of this connection runs.
+    void RefuseWhileRunning() const;
+
     // The table a change log is saved to; an Exception when the database has none of the name.
     virtual TableInfo ApplyTable(const std::string& name) = 0;
     // Runs one statement with its bound values, logged; returns the rows it affected. A failure
@@ -74,7 +118,13 @@ private:
     StatementLog log_;
     PlaceholderStyle placeholders_;
     SavepointSql savepoint_;
+    WaitHook waitHook_;
+    bool running_ = false;
 };
+
+// The error of a statement the user stopped: what happened, then the database's words (GBK).
+DatabaseError CancelledError(const std::string& detail, std::string nativeCode = {},
+                             std::string statement = {});
 
 // Opens the database a URL names; an Exception for an unknown scheme or a failed connection.
 std::shared_ptr<Database> OpenDatabase(const std::string& url);

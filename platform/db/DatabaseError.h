@@ -14,6 +14,7 @@ enum class DatabaseErrorKind {
     DuplicateKey,      // a row would get the key of a row that already exists
     UpdateConflict,    // the row to change or delete was changed or deleted meanwhile
     Timeout,           // no answer, or no end of the statement, within the set time
+    Cancelled,         // the user stopped the statement while it ran (the wait hook said no)
 };
 
 class DatabaseError : public Exception {

@@ -70,6 +70,8 @@ constexpr int kDefaultTimeout = 60;
 // The server's own statement_timeout answers first; the client allows this much longer for that
 // answer to arrive before it takes the server for frozen.
 constexpr std::chrono::seconds kTimeoutGrace{1};
+// How long the server has to end a statement the user cancelled before the desk gives up on it.
+constexpr std::chrono::seconds kCancelGrace{5};
 
 int TimeoutSetting() {
     const char* text = std::getenv("VELMORA_PG_TIMEOUT");
@@ -235,7 +237,12 @@ private:
     // else the last result; a COPY result ends the wait at once. A null result when sending
     // failed. A server silent past the timeout is given up on with a DatabaseError.
     Result Await(bool sent, StatementLog::Entry& entry, std::string_view sql);
-    bool WaitReadable(std::chrono::steady_clock::time_point deadline) const;
+    // Until the socket is ready for the events (true) or the deadline passes (false).
+    bool WaitSocket(short events, std::chrono::steady_clock::time_point deadline) const;
+    // The next moment to ask the wait hook, at most until.
+    std::chrono::steady_clock::time_point Slice(const StatementWait& wait,
+                                                std::chrono::steady_clock::time_point until) const;
+    void SendCancel() noexcept;
     void Abandon() noexcept;
     std::string TimeoutText() const;
 
@@ -328,6 +335,8 @@ void PostgresDatabase::Connect() {
 }
 
 void PostgresDatabase::Setup() {
+    // Sends never block: the wait loop flushes them within the statement's deadline.
+    PQsetnonblocking(conn_, 1);
     const char* encoding = PQparameterStatus(conn_, "server_encoding");
     if (!encoding || std::string_view(encoding) != "SQL_ASCII") {
         throw Exception("The database of " + Url() + " has the encoding " +
@@ -415,21 +424,66 @@ Result PostgresDatabase::Exec(const std::string& sql, StatementLog::Entry& entry
 }
 
 Result PostgresDatabase::Await(bool sent, StatementLog::Entry& entry, std::string_view sql) {
+    // A statement sent from the wait hook of another one: libpq refused to send it, and running
+    // it would nest it inside the one being waited for.
+    RefuseWhileRunning();
     if (!sent) {
         return nullptr;
     }
+    StatementWait wait(*this);
     const auto deadline = timeout_ > 0 ? std::chrono::steady_clock::now() +
                                              std::chrono::seconds(timeout_) + kTimeoutGrace
                                        : std::chrono::steady_clock::time_point::max();
+    // After a cancel the server has this long to end the statement before the connection is
+    // given up; a healthy one answers at once.
+    auto until = deadline;
+    const auto giveUp = [&] {
+        Abandon();
+        if (wait.Cancelled()) {
+            Raise(CancelledError("No answer from " + Url() +
+                                 " after the cancel; the connection "
+                                 "is closed and opens again on the "
+                                 "next statement."),
+                  entry, sql);
+        }
+        Raise(DatabaseError(DatabaseErrorKind::Timeout, TimeoutText() + "\nNo answer from " +
+                                                            Url() + " within " +
+                                                            std::to_string(timeout_) + " s."),
+              entry, sql);
+    };
+    // Asks the hook; its "no" sends the server a cancel once.
+    const auto keepGoing = [&] {
+        if (!wait.Cancelled() && !wait.KeepGoing()) {
+            SendCancel();
+            until = std::min(deadline, std::chrono::steady_clock::now() + kCancelGrace);
+        }
+    };
+    // The connection does not block: a text larger than the socket's buffer goes out as the
+    // server takes it, within the same deadline, so a frozen server cannot hold the send.
+    for (int flushed; (flushed = PQflush(conn_)) != 0;) {
+        if (flushed < 0) {
+            break; // the connection broke: PQgetResult tells how
+        }
+        keepGoing();
+        // The server may answer (an error) before it has read everything: read it, or both
+        // sides wait for each other.
+        if (!WaitSocket(POLLIN | POLLOUT, Slice(wait, until))) {
+            if (std::chrono::steady_clock::now() >= until) {
+                giveUp();
+            }
+        } else if (!PQconsumeInput(conn_)) {
+            break;
+        }
+    }
     Result kept;
     for (;;) {
         while (PQisBusy(conn_)) {
-            if (!WaitReadable(deadline)) {
-                Abandon();
-                Raise(DatabaseError(DatabaseErrorKind::Timeout,
-                                    TimeoutText() + "\nNo answer from " + Url() + " within " +
-                                        std::to_string(timeout_) + " s."),
-                      entry, sql);
+            keepGoing();
+            if (!WaitSocket(POLLIN, Slice(wait, until))) {
+                if (std::chrono::steady_clock::now() >= until) {
+                    giveUp();
+                }
+                continue;
             }
             if (!PQconsumeInput(conn_)) {
                 break; // the connection broke: PQgetResult tells how
@@ -437,7 +491,7 @@ Result PostgresDatabase::Await(bool sent, StatementLog::Entry& entry, std::strin
         }
         Result next(PQgetResult(conn_));
         if (!next) {
-            return kept;
+            break;
         }
         const ExecStatusType status = PQresultStatus(next.get());
         if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH) {
@@ -447,9 +501,27 @@ Result PostgresDatabase::Await(bool sent, StatementLog::Entry& entry, std::strin
             kept = std::move(next);
         }
     }
+    if (wait.Cancelled() && PQresultStatus(kept.get()) == PGRES_FATAL_ERROR) {
+        // The server's answer to the cancel (57014), or whatever else ended the statement first:
+        // either way the user stopped it.
+        const char* state = PQresultErrorField(kept.get(), PG_DIAG_SQLSTATE);
+        Raise(CancelledError(ErrorText(kept.get(), conn_), state ? state : ""), entry, sql);
+    }
+    // A statement that ended before the cancel reached the server keeps its result.
+    return kept;
 }
 
-bool PostgresDatabase::WaitReadable(std::chrono::steady_clock::time_point deadline) const {
+std::chrono::steady_clock::time_point
+PostgresDatabase::Slice(const StatementWait& wait,
+                        std::chrono::steady_clock::time_point until) const {
+    if (!wait.Hooked() || wait.Cancelled()) {
+        return until;
+    }
+    return std::min(until, std::chrono::steady_clock::now() + kWaitInterval);
+}
+
+bool PostgresDatabase::WaitSocket(short events,
+                                  std::chrono::steady_clock::time_point deadline) const {
     for (;;) {
         int wait = -1;
         if (deadline != std::chrono::steady_clock::time_point::max()) {
@@ -460,15 +532,15 @@ bool PostgresDatabase::WaitReadable(std::chrono::steady_clock::time_point deadli
             }
             wait = static_cast<int>(left.count());
         }
-        pollfd fd{PQsocket(conn_), POLLIN, 0};
+        pollfd fd{PQsocket(conn_), events, 0};
         const int n = poll(&fd, 1, wait);
         if (n > 0 || (n < 0 && errno != EINTR)) {
-            return true; // data, or a socket error that PQconsumeInput reports
+            return true; // ready, or a socket error that libpq reports
         }
     }
 }
 
-void PostgresDatabase::Abandon() noexcept {
+void PostgresDatabase::SendCancel() noexcept {
     // The cancel request goes out on a thread of its own: libpq waits for the postmaster's
     // answer, which a frozen server never gives. A backend that wakes up stops the statement.
     if (PGcancel* cancel = PQgetCancel(conn_)) {
@@ -482,6 +554,10 @@ void PostgresDatabase::Abandon() noexcept {
             PQfreeCancel(cancel); // no thread: the server's statement_timeout ends it
         }
     }
+}
+
+void PostgresDatabase::Abandon() noexcept {
+    SendCancel();
     // Shutting the socket lets libpq find the connection broken without waiting for the server;
     // the next statement reconnects through PQreset, which keeps the password.
     shutdown(PQsocket(conn_), SHUT_RDWR);
@@ -716,6 +792,8 @@ bool PostgresDatabase::CopyBatch(const std::string& sql, const std::vector<TRow>
         Check(start.get(), entry, copy);
         return true;
     }
+    // The rows go out as they are written, not into one buffer of the whole load.
+    PQsetnonblocking(conn_, 0);
     std::string buffer;
     std::string problem;
     bool sent = true;
@@ -740,6 +818,7 @@ bool PostgresDatabase::CopyBatch(const std::string& sql, const std::vector<TRow>
         sent = PQputCopyData(conn_, buffer.data(), static_cast<int>(buffer.size())) == 1;
     }
     PQputCopyEnd(conn_, problem.empty() ? nullptr : problem.c_str());
+    PQsetnonblocking(conn_, 1);
     const Result end = Await(true, entry, copy);
     if (!problem.empty()) {
         entry.Failed(problem);

@@ -22,6 +22,9 @@ namespace {
 // refused a row is a duplicate key, anything else a rejected statement (a file database has no
 // connection to lose).
 DatabaseError SqliteError(std::string message, int code, std::string statement = {}) {
+    if (code == SQLITE_INTERRUPT) {
+        return CancelledError(message, std::to_string(code), std::move(statement));
+    }
     const DatabaseErrorKind kind =
         code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY
             ? DatabaseErrorKind::DuplicateKey
@@ -149,6 +152,10 @@ void SettleUnknownColumn(TDataPacket& packet, std::size_t c) {
         def.DataType = TFieldType::ftInteger;
     }
 }
+
+// Virtual-machine steps between two calls of the progress handler: a few microseconds of work,
+// so the wait hook is asked on time without the clock being read too often.
+constexpr int kProgressSteps = 1000;
 
 constexpr std::size_t kStatementCacheSize = 32;
 // Longer texts (multi-row inserts of a load) are seldom sent twice and make large programs.
@@ -391,6 +398,31 @@ struct SqliteDatabase::Impl {
     };
 
     void SchemaChanged() { tables.clear(); }
+
+    // One statement's wait: while it runs, the wait hook is asked through SQLite's progress
+    // handler, and a "no" makes the handler interrupt the statement (SQLITE_INTERRUPT).
+    class Watch {
+    public:
+        Watch(SqliteDatabase& database, Impl& impl) : wait_(database), db_(impl.db) {
+            if (wait_.Hooked()) {
+                sqlite3_progress_handler(db_, kProgressSteps, &Watch::Progress, &wait_);
+            }
+        }
+        ~Watch() {
+            if (wait_.Hooked()) {
+                sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+            }
+        }
+        Watch(const Watch&) = delete;
+        Watch& operator=(const Watch&) = delete;
+
+    private:
+        static int Progress(void* wait) {
+            return static_cast<StatementWait*>(wait)->KeepGoing() ? 0 : 1;
+        }
+        StatementWait wait_;
+        sqlite3* db_;
+    };
 };
 
 namespace {
@@ -444,6 +476,7 @@ sqlite3* SqliteDatabase::Handle() const {
 }
 
 TDataPacket SqliteDatabase::Query(const std::string& sql) {
+    Impl::Watch watch(*this, *impl_);
     StatementLog::Entry entry(Log(), sql);
     try {
         Impl::Statement statement(*impl_, sql);
@@ -518,6 +551,7 @@ TDataPacket SqliteDatabase::Query(const std::string& sql) {
 }
 
 std::int64_t SqliteDatabase::Execute(const std::string& sql) {
+    Impl::Watch watch(*this, *impl_);
     StatementLog::Entry entry(Log(), sql);
     try {
         std::int64_t rows;
@@ -540,6 +574,7 @@ void SqliteDatabase::ExecuteScript(const std::string& sql) {
     // SQLite finds where each statement ends, triggers' BEGIN ... END included.
     const char* next = sql.data();
     const char* const end = sql.data() + sql.size();
+    Impl::Watch watch(*this, *impl_);
     impl_->SchemaChanged();
     while (next < end) {
         while (next < end && (*next == ' ' || (*next >= '\t' && *next <= '\r'))) {
@@ -577,6 +612,7 @@ void SqliteDatabase::ExecuteScript(const std::string& sql) {
 }
 
 void SqliteDatabase::ExecuteBatch(const std::string& sql, const std::vector<TRow>& rows) {
+    Impl::Watch watch(*this, *impl_);
     StatementLog::Entry entry(Log(), sql, rows.empty() ? nullptr : &rows.front());
     entry.SetBatch(rows.size());
     try {
@@ -612,6 +648,7 @@ bool SqliteDatabase::InTransaction() const {
 }
 
 void SqliteDatabase::SetBulkLoad(bool on) {
+    RefuseWhileRunning();
     // The journal is kept in memory and nothing waits for the disk: a crash during the load
     // can lose it, which a load started again from scratch does not mind. The journal mode
     // cannot change inside a transaction; the rest can.
@@ -623,6 +660,7 @@ void SqliteDatabase::SetBulkLoad(bool on) {
 }
 
 TableInfo SqliteDatabase::ApplyTable(const std::string& name) {
+    RefuseWhileRunning();
     const TableInfo* info = impl_->Table(name);
     if (!info) {
         throw Exception("The changes cannot be saved: the database has no table " + name + ".");
@@ -633,6 +671,7 @@ TableInfo SqliteDatabase::ApplyTable(const std::string& name) {
 }
 
 std::int64_t SqliteDatabase::ExecuteBound(const BoundSql& sql) {
+    Impl::Watch watch(*this, *impl_);
     StatementLog::Entry entry(Log(), sql.Text, &sql.Params);
     try {
         Impl::Statement statement(*impl_, sql.Text);

@@ -1,0 +1,168 @@
+// The wait hook of a running statement on both back ends: a "no" stops the statement on the
+// database, which leaves the connection as it was (same session, no transaction, nothing more
+// sent); a statement begun from the hook is refused; short statements never call it. SQLite runs
+// always; PostgreSQL when VELMORA_PG_URL names a throw-away database.
+#include "platform/data/Value.h"
+#include "platform/db/Database.h"
+#include "platform/text/Gbk.h"
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <unistd.h>
+
+using namespace db;
+
+namespace {
+
+const char* PgUrl() {
+    const char* url = std::getenv("VELMORA_PG_URL");
+    return url && *url ? url : nullptr;
+}
+
+class WaitHookTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("velmora-waithook-" + std::to_string(::getpid()) + "-" +
+                name.substr(0, name.find('/')) + "-" + GetParam());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        if (Pg()) {
+            if (!PgUrl()) {
+                GTEST_SKIP() << "VELMORA_PG_URL is not set";
+            }
+            db_ = OpenDatabase(PgUrl());
+        } else {
+            db_ = OpenDatabase("sqlite:" + (dir_ / "test.db").string());
+        }
+    }
+
+    void TearDown() override {
+        ::unsetenv("VELMORA_SQL_LOG");
+        db_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+
+    bool Pg() const { return GetParam() == "postgresql"; }
+
+    // Runs for many seconds unless stopped.
+    std::string LongStatement() const {
+        return Pg() ? "select pg_sleep(20)"
+                    : "with recursive c(n) as (select 1 union all select n + 1 from c where n < "
+                      "1000000000) select count(*) from c";
+    }
+
+    std::string One(const std::string& sql) {
+        const TDataPacket p = db_->Query(sql);
+        return ValueToText(p.Rows.at(0).at(0), p.Fields.at(0).DataType);
+    }
+
+    std::string Session() { return Pg() ? One("select pg_backend_pid()") : std::string(); }
+
+    std::string LogText() const {
+        std::ifstream in(dir_ / "sql.log");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::filesystem::path dir_;
+    std::shared_ptr<Database> db_;
+};
+
+TEST_P(WaitHookTest, ANoStopsTheStatementAndLeavesTheConnectionAsItWas) {
+    const std::string session = Session();
+    int waits = 0, ends = 0;
+    db_->SetWaitHook({[&](std::chrono::steady_clock::duration elapsed) {
+                          EXPECT_GE(elapsed, std::chrono::milliseconds(50));
+                          return ++waits < 3;
+                      },
+                      [&] { ++ends; }});
+    ::setenv("VELMORA_SQL_LOG", (dir_ / "sql.log").c_str(), 1);
+    try {
+        db_->Query(LongStatement());
+        ADD_FAILURE() << "the statement ran to its end";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.Kind(), DatabaseErrorKind::Cancelled);
+        EXPECT_EQ(gbk::toUtf8(e.Message).rfind("查询已取消", 0), 0u) << gbk::toUtf8(e.Message);
+        EXPECT_EQ(e.Statement(), LongStatement());
+    }
+    EXPECT_EQ(waits, 3);
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(db_->Running());
+    EXPECT_FALSE(db_->InTransaction());
+
+    // The same session goes on, and the log holds the stopped statement, then the next one:
+    // the cancel sent no statement of its own.
+    EXPECT_EQ(One("select 7"), "7");
+    ::unsetenv("VELMORA_SQL_LOG");
+    EXPECT_EQ(Session(), session);
+    const std::string log = LogText();
+    const std::size_t stopped = log.find(LongStatement());
+    ASSERT_NE(stopped, std::string::npos) << log;
+    const std::size_t error = log.find("-- error: ", stopped);
+    const std::size_t next = log.find("\n-- ", error + 1);
+    ASSERT_NE(next, std::string::npos) << log;
+    EXPECT_EQ(log.find("\n-- ", next + 1), std::string::npos) << log;
+    EXPECT_NE(log.find("select 7", next), std::string::npos) << log;
+    EXPECT_EQ(ends, 1); // short statements never reach the hook
+}
+
+TEST_P(WaitHookTest, AStatementBegunFromTheHookIsRefusedAndTheWaitGoesOn) {
+    std::string refusal;
+    db_->SetWaitHook({[&](std::chrono::steady_clock::duration) {
+                          try {
+                              db_->Query("select 1");
+                              refusal = "ran";
+                          } catch (const DatabaseError& e) {
+                              refusal = gbk::toUtf8(e.Message);
+                              EXPECT_EQ(e.Kind(), DatabaseErrorKind::StatementRejected);
+                          }
+                          EXPECT_THROW(db_->Execute("create table T (A integer)"), DatabaseError);
+                          EXPECT_TRUE(db_->Running());
+                          return false;
+                      },
+                      {}});
+    EXPECT_THROW(db_->Query(LongStatement()), DatabaseError);
+    EXPECT_EQ(refusal, "另一条语句正在执行：请等它结束或取消后再试。");
+    db_->SetWaitHook({});
+    EXPECT_EQ(One("select 2"), "2");
+}
+
+TEST_P(WaitHookTest, AHookThatThrowsStopsTheStatement) {
+    db_->SetWaitHook({[](std::chrono::steady_clock::duration) -> bool {
+                          throw std::runtime_error("the window went away");
+                      },
+                      {}});
+    try {
+        db_->Execute(LongStatement());
+        ADD_FAILURE() << "the statement ran to its end";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.Kind(), DatabaseErrorKind::Cancelled);
+    }
+    EXPECT_EQ(One("select 3"), "3");
+}
+
+TEST_P(WaitHookTest, AStoppedStatementInsideATransactionFailsLikeAnyOther) {
+    db_->Execute("create temp table WAITED (A integer)");
+    db_->Begin();
+    db_->Execute("insert into WAITED values (1)");
+    db_->SetWaitHook({[](std::chrono::steady_clock::duration) { return false; }, {}});
+    EXPECT_THROW(db_->Query(LongStatement()), DatabaseError);
+    db_->SetWaitHook({});
+    db_->Rollback();
+    EXPECT_FALSE(db_->InTransaction());
+    EXPECT_EQ(One("select count(*) from WAITED"), "0");
+}
+
+std::string BackendName(const ::testing::TestParamInfo<std::string>& info) {
+    return info.param;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, WaitHookTest, ::testing::Values("sqlite", "postgresql"),
+                         BackendName);
+
+} // namespace
