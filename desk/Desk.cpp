@@ -204,6 +204,7 @@ int RunDesk(const TDeskOptions& options, TDeskApplication& app) {
             runner.Run(options.Actions);
             runner.Finish();
         } else {
+            main->WatchQueries();
             QApplication::exec();
         }
         shutDown();

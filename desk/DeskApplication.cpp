@@ -85,6 +85,8 @@ std::string DatabaseErrorSummary(db::DatabaseErrorKind kind) {
         return "超时：数据库在规定的时间内没有答复，操作已中止。请稍后重试；如果经常出现，请缩小查"
                "询"
                "的范围或把详细信息发给管理员。";
+    case db::DatabaseErrorKind::Cancelled:
+        return "查询已取消：语句在数据库中已中止，窗口中的条件保持不变。需要时请重新查询。";
     default:
         return "数据库报告了错误，操作未完成。请稍后重试；如果再次出现，请把详细信息发给管理员。";
     }
@@ -167,6 +169,13 @@ void TDeskApplication::HandleException(const std::exception& error) {
         return;
     }
     const auto* database = dynamic_cast<const db::DatabaseError*>(&error);
+    if (database && database->Kind() == db::DatabaseErrorKind::Cancelled &&
+        !dynamic_cast<const TDeskDatabaseError*>(&error)) {
+        // The user stopped the query: the status bar says so, a box would only ask for a second
+        // click. A stopped save still has its box, which tells that the changes are kept.
+        Note(desk::DatabaseErrorSummary(database->Kind()));
+        return;
+    }
     if (!batch_ && (OnException || !database)) {
         TApplication::HandleException(error); // its box, with the error icon, counts
         return;

@@ -10,8 +10,10 @@
 #include "desk/GridXlsx.h"
 #include "desk/HostData.h"
 #include "desk/ModuleWindows.h"
+#include "desk/QueryProgress.h"
 #include "desk/ReportChart.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/db/Database.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
@@ -88,6 +90,17 @@ TDeskMainForm::TDeskMainForm(TComponent* owner, TDeskSession session)
 
 TDeskMainForm::~TDeskMainForm() {
     qApp->removeEventFilter(this);
+}
+
+void TDeskMainForm::WatchQueries() {
+    auto* database = dynamic_cast<db::Database*>(session_.Connection.get());
+    if (!database || progress_) {
+        return;
+    }
+    progress_ = std::make_unique<TQueryProgress>(Widget());
+    // The window's query failed as cancelled, silently: the note says what became of it.
+    progress_->OnCancelled = [this] { ShowNote(u("查询已取消")); };
+    progress_->Watch(database);
 }
 
 bool TDeskMainForm::eventFilter(QObject* watched, QEvent* event) {

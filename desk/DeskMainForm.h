@@ -27,6 +27,7 @@ class TClientDataSetEx;
 class TDBGridEh;
 class TEdit;
 class TfcTreeView;
+class TQueryProgress;
 class TReportChartPanel;
 class TPanel;
 class QMdiSubWindow;
@@ -54,6 +55,11 @@ class TDeskMainForm : public TForm {
 public:
     TDeskMainForm(TComponent* owner, TDeskSession session);
     ~TDeskMainForm() override;
+
+    // A statement of the session that runs long shows the progress window with 取消 (not in
+    // batch runs, where nobody could answer it).
+    void WatchQueries();
+    TQueryProgress* QueryProgress() const { return progress_.get(); }
 
     // Reads the host datasets and the server's clock; an Exception when the database fails.
     // Runs before the module is loaded, as the module reads the globals while loading.
@@ -146,4 +152,5 @@ private:
     TReportChartPanel* chart_ = nullptr;
     QAction* chartAction_ = nullptr;
     std::vector<QAction*> windowActions_;
+    std::unique_ptr<TQueryProgress> progress_;
 };

@@ -72,6 +72,8 @@ std::string saveAdvice(const Exception& error) {
         return "与数据库的连接已断开。未保存的修改仍然保留，与数据库的连接恢复后可再次保存。";
     case db::DatabaseErrorKind::Timeout:
         return "数据库在规定的时间内没有答复。未保存的修改仍然保留，请稍后再次保存。";
+    case db::DatabaseErrorKind::Cancelled:
+        return "保存已取消。未保存的修改仍然保留，可再次保存。";
     case db::DatabaseErrorKind::StatementRejected:
         return "数据库拒绝了修改。未保存的修改仍然保留，改正后可再次保存；详细信息中有数据库的原文"
                "。";

@@ -39,6 +39,7 @@ TEST(DatabaseErrorDisplay, TheBoxSummarisesByKindAndKeepsTheServerTextForItsDeta
         {DatabaseErrorKind::DuplicateKey, "编号重复："},
         {DatabaseErrorKind::UpdateConflict, "修改冲突："},
         {DatabaseErrorKind::Timeout, "超时："},
+        {DatabaseErrorKind::Cancelled, "查询已取消："},
         // A kind added to the database layer later still gets a text that says what to do.
         {static_cast<DatabaseErrorKind>(99), "数据库报告了错误，操作未完成。"},
     };

@@ -94,10 +94,14 @@ QAction* ActionNamed(TDeskMainForm& main, const char* utf8) {
 }
 
 TDeskMainForm* ShowDeskWithModule(desk::TModuleLibrary& module, std::int32_t connection,
-                                  std::optional<double> serverTime) {
-    ConnectionRegistry::Register(connection, DemoDatabase());
+                                  std::optional<double> serverTime,
+                                  std::shared_ptr<db::Database> database) {
+    if (!database) {
+        database = DemoDatabase();
+    }
+    ConnectionRegistry::Register(connection, database);
     TDeskSession session;
-    session.Connection = DemoDatabase();
+    session.Connection = database;
     session.ConnectionValue = connection;
     session.Site = TModuleText::FromUtf8("广东中心");
     session.ServerTime = serverTime;

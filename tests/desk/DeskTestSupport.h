@@ -29,6 +29,8 @@ QAction* ActionNamed(TDeskMainForm& main, const char* utf8);
 
 // The desk's main window at the central site on the demo database (registered under the
 // connection value), the application's main form and shown, with the built module loaded so
-// that the menu opens its windows. The caller frees the window.
+// that the menu opens its windows. The caller frees the window. database: another one than the
+// demo database.
 TDeskMainForm* ShowDeskWithModule(desk::TModuleLibrary& module, std::int32_t connection,
-                                  std::optional<double> serverTime = std::nullopt);
+                                  std::optional<double> serverTime = std::nullopt,
+                                  std::shared_ptr<db::Database> database = nullptr);
