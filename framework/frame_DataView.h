@@ -17,6 +17,11 @@ class TPanel;
 class TColumnEh;
 class TMemIniFile;
 
+// The display formats of the report columns: money (单价, 金额) with two decimals, counts whole.
+// Weights keep the field's own text.
+inline constexpr const char* kMoneyFormat = "0.00";
+inline constexpr const char* kCountFormat = "0";
+
 class TDataView : public TFrame {
     Q_OBJECT
 public:

@@ -11,6 +11,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/ui/DBCtrlsEh.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/grid/DBGridEh.h"
 #include "shell/WindowDispatch.h"
 
 #include <initializer_list>
@@ -144,14 +145,18 @@ TfrmFollowCarEmpRPT::TfrmFollowCarEmpRPT(TComponent* owner) : Tfrm_BasicBoot(own
     // A day comes as a date at midnight, which the grid shows as 2024-02-05; a month as the text
     // 2024-02.
     dtvw1->AddColumn("stat_date", "统计日期", 80);
-    dtvw1->AddSumColumn("Send_piece", "发件确认|件数", 70, "发件总件数");
+    dtvw1->AddSumColumn("Send_piece", "发件确认|件数", 70, "发件总件数")
+        ->SetDisplayFormat(kCountFormat);
     dtvw1->AddSumColumn("send_weight", "发件确认|重量", 70, "发件总重量");
-    dtvw1->AddColumn("send_money", "发件确认|单价", 70);
-    dtvw1->AddSumColumn("send_Total", "发件确认|总金额", 70, "发件总金额");
-    dtvw1->AddSumColumn("come_piece", "到件|件数", 70, "到件总件数");
+    dtvw1->AddColumn("send_money", "发件确认|单价", 70)->SetDisplayFormat(kMoneyFormat);
+    dtvw1->AddSumColumn("send_Total", "发件确认|总金额", 70, "发件总金额")
+        ->SetDisplayFormat(kMoneyFormat);
+    dtvw1->AddSumColumn("come_piece", "到件|件数", 70, "到件总件数")
+        ->SetDisplayFormat(kCountFormat);
     dtvw1->AddSumColumn("come_weight", "到件|重量", 70, "到件总重量");
-    dtvw1->AddColumn("come_money", "到件|单价", 70);
-    dtvw1->AddSumColumn("come_Total", "到件|总金额", 70, "到件总金额");
+    dtvw1->AddColumn("come_money", "到件|单价", 70)->SetDisplayFormat(kMoneyFormat);
+    dtvw1->AddSumColumn("come_Total", "到件|总金额", 70, "到件总金额")
+        ->SetDisplayFormat(kMoneyFormat);
 
     OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
     OnShow = [this](TObject* Sender) { FormShow(Sender); };

@@ -127,7 +127,8 @@ void Tfrm_TotalReceive::Button1Click(TObject* Sender) {
     for (std::size_t i = 0; i < columnCenters.size(); ++i) {
         const int n = static_cast<int>(i) + 1;
         DataView1->AddColumn(WeightFieldName(n), columnCenters[i] + "|" + "重量", 40);
-        DataView1->AddColumn(PieceFieldName(n), columnCenters[i] + "|" + "件数", 40);
+        DataView1->AddColumn(PieceFieldName(n), columnCenters[i] + "|" + "件数", 40)
+            ->SetDisplayFormat(kCountFormat);
     }
     OpenQuery(cs2, BuildCrossTableSkeletonSql(static_cast<int>(columnCenters.size())));
 

@@ -1,6 +1,7 @@
 #include "DeskTestSupport.h"
 #include "desk/GridCsv.h"
 #include "desk/GridSearch.h"
+#include "desk/GridSheet.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/grid/DBGridEh.h"
 
@@ -44,6 +45,28 @@ TEST_F(GridFixture, CsvHasVisibleColumnsInDisplayOrderAndQuotesWhatNeedsIt) {
                          "A2,\"say \"\"hi\"\", then go\",\n"
                          "B7,\"多行\r\n文本\",2\n"
                          "C3,\" 李四\",12.25\n");
+}
+
+TEST_F(GridFixture, MoneyShowsWithTwoDecimalsInTheCsvAndTheSheet) {
+    TColumnEh* qty = grid_.Columns()->FindColumnByFieldName("QTY");
+    qty->SetDisplayFormat("0.00");
+    qty->Footer()->SetValueType(fvtSum);
+    grid_.SumList()->SetActive(true);
+    grid_.SetFooterRowCount(1);
+    std::ostringstream out;
+    WriteGridCsv(&grid_, out);
+    EXPECT_EQ(out.str(), "CODE,NAME,QTY\n"
+                         "A1,张三,1.50\n"
+                         "A2,\"say \"\"hi\"\", then go\",\n"
+                         "B7,\"多行\r\n文本\",2.00\n"
+                         "C3,\" 李四\",12.25\n");
+    // The workbook writes the numbers themselves beside the texts as shown.
+    const TGridSheet sheet = ReadGridSheet(&grid_);
+    EXPECT_EQ(sheet.Rows[0][2].Text, QString("1.50"));
+    EXPECT_EQ(sheet.Rows[0][2].Number, 1.5);
+    ASSERT_EQ(sheet.Footers.size(), 1u);
+    EXPECT_EQ(sheet.Footers[0][2].Text, QString("15.75"));
+    EXPECT_EQ(sheet.Footers[0][2].Number, 15.75);
 }
 
 TEST_F(GridFixture, CsvOfAClosedGridIsTheHeaderAlone) {

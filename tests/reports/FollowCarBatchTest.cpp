@@ -11,6 +11,7 @@
 #include <array>
 #include <gtest/gtest.h>
 #include <map>
+#include <regex>
 #include <set>
 #include <tuple>
 
@@ -24,6 +25,7 @@ using TKey = std::tuple<std::string, std::string, std::string>;
 struct TFigures {
     double ComePiece = 0, ComeWeight = 0, ComeTotal = 0;
     double SendPiece = 0, SendWeight = 0, SendTotal = 0;
+    int Rows = 0; // exported rows added up: each amount is rounded to cents
 };
 using TReport = std::map<TKey, TFigures>;
 
@@ -48,7 +50,17 @@ TReport ReadExport(const QString& path) {
         if (f.size() != 13) {
             continue;
         }
+        // Money as the grid shows it, with two decimals; pieces whole.
+        for (const std::size_t money : {7, 8, 11, 12}) {
+            EXPECT_TRUE(f[money].empty() ||
+                        std::regex_match(f[money], std::regex(R"(-?\d+\.\d\d)")))
+                << lines[i];
+        }
+        for (const std::size_t pieces : {5, 9}) {
+            EXPECT_TRUE(std::regex_match(f[pieces], std::regex(R"(\d*)"))) << lines[i];
+        }
         TFigures& r = report[{f[0], gbk::fromUtf8(f[3]), f[4]}];
+        ++r.Rows;
         r.SendPiece += Number(f[5]);
         r.SendWeight += Number(f[6]);
         r.SendTotal += Number(f[8]);
@@ -198,10 +210,11 @@ protected:
             const TFigures& a = it->second;
             EXPECT_EQ(a.ComePiece, e.ComePiece) << label;
             EXPECT_NEAR(a.ComeWeight, e.ComeWeight, 1e-6) << label;
-            EXPECT_NEAR(a.ComeTotal, e.ComeTotal, 1e-6) << label;
+            const double cents = 0.005 * a.Rows + 1e-9;
+            EXPECT_NEAR(a.ComeTotal, e.ComeTotal, cents) << label;
             EXPECT_EQ(a.SendPiece, e.SendPiece) << label;
             EXPECT_NEAR(a.SendWeight, e.SendWeight, 1e-6) << label;
-            EXPECT_NEAR(a.SendTotal, e.SendTotal, 1e-6) << label;
+            EXPECT_NEAR(a.SendTotal, e.SendTotal, cents) << label;
         }
     }
 

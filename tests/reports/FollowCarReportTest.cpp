@@ -12,8 +12,12 @@
 #include "platform/ui/DBCtrlsEh.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/grid/DBGridEh.h"
+#include "platform/ui/grid/GridModel.h"
+#include "platform/ui/grid/GridModel.h"
 #include "reports/Ufrm_FollowCarEmpRPT.h"
 #include "shell/WindowDispatch.h"
+
+#include <regex>
 
 namespace {
 
@@ -305,7 +309,18 @@ TEST_F(FollowCarReportTest, ShowsEachMembersDaysAndMonthsWithFooterSums) {
     EXPECT_EQ(footer("come_Total", 1), "17.75");
     EXPECT_EQ(footer("Send_piece", 1), "6");
     EXPECT_EQ(footer("send_weight", 1), "23.5");
-    EXPECT_EQ(footer("send_Total", 1), "3.1");
+    EXPECT_EQ(footer("send_Total", 1), "3.10") << "money with two decimals";
+    // Cells too: money with two decimals, pieces whole, weights as stored.
+    auto cell = [&](const char* field) {
+        return grid->Model()
+            ->CellText(0, grid->Columns()->FindColumnByFieldName(field)->Index())
+            .toStdString();
+    };
+    EXPECT_TRUE(std::regex_match(cell("come_money"), std::regex(R"(\d+\.\d\d)")))
+        << cell("come_money");
+    EXPECT_TRUE(std::regex_match(cell("come_Total"), std::regex(R"(\d+\.\d\d)")))
+        << cell("come_Total");
+    EXPECT_TRUE(std::regex_match(cell("come_piece"), std::regex(R"(\d+)"))) << cell("come_piece");
 
     w->rb2->SetChecked(true);
     Query(w);

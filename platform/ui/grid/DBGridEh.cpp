@@ -189,6 +189,9 @@ std::string TDBGridEh::FooterText(int columnIndex, int row) {
         if (!field || !sumList_.Active()) {
             return {};
         }
+        if (!column->DisplayFormat().empty()) {
+            return FormatFloat(column->DisplayFormat(), sumList_.Sum(field->Index()));
+        }
         return SumText(sumList_.Sum(field->Index()), field->DataType()).toStdString();
     }
     case fvtNon:

@@ -5,12 +5,55 @@
 #include "platform/rtl/Exception.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace {
 [[noreturn]] void BadIndex(const char* what, int index) {
     throw Exception(std::string(what) + " index out of bounds (" + std::to_string(index) + ")");
 }
 } // namespace
+
+std::string FormatFloat(const std::string& format, double value) {
+    if (format.empty() || !std::isfinite(value)) {
+        return FloatToDisplayText(value);
+    }
+    const std::size_t point = format.find('.');
+    const std::string whole = format.substr(0, point);
+    const std::string fraction = point == std::string::npos ? "" : format.substr(point + 1);
+    const int required = static_cast<int>(std::count(fraction.begin(), fraction.end(), '0'));
+    const int decimals =
+        required + static_cast<int>(std::count(fraction.begin(), fraction.end(), '#'));
+    // The sum of a money column carries noise beyond its cents (1.8599999999999999): a nudge
+    // of one part in 1e12 rounds what people read as a half up, never a real figure.
+    const double nudged = value + std::copysign(std::fabs(value) * 1e-12, value);
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, nudged);
+    std::string text = buffer;
+    if (decimals > required) {
+        while (text.size() > 1 && text.back() == '0' &&
+               static_cast<int>(text.size() - text.find('.') - 1) > required) {
+            text.pop_back();
+        }
+        if (text.back() == '.') {
+            text.pop_back();
+        }
+    }
+    if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos) {
+        text.erase(0, 1); // no "-0.00" for a value that rounds to nothing
+    }
+    if (whole.find(',') != std::string::npos) {
+        const std::size_t begin = text.front() == '-' ? 1 : 0;
+        std::size_t end = text.find('.');
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        for (std::size_t at = end; at > begin + 3; at -= 3) {
+            text.insert(at - 3, 1, ',');
+        }
+    }
+    return text;
+}
 
 Qt::Alignment GridAlignment(TAlignment alignment) {
     switch (alignment) {
@@ -165,6 +208,24 @@ TAlignment TColumnEh::Alignment() const {
         return taRightJustify;
     }
     return taLeftJustify;
+}
+
+void TColumnEh::SetDisplayFormat(const std::string& format) {
+    displayFormat_ = format;
+    Changed(TGridColumnChange::Structure);
+}
+
+std::string TColumnEh::DisplayText(const TValue& value, TFieldType type) const {
+    if (displayFormat_.empty() || (type != TFieldType::ftInteger && type != TFieldType::ftFloat)) {
+        return ValueToText(value, type);
+    }
+    if (const auto* d = std::get_if<double>(&value)) {
+        return FormatFloat(displayFormat_, *d);
+    }
+    if (const auto* i = std::get_if<std::int64_t>(&value)) {
+        return FormatFloat(displayFormat_, static_cast<double>(*i));
+    }
+    return ValueToText(value, type);
 }
 
 void TColumnEh::SetAlignment(TAlignment alignment) {

@@ -2,6 +2,7 @@
 // The columns of a TDBGridEh: field, title, width, visibility, order and footers. A column tells
 // its grid of every change, so what the user sees always follows the collection and the
 // collection always reads back what the user did (widths, moves).
+#include "platform/data/Value.h"
 #include "platform/ui/Controls.h"
 
 #include <memory>
@@ -17,6 +18,12 @@ enum TFooterValueType { fvtNon, fvtSum, fvtCount, fvtStaticText };
 enum TSortMarkerEh { smNoneEh, smDownEh, smUpEh };
 
 constexpr int kDefaultColumnWidth = 64;
+
+// A number by a display format of the grid's kind: "0" whole, "0.00" two decimals always,
+// "0.##" at most two, "#,##0.00" with thousands separated by ","; halves round away from zero
+// on the number as people read it (2.675 shows as 2.68). An empty format gives the text the
+// field would show.
+std::string FormatFloat(const std::string& format, double value);
 
 // Where Qt puts a text of that alignment, vertically centred.
 Qt::Alignment GridAlignment(TAlignment alignment);
@@ -131,6 +138,12 @@ public:
     // Numbers right, everything else left, until one is set.
     TAlignment Alignment() const;
     void SetAlignment(TAlignment alignment);
+    // How the cells and sums of a number field show (FormatFloat); empty: as the field shows
+    // them. Texts and dates are not touched.
+    const std::string& DisplayFormat() const { return displayFormat_; }
+    void SetDisplayFormat(const std::string& format);
+    // A value of the column's field as the grid shows it.
+    std::string DisplayText(const TValue& value, TFieldType type) const;
 
     TColumnTitleEh* Title() { return &title_; }
     const TColumnTitleEh* Title() const { return &title_; }
@@ -153,6 +166,7 @@ private:
     bool visible_ = true;
     TAlignment alignment_ = taLeftJustify;
     bool alignmentSet_ = false;
+    std::string displayFormat_;
     TColumnTitleEh title_;
     TColumnFootersEh footers_;
     TColumnFooterEh footer_;

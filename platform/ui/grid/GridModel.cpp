@@ -84,7 +84,10 @@ QString TGridModel::CellText(int row, int col) const {
         f >= ds->FieldCount()) {
         return QString();
     }
-    return gbk::toQString(ValueToText(ds->RowValue(row, f), ds->Fields(f)->DataType()));
+    const TFieldType type = ds->Fields(f)->DataType();
+    const TColumnEh* column = Column(col);
+    return gbk::toQString(column ? column->DisplayText(ds->RowValue(row, f), type)
+                                 : ValueToText(ds->RowValue(row, f), type));
 }
 
 void TGridModel::ColumnsChanged() {
