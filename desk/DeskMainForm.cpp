@@ -20,14 +20,12 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/TreeView.h"
 #include "platform/ui/grid/DBGridEh.h"
-#include "platform/ui/grid/GridView.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -75,7 +73,6 @@ TDeskMainForm::TDeskMainForm(TComponent* owner, TDeskSession session)
     Widget()->resize(1200, 760);
     Widget()->setWindowIcon(DeskIcon());
     BuildMenus();
-    qApp->installEventFilter(this);
     OnCloseQuery = [this](TObject*, bool& canClose) { canClose = CloseModuleWindows(false); };
     OnClose = [](TObject*, TCloseAction& action) {
         action = caHide;
@@ -88,9 +85,7 @@ TDeskMainForm::TDeskMainForm(TComponent* owner, TDeskSession session)
     };
 }
 
-TDeskMainForm::~TDeskMainForm() {
-    qApp->removeEventFilter(this);
-}
+TDeskMainForm::~TDeskMainForm() = default;
 
 void TDeskMainForm::WatchQueries() {
     auto* database = dynamic_cast<db::Database*>(session_.Connection.get());
@@ -101,27 +96,6 @@ void TDeskMainForm::WatchQueries() {
     // The window's query failed as cancelled, silently: the note says what became of it.
     progress_->OnCancelled = [this] { ShowNote(u("查询已取消")); };
     progress_->Watch(database);
-}
-
-bool TDeskMainForm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) {
-        return TForm::eventFilter(watched, event);
-    }
-    auto* key = static_cast<QKeyEvent*>(event);
-    const bool copy = key->matches(QKeySequence::Copy);
-    const bool all = key->matches(QKeySequence::SelectAll);
-    if (!copy && !all) {
-        return TForm::eventFilter(watched, event);
-    }
-    TDBGridEh* grid = ActiveGrid();
-    QWidget* view = grid ? grid->View() : nullptr;
-    for (auto* w = static_cast<QWidget*>(watched); view && w; w = w->parentWidget()) {
-        if (w == view) {
-            RunGuarded([&] { copy ? CopyActiveGrid() : SelectAllOfActiveGrid(); });
-            return true;
-        }
-    }
-    return TForm::eventFilter(watched, event);
 }
 
 // ---- Host data -------------------------------------------------------------------------------

@@ -112,11 +112,6 @@ public:
     TReportChartPanel* ChartPanel() const { return chart_; }
     QAction* ChartAction() const { return chartAction_; }
 
-protected:
-    // Ctrl+C and Ctrl+A on the active grid are the desk's copy and select-all, also when the
-    // key reaches the grid's view before the menu's shortcut.
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     qint64 GlobalCdsAddr() const { return reinterpret_cast<qint64>(&dataSets_); }
     qint64 GlobalValueAddr() const { return reinterpret_cast<qint64>(&values_); }
