@@ -92,6 +92,7 @@ TEST(QueryProgress, ACancelledReportQueryLeavesTheWindowEmptyAndUsable) {
 
     // The user: once the progress window is there, a look at it, then 取消.
     bool sawWindow = false;
+    int shownTicks = 0;
     QTimer user;
     QObject::connect(&user, &QTimer::timeout, [&] {
         QDialog* progress = main->QueryProgress()->Window();
@@ -99,8 +100,15 @@ TEST(QueryProgress, ACancelledReportQueryLeavesTheWindowEmptyAndUsable) {
             return;
         }
         sawWindow = true;
+        // For the user's guide: the screen once the window has been drawn.
         if (const char* shot = std::getenv("VELMORA_PROGRESS_SCREENSHOT")) {
-            QApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(shot));
+            if (++shownTicks < 10) {
+                return;
+            }
+            const QRect desk = main->Widget()->frameGeometry();
+            QApplication::primaryScreen()
+                ->grabWindow(0, desk.x(), desk.y(), desk.width(), desk.height())
+                .save(QString::fromLocal8Bit(shot));
         }
         progress->findChild<QPushButton*>("btnCancel")->click();
     });
