@@ -70,6 +70,11 @@ protected:
                 text->SetValue(G(c.FooterText));
                 column->Footers()->Add()->SetValueType(column->Index() == 0 ? fvtCount : fvtSum);
             }
+            // As the report windows show money: two decimals.
+            if (std::string(c.Field).find("_money") != std::string::npos ||
+                std::string(c.Field).find("_Total") != std::string::npos) {
+                column->SetDisplayFormat("0.00");
+            }
         }
         grid_.SetDataSource(&source_);
     }
@@ -89,12 +94,14 @@ TEST_F(ReportGrid, CopyGivesTitlesAndTheSelectedRowsInDisplayOrderAsShown) {
     const QString titles =
         QString::fromUtf8("组编号\t组名称\t扫描员\t发件|件数\t发件|单价\t发件|总金额\n");
     SelectRows({3, 0});
-    EXPECT_EQ(GridCopyText(&grid_), titles + QString::fromUtf8("G1\t扫描一组\t张三\t3\t0.04\t0.12\n"
-                                                               "G2\t扫描二组\t王五\t4\t0.5\t2\n"));
+    EXPECT_EQ(GridCopyText(&grid_),
+              titles + QString::fromUtf8("G1\t扫描一组\t张三\t3\t0.04\t0.12\n"
+                                         "G2\t扫描二组\t王五\t4\t0.50\t2.00\n"));
 
     grid_.SelectedRows()->Clear();
     data_.SetRecNo(2);
-    EXPECT_EQ(GridCopyText(&grid_), titles + QString::fromUtf8("G2\t扫描二组\t李四\t10\t0.5\t5\n"))
+    EXPECT_EQ(GridCopyText(&grid_),
+              titles + QString::fromUtf8("G2\t扫描二组\t李四\t10\t0.50\t5.00\n"))
         << "without a selection the current row";
 
     SelectAllRows(&grid_);
