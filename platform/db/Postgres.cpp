@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <libpq-fe.h>
 #include <map>
 #include <memory>
@@ -242,7 +243,9 @@ private:
     // The next moment to ask the wait hook, at most until.
     std::chrono::steady_clock::time_point Slice(const StatementWait& wait,
                                                 std::chrono::steady_clock::time_point until) const;
-    void SendCancel() noexcept;
+    // Asks the server to stop the statement; the future is ready once the request has gone out
+    // (invalid when it could not be sent).
+    std::future<void> SendCancel() noexcept;
     void Abandon() noexcept;
     std::string TimeoutText() const;
 
@@ -452,10 +455,19 @@ Result PostgresDatabase::Await(bool sent, StatementLog::Entry& entry, std::strin
               entry, sql);
     };
     // Asks the hook; its "no" sends the server a cancel once.
+    std::future<void> cancelSent;
     const auto keepGoing = [&] {
         if (!wait.Cancelled() && !wait.KeepGoing()) {
-            SendCancel();
+            cancelSent = SendCancel();
             until = std::min(deadline, std::chrono::steady_clock::now() + kCancelGrace);
+        }
+    };
+    // A cancel still on its way could stop the next statement instead, should this one have
+    // ended first: it has gone out before the connection is used again (a server that answered
+    // takes it at once; a stuck one is waited for no longer than the cancel's grace).
+    const auto settleCancel = [&] {
+        if (cancelSent.valid()) {
+            cancelSent.wait_until(until);
         }
     };
     // The connection does not block: a text larger than the socket's buffer goes out as the
@@ -495,12 +507,14 @@ Result PostgresDatabase::Await(bool sent, StatementLog::Entry& entry, std::strin
         }
         const ExecStatusType status = PQresultStatus(next.get());
         if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH) {
+            settleCancel();
             return next;
         }
         if (!kept || PQresultStatus(kept.get()) != PGRES_FATAL_ERROR) {
             kept = std::move(next);
         }
     }
+    settleCancel();
     if (wait.Cancelled() && PQresultStatus(kept.get()) == PGRES_FATAL_ERROR) {
         // The server's answer to the cancel (57014), or whatever else ended the statement first:
         // either way the user stopped it.
@@ -540,19 +554,26 @@ bool PostgresDatabase::WaitSocket(short events,
     }
 }
 
-void PostgresDatabase::SendCancel() noexcept {
+std::future<void> PostgresDatabase::SendCancel() noexcept {
     // The cancel request goes out on a thread of its own: libpq waits for the postmaster's
     // answer, which a frozen server never gives. A backend that wakes up stops the statement.
-    if (PGcancel* cancel = PQgetCancel(conn_)) {
-        try {
-            std::thread([cancel] {
-                char message[256];
-                PQcancel(cancel, message, sizeof message);
-                PQfreeCancel(cancel);
-            }).detach();
-        } catch (...) {
-            PQfreeCancel(cancel); // no thread: the server's statement_timeout ends it
-        }
+    PGcancel* cancel = PQgetCancel(conn_);
+    if (!cancel) {
+        return {};
+    }
+    try {
+        std::promise<void> sent;
+        std::future<void> done = sent.get_future();
+        std::thread([cancel, sent = std::move(sent)]() mutable {
+            char message[256];
+            PQcancel(cancel, message, sizeof message);
+            PQfreeCancel(cancel);
+            sent.set_value();
+        }).detach();
+        return done;
+    } catch (...) {
+        PQfreeCancel(cancel); // no thread: the server's statement_timeout ends it
+        return {};
     }
 }
 
