@@ -437,22 +437,20 @@ Result PostgresDatabase::Await(bool sent, StatementLog::Entry& entry, std::strin
     const auto deadline = timeout_ > 0 ? std::chrono::steady_clock::now() +
                                              std::chrono::seconds(timeout_) + kTimeoutGrace
                                        : std::chrono::steady_clock::time_point::max();
-    // After a cancel the server has this long to end the statement before the connection is
-    // given up; a healthy one answers at once.
+    // The wait ends at the deadline, or kCancelGrace after a cancel: a healthy server answers a
+    // cancel at once.
     auto until = deadline;
     const auto giveUp = [&] {
         Abandon();
         if (wait.Cancelled()) {
             Raise(CancelledError("No answer from " + Url() +
-                                 " after the cancel; the connection "
-                                 "is closed and opens again on the "
-                                 "next statement."),
+                                 " after the cancel; the connection is closed and opens again "
+                                 "with the next statement."),
                   entry, sql);
         }
-        Raise(DatabaseError(DatabaseErrorKind::Timeout, TimeoutText() + "\nNo answer from " +
-                                                            Url() + " within " +
-                                                            std::to_string(timeout_) + " s."),
-              entry, sql);
+        const std::string silent =
+            "\nNo answer from " + Url() + " within " + std::to_string(timeout_) + " s.";
+        Raise(DatabaseError(DatabaseErrorKind::Timeout, TimeoutText() + silent), entry, sql);
     };
     // Asks the hook; its "no" sends the server a cancel once.
     std::future<void> cancelSent;

@@ -5,10 +5,13 @@
 #include "platform/data/Value.h"
 #include "platform/db/Database.h"
 #include "platform/text/Gbk.h"
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 #include <unistd.h>
 
@@ -156,6 +159,31 @@ TEST_P(WaitHookTest, AStoppedStatementInsideATransactionFailsLikeAnyOther) {
     db_->Rollback();
     EXPECT_FALSE(db_->InTransaction());
     EXPECT_EQ(One("select count(*) from WAITED"), "0");
+}
+
+TEST_P(WaitHookTest, AServerThatIgnoresTheCancelIsGivenUpAndTheNextStatementReconnects) {
+    if (!Pg()) {
+        GTEST_SKIP() << "an embedded database cannot freeze";
+    }
+    // The backend of our own session, stopped: the cancel reaches it no more than the statement.
+    const pid_t backend = std::stoi(Session());
+    if (kill(backend, SIGSTOP) != 0) {
+        GTEST_SKIP() << "the server's processes are out of reach (errno " << errno << ")";
+    }
+    db_->SetWaitHook({[](std::chrono::steady_clock::duration) { return false; }, {}});
+    std::optional<DatabaseError> error;
+    try {
+        db_->Query("select 1");
+    } catch (const DatabaseError& e) {
+        error = e;
+    }
+    kill(backend, SIGCONT);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Kind(), DatabaseErrorKind::Cancelled);
+    EXPECT_NE(error->Message.find("after the cancel"), std::string::npos) << error->Message;
+    db_->SetWaitHook({});
+    EXPECT_NE(Session(), std::to_string(backend));
+    EXPECT_EQ(One("select nvl(null, 'x')"), "x");
 }
 
 std::string BackendName(const ::testing::TestParamInfo<std::string>& info) {
