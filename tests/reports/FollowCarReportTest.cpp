@@ -13,7 +13,6 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/grid/DBGridEh.h"
 #include "platform/ui/grid/GridModel.h"
-#include "platform/ui/grid/GridModel.h"
 #include "reports/Ufrm_FollowCarEmpRPT.h"
 #include "shell/WindowDispatch.h"
 
