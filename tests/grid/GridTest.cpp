@@ -225,6 +225,65 @@ TEST_F(GridTest, SumsAreComputedOncePerChangeNotPerPaint) {
     source_->SetDataSet(ds_.get());
 }
 
+// Records each SumFields call, to show how often the footers walk the rows.
+class SummingDataSet : public TClientDataSet {
+public:
+    std::vector<double> SumFields(const std::vector<int>& fieldIndexes) const override {
+        calls.push_back(fieldIndexes);
+        return TClientDataSet::SumFields(fieldIndexes);
+    }
+    mutable std::vector<std::vector<int>> calls;
+};
+
+TEST_F(GridTest, OnePassSumsEveryFooterAndASortKeepsTheSums) {
+    auto ds = std::make_unique<SummingDataSet>();
+    ds->SetPacket(
+        {Fields(), {{S("A"), I(2), F(1.5)}, {S("B"), I(1), F(2.25)}, {S("C"), I(3), F(0.25)}}});
+    source_->SetDataSet(ds.get());
+    grid_->Columns()->Items(1)->Footer()->SetValueType(fvtSum);
+    grid_->Columns()->Items(2)->Footer()->SetValueType(fvtSum);
+    using Calls = std::vector<std::vector<int>>;
+    const auto sums = [this] {
+        return std::vector<std::string>{grid_->FooterText(1, 0), grid_->FooterText(2, 0)};
+    };
+    using V = std::vector<std::string>;
+
+    EXPECT_EQ(sums(), (V{"6", "4"}));
+    EXPECT_EQ(ds->calls, (Calls{{1, 2}}));
+
+    // Sorting by title click, by code and by a filter that happens to keep every row: the sums
+    // stand for a reorder; a filter is a change of rows to the grid, so it sums again.
+    ClickTitle(1);
+    ds->SetSort({{"WEIGHT", true}});
+    grid_->Widget()->repaint();
+    EXPECT_EQ(sums(), (V{"6", "4"}));
+    EXPECT_EQ(ds->calls.size(), 1u);
+    ds->SetFilter("QTY > 0");
+    ds->SetFiltered(true);
+    EXPECT_EQ(sums(), (V{"6", "4"}));
+    EXPECT_EQ(ds->calls.size(), 2u);
+
+    // Edits, appends and deletes after a sort still count.
+    ds->First(); // WEIGHT descending: B first
+    ds->Edit();
+    ds->FieldByName("QTY")->SetAsInteger(11);
+    EXPECT_EQ(sums(), (V{"16", "4"})); // the value being typed already counts
+    ds->Post();
+    EXPECT_EQ(sums(), (V{"16", "4"}));
+    ds->Append();
+    ds->FieldByName("QTY")->SetAsInteger(4);
+    ds->FieldByName("WEIGHT")->SetAsFloat(1);
+    ds->Post();
+    EXPECT_EQ(sums(), (V{"20", "5"}));
+    ds->First();
+    ds->Delete();
+    EXPECT_EQ(sums(), (V{"9", "2.75"}));
+    for (const std::vector<int>& call : ds->calls) {
+        EXPECT_EQ(call, (std::vector<int>{1, 2})); // never one field at a time
+    }
+    source_->SetDataSet(ds_.get());
+}
+
 TEST(GridOnDemand, OpeningAMillionRowsReadsOnlyWhatShows) {
     auto ds = std::make_unique<CountingDataSet>();
     std::vector<TRow> rows(1000000, TRow{S("X"), I(1), F(2)});

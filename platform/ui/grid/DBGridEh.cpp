@@ -38,6 +38,8 @@ TDBGridEh::TDBGridEh(TComponent* owner)
 
     model_->OnCurrentRowChanged = [this] { SyncCurrentFromDataSet(); };
     model_->OnRowsChanged = [this] { RowsChanged(); };
+    model_->OnRowsReordered = [this] { RowsReordered(); };
+    sumList_.SummedFields = [this] { return SummedFields(); };
     model_->OnActiveChanged = [this] { ActiveChanged(); };
 
     view->IsRowSelected = [this](int row) { return RowSelected(row); };
@@ -80,6 +82,7 @@ TDBGridEh::~TDBGridEh() {
     // The model goes first, while the columns it reads still exist.
     model_->OnCurrentRowChanged = nullptr;
     model_->OnRowsChanged = nullptr;
+    model_->OnRowsReordered = nullptr;
     model_->OnActiveChanged = nullptr;
     model_->SetDataSource(nullptr);
     panel_->View()->setModel(nullptr);
@@ -465,6 +468,31 @@ void TDBGridEh::RowsChanged() {
     sumList_.Invalidate();
     SyncSortMarkers();
     FooterView()->update();
+}
+
+void TDBGridEh::RowsReordered() {
+    // A sort changes no sum and no count: the footers stand as they are.
+    SyncSortMarkers();
+}
+
+std::vector<int> TDBGridEh::SummedFields() const {
+    std::vector<int> fields;
+    for (int i = 0; i < columns_.Count(); ++i) {
+        const TColumnEh* column = columns_.Items(i);
+        for (int row = 0; row < FooterRowCount(); ++row) {
+            const TColumnFooterEh* footer = column->FooterForRow(row);
+            if (!footer || footer->ValueType() != fvtSum) {
+                continue;
+            }
+            const TField* field = footer->FieldName().empty()
+                                      ? column->Field()
+                                      : FindColumnField(footer->FieldName());
+            if (field) {
+                fields.push_back(field->Index());
+            }
+        }
+    }
+    return fields;
 }
 
 void TDBGridEh::ActiveChanged() {
