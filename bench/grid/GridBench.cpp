@@ -128,6 +128,13 @@ void ShowAndPaint(QWidget* widget) {
     widget->repaint();
 }
 
+// One paint of the whole widget, then whatever else the events still ask (a second paint there
+// would be a fault).
+void RepaintNow(QWidget* widget) {
+    widget->repaint();
+    QApplication::processEvents();
+}
+
 // Grid open: bind, show, first paint; building and freeing the grid is not timed.
 void OpenGrid(benchmark::State& state, bool sums) {
     TBenchRows& rows = Rows(Count(state));
@@ -231,8 +238,7 @@ void BM_RepaintAfterSort(benchmark::State& state) {
         state.PauseTiming();
         grid->TitleClick(1, TShiftState());
         state.ResumeTiming();
-        QApplication::processEvents();
-        grid->Widget()->repaint();
+        RepaintNow(grid->Widget());
     }
     rows.DataSet.SetSort({});
 }
@@ -244,8 +250,7 @@ void BM_Repaint(benchmark::State& state) {
     grid->SetDataSource(&rows.Source);
     ShowAndPaint(grid->Widget());
     for (auto _ : state) {
-        QApplication::processEvents();
-        grid->Widget()->repaint();
+        RepaintNow(grid->Widget());
     }
 }
 
@@ -257,8 +262,7 @@ void BM_SortByOneColumn(benchmark::State& state) {
     ShowAndPaint(grid->Widget());
     for (auto _ : state) {
         grid->TitleClick(1, TShiftState());
-        QApplication::processEvents();
-        grid->Widget()->repaint();
+        RepaintNow(grid->Widget());
     }
     rows.DataSet.SetSort({});
 }
@@ -274,8 +278,7 @@ void BM_SortByTwoColumns(benchmark::State& state) {
         grid->TitleClick(1, TShiftState());
         state.ResumeTiming();
         grid->TitleClick(3, TShiftState(ssCtrl));
-        QApplication::processEvents();
-        grid->Widget()->repaint();
+        RepaintNow(grid->Widget());
     }
     rows.DataSet.SetSort({});
 }

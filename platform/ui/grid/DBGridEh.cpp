@@ -126,12 +126,12 @@ void TDBGridEh::SetOptionsEh(TGridOptionsEh options) {
 void TDBGridEh::ApplyOptions() {
     TGridView* view = View();
     TGridHeaderView* header = HeaderView();
-    header->setVisible(options_.testFlag(dgTitles));
+    view->SetTitles(options_.testFlag(dgTitles));
     view->SetIndicator(options_.testFlag(dgIndicator));
     const bool resize = options_.testFlag(dgColumnResize);
     header->setSectionResizeMode(resize ? QHeaderView::Interactive : QHeaderView::Fixed);
     header->setSectionsMovable(resize);
-    view->setShowGrid(options_.testFlag(dgColLines) || options_.testFlag(dgRowLines));
+    view->SetShowGrid(options_.testFlag(dgColLines) || options_.testFlag(dgRowLines));
     view->SetRowHighlight(optionsEh_.testFlag(dghRowHighlight) || options_.testFlag(dgRowSelect));
     if (!options_.testFlag(dgMultiSelect)) {
         selectedRows_.Clear();
