@@ -6,7 +6,7 @@
 //   compensated sums in a loop over four plain column vectors;
 // - the repaint after a title-click sort (the sort is not timed) against a repaint after nothing;
 // - sorting by one and by two columns through title clicks, repainted, against std::stable_sort
-//   of row numbers on the same keys held in plain vectors.
+//   of the same keys held beside their row numbers in one vector.
 // The rows are built once per count and kept for the whole run. After the runs one line per case
 // gives its ratio to its baseline (best of the repetitions with --benchmark_repetitions=N).
 #include "bench/support/BenchRandom.h"
@@ -27,6 +27,7 @@
 #include <memory>
 #include <numeric>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -283,34 +284,45 @@ void BM_SortByTwoColumns(benchmark::State& state) {
     rows.DataSet.SetSort({});
 }
 
-// The baselines of the sorts: row numbers stably sorted on the same keys in plain vectors.
+// The baselines of the sorts: the keys and row numbers side by side in one vector, stably sorted.
 void BM_PlainSortByOne(benchmark::State& state) {
     const TBenchRows& rows = Rows(Count(state));
+    struct TItem {
+        std::string_view Name;
+        int Row;
+    };
     for (auto _ : state) {
-        std::vector<int> order(rows.Names.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), [&rows](int a, int b) {
-            return rows.Names[static_cast<std::size_t>(a)] <
-                   rows.Names[static_cast<std::size_t>(b)];
-        });
-        benchmark::DoNotOptimize(order.data());
+        std::vector<TItem> items;
+        items.reserve(rows.Names.size());
+        for (std::size_t i = 0; i < rows.Names.size(); ++i) {
+            items.push_back({rows.Names[i], static_cast<int>(i)});
+        }
+        std::stable_sort(items.begin(), items.end(),
+                         [](const TItem& a, const TItem& b) { return a.Name < b.Name; });
+        benchmark::DoNotOptimize(items.data());
     }
 }
 
 void BM_PlainSortByTwo(benchmark::State& state) {
     const TBenchRows& rows = Rows(Count(state));
+    struct TItem {
+        std::string_view Name;
+        double Weight;
+        int Row;
+    };
     for (auto _ : state) {
-        std::vector<int> order(rows.Names.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), [&rows](int a, int b) {
-            const auto i = static_cast<std::size_t>(a);
-            const auto j = static_cast<std::size_t>(b);
-            if (const int c = rows.Names[i].compare(rows.Names[j]); c != 0) {
+        std::vector<TItem> items;
+        items.reserve(rows.Names.size());
+        for (std::size_t i = 0; i < rows.Names.size(); ++i) {
+            items.push_back({rows.Names[i], rows.Weights[i], static_cast<int>(i)});
+        }
+        std::stable_sort(items.begin(), items.end(), [](const TItem& a, const TItem& b) {
+            if (const int c = a.Name.compare(b.Name); c != 0) {
                 return c < 0;
             }
-            return rows.Weights[i] > rows.Weights[j]; // the second key descending
+            return a.Weight > b.Weight; // the second key descending
         });
-        benchmark::DoNotOptimize(order.data());
+        benchmark::DoNotOptimize(items.data());
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -303,6 +304,66 @@ TEST(GridOnDemand, OpeningAMillionRowsReadsOnlyWhatShows) {
     // The dataset's cursor and the view's current row follow each other.
     ds->SetRecNo(500000);
     EXPECT_EQ(grid.View()->currentIndex().row(), 499999);
+}
+
+// Rows stand where their number puts them: the current row is scrolled into sight, a point maps
+// back to its row, and the page, end and indicator gestures move the dataset's cursor.
+TEST(GridOnDemand, RowsScrollAndMoveByTheirNumber) {
+    auto ds = std::make_unique<TClientDataSet>();
+    std::vector<TRow> rows;
+    for (int i = 0; i < 100000; ++i) {
+        rows.push_back({TValue("R" + std::to_string(i)), I(i), F(0)});
+    }
+    ds->SetPacket({Fields(), std::move(rows)});
+    TDataSource source;
+    source.SetDataSet(ds.get());
+    TDBGridEh grid;
+    grid.SetDataSource(&source);
+    grid.Widget()->resize(400, 300);
+    grid.Widget()->show();
+    QApplication::processEvents();
+    TGridView* view = grid.View();
+    const QRect area = view->viewport()->rect();
+    const auto shown = [&](int row) {
+        const QRect r = view->visualRect(view->model()->index(row, 0));
+        return area.contains(r.topLeft()) && area.contains(r.bottomLeft()) &&
+               view->indexAt(r.center()).row() == row;
+    };
+    ASSERT_GT(view->VisibleRows(), 3);
+
+    ds->SetRecNo(60001);
+    EXPECT_TRUE(shown(60000));
+    EXPECT_FALSE(shown(0));
+
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_PageDown);
+    EXPECT_EQ(ds->RecNo(), 60001 + view->VisibleRows());
+    EXPECT_TRUE(shown(ds->RecNo() - 1));
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(ds->RecNo(), 100000);
+    EXPECT_TRUE(shown(99999));
+    EXPECT_EQ(view->TopRow(), 100000 - view->VisibleRows()); // no empty space below the last
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(ds->RecNo(), 1);
+    EXPECT_EQ(view->TopRow(), 0);
+
+    // The wheel scrolls the rows, not the cursor; a click on the indicator takes that row.
+    QWheelEvent wheel(QPointF(50, 50), view->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    const int top = view->TopRow();
+    EXPECT_GT(top, 0);
+    EXPECT_EQ(ds->RecNo(), 1);
+    QWidget* indicator = nullptr;
+    for (QWidget* w : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w->isVisible() && w->geometry().right() < view->viewport()->geometry().left()) {
+            indicator = w;
+        }
+    }
+    ASSERT_NE(indicator, nullptr);
+    QTest::mouseClick(indicator, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(3, view->RowHeight() * 2 + 2));
+    EXPECT_EQ(ds->RecNo(), top + 3);
 }
 
 TEST_F(GridTest, TitleClicksSortInMemory) {
