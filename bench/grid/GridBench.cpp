@@ -336,7 +336,7 @@ BENCHMARK(BM_PlainTableOpen)->Apply(Counts);
 BENCHMARK(BM_SumFields)->Apply(Counts);
 BENCHMARK(BM_PlainColumnSums)->Apply(Counts);
 // Each iteration sorts (untimed) before it repaints: a few iterations are enough.
-BENCHMARK(BM_RepaintAfterSort)->Apply(Counts)->Iterations(8);
+BENCHMARK(BM_RepaintAfterSort)->Apply(Counts)->Iterations(16);
 BENCHMARK(BM_Repaint)->Apply(Counts);
 BENCHMARK(BM_SortByOneColumn)->Apply(Counts)->Iterations(3);
 BENCHMARK(BM_SortByTwoColumns)->Apply(Counts)->Iterations(3);
