@@ -479,6 +479,9 @@ std::vector<int> TDBGridEh::SummedFields() const {
     std::vector<int> fields;
     for (int i = 0; i < columns_.Count(); ++i) {
         const TColumnEh* column = columns_.Items(i);
+        if (!column->Visible()) {
+            continue; // its footer is not painted; asked for by code, it is summed on its own
+        }
         for (int row = 0; row < FooterRowCount(); ++row) {
             const TColumnFooterEh* footer = column->FooterForRow(row);
             if (!footer || footer->ValueType() != fvtSum) {
