@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -225,6 +226,65 @@ TEST_F(GridTest, SumsAreComputedOncePerChangeNotPerPaint) {
     source_->SetDataSet(ds_.get());
 }
 
+// Records each SumFields call, to show how often the footers walk the rows.
+class SummingDataSet : public TClientDataSet {
+public:
+    std::vector<double> SumFields(const std::vector<int>& fieldIndexes) const override {
+        calls.push_back(fieldIndexes);
+        return TClientDataSet::SumFields(fieldIndexes);
+    }
+    mutable std::vector<std::vector<int>> calls;
+};
+
+TEST_F(GridTest, OnePassSumsEveryFooterAndASortKeepsTheSums) {
+    auto ds = std::make_unique<SummingDataSet>();
+    ds->SetPacket(
+        {Fields(), {{S("A"), I(2), F(1.5)}, {S("B"), I(1), F(2.25)}, {S("C"), I(3), F(0.25)}}});
+    source_->SetDataSet(ds.get());
+    grid_->Columns()->Items(1)->Footer()->SetValueType(fvtSum);
+    grid_->Columns()->Items(2)->Footer()->SetValueType(fvtSum);
+    using Calls = std::vector<std::vector<int>>;
+    const auto sums = [this] {
+        return std::vector<std::string>{grid_->FooterText(1, 0), grid_->FooterText(2, 0)};
+    };
+    using V = std::vector<std::string>;
+
+    EXPECT_EQ(sums(), (V{"6", "4"}));
+    EXPECT_EQ(ds->calls, (Calls{{1, 2}}));
+
+    // Sorting by title click, by code and by a filter that happens to keep every row: the sums
+    // stand for a reorder; a filter is a change of rows to the grid, so it sums again.
+    ClickTitle(1);
+    ds->SetSort({{"WEIGHT", true}});
+    grid_->Widget()->repaint();
+    EXPECT_EQ(sums(), (V{"6", "4"}));
+    EXPECT_EQ(ds->calls.size(), 1u);
+    ds->SetFilter("QTY > 0");
+    ds->SetFiltered(true);
+    EXPECT_EQ(sums(), (V{"6", "4"}));
+    EXPECT_EQ(ds->calls.size(), 2u);
+
+    // Edits, appends and deletes after a sort still count.
+    ds->First(); // WEIGHT descending: B first
+    ds->Edit();
+    ds->FieldByName("QTY")->SetAsInteger(11);
+    EXPECT_EQ(sums(), (V{"16", "4"})); // the value being typed already counts
+    ds->Post();
+    EXPECT_EQ(sums(), (V{"16", "4"}));
+    ds->Append();
+    ds->FieldByName("QTY")->SetAsInteger(4);
+    ds->FieldByName("WEIGHT")->SetAsFloat(1);
+    ds->Post();
+    EXPECT_EQ(sums(), (V{"20", "5"}));
+    ds->First();
+    ds->Delete();
+    EXPECT_EQ(sums(), (V{"9", "2.75"}));
+    for (const std::vector<int>& call : ds->calls) {
+        EXPECT_EQ(call, (std::vector<int>{1, 2})); // never one field at a time
+    }
+    source_->SetDataSet(ds_.get());
+}
+
 TEST(GridOnDemand, OpeningAMillionRowsReadsOnlyWhatShows) {
     auto ds = std::make_unique<CountingDataSet>();
     std::vector<TRow> rows(1000000, TRow{S("X"), I(1), F(2)});
@@ -244,6 +304,66 @@ TEST(GridOnDemand, OpeningAMillionRowsReadsOnlyWhatShows) {
     // The dataset's cursor and the view's current row follow each other.
     ds->SetRecNo(500000);
     EXPECT_EQ(grid.View()->currentIndex().row(), 499999);
+}
+
+// Rows stand where their number puts them: the current row is scrolled into sight, a point maps
+// back to its row, and the page, end and indicator gestures move the dataset's cursor.
+TEST(GridOnDemand, RowsScrollAndMoveByTheirNumber) {
+    auto ds = std::make_unique<TClientDataSet>();
+    std::vector<TRow> rows;
+    for (int i = 0; i < 100000; ++i) {
+        rows.push_back({TValue("R" + std::to_string(i)), I(i), F(0)});
+    }
+    ds->SetPacket({Fields(), std::move(rows)});
+    TDataSource source;
+    source.SetDataSet(ds.get());
+    TDBGridEh grid;
+    grid.SetDataSource(&source);
+    grid.Widget()->resize(400, 300);
+    grid.Widget()->show();
+    QApplication::processEvents();
+    TGridView* view = grid.View();
+    const QRect area = view->viewport()->rect();
+    const auto shown = [&](int row) {
+        const QRect r = view->visualRect(view->model()->index(row, 0));
+        return area.contains(r.topLeft()) && area.contains(r.bottomLeft()) &&
+               view->indexAt(r.center()).row() == row;
+    };
+    ASSERT_GT(view->VisibleRows(), 3);
+
+    ds->SetRecNo(60001);
+    EXPECT_TRUE(shown(60000));
+    EXPECT_FALSE(shown(0));
+
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_PageDown);
+    EXPECT_EQ(ds->RecNo(), 60001 + view->VisibleRows());
+    EXPECT_TRUE(shown(ds->RecNo() - 1));
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(ds->RecNo(), 100000);
+    EXPECT_TRUE(shown(99999));
+    EXPECT_EQ(view->TopRow(), 100000 - view->VisibleRows()); // no empty space below the last
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(ds->RecNo(), 1);
+    EXPECT_EQ(view->TopRow(), 0);
+
+    // The wheel scrolls the rows, not the cursor; a click on the indicator takes that row.
+    QWheelEvent wheel(QPointF(50, 50), view->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    const int top = view->TopRow();
+    EXPECT_GT(top, 0);
+    EXPECT_EQ(ds->RecNo(), 1);
+    QWidget* indicator = nullptr;
+    for (QWidget* w : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w->isVisible() && w->geometry().right() < view->viewport()->geometry().left()) {
+            indicator = w;
+        }
+    }
+    ASSERT_NE(indicator, nullptr);
+    QTest::mouseClick(indicator, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(3, view->RowHeight() * 2 + 2));
+    EXPECT_EQ(ds->RecNo(), top + 3);
 }
 
 TEST_F(GridTest, TitleClicksSortInMemory) {

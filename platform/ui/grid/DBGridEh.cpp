@@ -38,6 +38,8 @@ TDBGridEh::TDBGridEh(TComponent* owner)
 
     model_->OnCurrentRowChanged = [this] { SyncCurrentFromDataSet(); };
     model_->OnRowsChanged = [this] { RowsChanged(); };
+    model_->OnRowsReordered = [this] { RowsReordered(); };
+    sumList_.SummedFields = [this] { return SummedFields(); };
     model_->OnActiveChanged = [this] { ActiveChanged(); };
 
     view->IsRowSelected = [this](int row) { return RowSelected(row); };
@@ -80,6 +82,7 @@ TDBGridEh::~TDBGridEh() {
     // The model goes first, while the columns it reads still exist.
     model_->OnCurrentRowChanged = nullptr;
     model_->OnRowsChanged = nullptr;
+    model_->OnRowsReordered = nullptr;
     model_->OnActiveChanged = nullptr;
     model_->SetDataSource(nullptr);
     panel_->View()->setModel(nullptr);
@@ -123,12 +126,12 @@ void TDBGridEh::SetOptionsEh(TGridOptionsEh options) {
 void TDBGridEh::ApplyOptions() {
     TGridView* view = View();
     TGridHeaderView* header = HeaderView();
-    header->setVisible(options_.testFlag(dgTitles));
+    view->SetTitles(options_.testFlag(dgTitles));
     view->SetIndicator(options_.testFlag(dgIndicator));
     const bool resize = options_.testFlag(dgColumnResize);
     header->setSectionResizeMode(resize ? QHeaderView::Interactive : QHeaderView::Fixed);
     header->setSectionsMovable(resize);
-    view->setShowGrid(options_.testFlag(dgColLines) || options_.testFlag(dgRowLines));
+    view->SetShowGrid(options_.testFlag(dgColLines) || options_.testFlag(dgRowLines));
     view->SetRowHighlight(optionsEh_.testFlag(dghRowHighlight) || options_.testFlag(dgRowSelect));
     if (!options_.testFlag(dgMultiSelect)) {
         selectedRows_.Clear();
@@ -468,6 +471,34 @@ void TDBGridEh::RowsChanged() {
     sumList_.Invalidate();
     SyncSortMarkers();
     FooterView()->update();
+}
+
+void TDBGridEh::RowsReordered() {
+    // A sort changes no sum and no count: the footers stand as they are.
+    SyncSortMarkers();
+}
+
+std::vector<int> TDBGridEh::SummedFields() const {
+    std::vector<int> fields;
+    for (int i = 0; i < columns_.Count(); ++i) {
+        const TColumnEh* column = columns_.Items(i);
+        if (!column->Visible()) {
+            continue; // its footer is not painted; asked for by code, it is summed on its own
+        }
+        for (int row = 0; row < FooterRowCount(); ++row) {
+            const TColumnFooterEh* footer = column->FooterForRow(row);
+            if (!footer || footer->ValueType() != fvtSum) {
+                continue;
+            }
+            const TField* field = footer->FieldName().empty()
+                                      ? column->Field()
+                                      : FindColumnField(footer->FieldName());
+            if (field) {
+                fields.push_back(field->Index());
+            }
+        }
+    }
+    return fields;
 }
 
 void TDBGridEh::ActiveChanged() {

@@ -143,6 +143,8 @@ private:
     void ApplyLocalSort();
     void SyncSortMarkers();
     void RowsChanged();
+    void RowsReordered();
+    std::vector<int> SummedFields() const;
     void ActiveChanged();
     bool RowSelected(int row) const;
     void SelectRange(int fromRow, int toRow);

@@ -193,9 +193,28 @@ void TGridModel::DataSetChanged() {
     }
 }
 
+void TGridModel::DataSetReordered() {
+    NotifyScope scope(notifying_);
+    // Only what is shown is read again; a count that changed after all is a change of rows.
+    const bool counted = SyncRowCount();
+    if (rowCount_ > 0 && !fieldIndex_.empty()) {
+        emit dataChanged(index(0, 0), index(rowCount_ - 1, columnCount() - 1));
+    }
+    if (counted && OnRowsChanged) {
+        OnRowsChanged();
+    } else if (!counted && OnRowsReordered) {
+        OnRowsReordered();
+    }
+    if (OnCurrentRowChanged) {
+        OnCurrentRowChanged();
+    }
+}
+
 void TGridModel::DataSetScrolled() {
     NotifyScope scope(notifying_);
-    SyncRowCount();
+    if (SyncRowCount() && OnRowsChanged) {
+        OnRowsChanged();
+    }
     if (OnCurrentRowChanged) {
         OnCurrentRowChanged();
     }
@@ -231,7 +250,7 @@ void TGridModel::Rebuild() {
     endResetModel();
 }
 
-void TGridModel::SyncRowCount() {
+bool TGridModel::SyncRowCount() {
     const int n = DataRowCount();
     if (n > rowCount_) {
         // Where the new rows stand in the order does not matter to the view: every row is read
@@ -243,7 +262,10 @@ void TGridModel::SyncRowCount() {
         beginRemoveRows(QModelIndex(), n, rowCount_ - 1);
         rowCount_ = n;
         endRemoveRows();
+    } else {
+        return false;
     }
+    return true;
 }
 
 void TGridModel::MapFields() {

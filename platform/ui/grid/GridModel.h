@@ -46,7 +46,8 @@ public:
 
     // Hooks for the grid.
     std::function<void()> OnCurrentRowChanged; // the cursor moved or the rows changed
-    std::function<void()> OnRowsChanged;       // values, rows or their order changed
+    std::function<void()> OnRowsChanged;       // values or rows changed
+    std::function<void()> OnRowsReordered;     // the same rows in another order (a sort)
     std::function<void()> OnActiveChanged;     // opened, closed, or the fields changed
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -59,6 +60,7 @@ private:
     // TDataLink
     void ActiveChanged() override;
     void DataSetChanged() override;
+    void DataSetReordered() override;
     void DataSetScrolled() override;
     void RecordChanged(TField* field) override;
     void EditingChanged() override;
@@ -66,7 +68,7 @@ private:
 
     QVariant CellData(const QModelIndex& index, int role) const;
     void Rebuild();      // columns and row count anew
-    void SyncRowCount(); // rows appended or deleted, without a reset
+    bool SyncRowCount(); // rows appended or deleted, without a reset; true when the count changed
     void MapFields();
     int DataRowCount() const;
 

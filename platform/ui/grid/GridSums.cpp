@@ -2,6 +2,8 @@
 
 #include "platform/data/DataSet.h"
 
+#include <algorithm>
+
 void TDBGridEhSumList::SetActive(bool active) {
     active_ = active;
     Invalidate();
@@ -20,9 +22,20 @@ double TDBGridEhSumList::Sum(int fieldIndex) {
     if (auto it = sums_.find(fieldIndex); it != sums_.end()) {
         return it->second;
     }
-    const double sum = dataSet_->SumFields({fieldIndex}).front();
-    sums_[fieldIndex] = sum;
-    return sum;
+    // Every summed field not yet known, this one included, in one pass.
+    std::vector<int> fields = SummedFields ? SummedFields() : std::vector<int>();
+    fields.push_back(fieldIndex);
+    const int fieldCount = dataSet_->FieldCount();
+    std::erase_if(fields, [this, fieldCount](int f) {
+        return f < 0 || f >= fieldCount || sums_.count(f) != 0;
+    });
+    std::sort(fields.begin(), fields.end());
+    fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
+    const std::vector<double> sums = dataSet_->SumFields(fields);
+    for (std::size_t k = 0; k < fields.size() && k < sums.size(); ++k) {
+        sums_[fields[k]] = sums[k];
+    }
+    return sums_[fieldIndex];
 }
 
 int TDBGridEhSumList::RecordCount() const {

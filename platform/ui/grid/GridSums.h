@@ -1,7 +1,10 @@
 #pragma once
-// The sum list of a TDBGridEh: footer sums and counts over the rows held in memory. Sums are
-// computed when a footer asks for them after a change, once per field, not on every paint.
+// The sum list of a TDBGridEh: footer sums and counts over the rows held in memory. The first
+// footer that asks after a change has every summed field added up in one pass over the rows; the
+// figures then stand until the values or the rows change (a sort keeps them), not per paint.
+#include <functional>
 #include <map>
+#include <vector>
 
 class TDataSet;
 
@@ -17,6 +20,10 @@ public:
     void SetDataSet(TDataSet* dataSet);
     // The rows changed (values, appends, deletes, another dataset): sums are stale.
     void Invalidate() { sums_.clear(); }
+
+    // The fields that the footers sum (dataset field indexes), asked when sums are wanted again,
+    // so that one pass serves every footer.
+    std::function<std::vector<int>()> SummedFields;
 
     // The sum of a field over all rows: null values and texts that are no number count nothing.
     double Sum(int fieldIndex);
