@@ -103,6 +103,12 @@ constexpr const char* kSessionSql = "set standard_conforming_strings = on;"
 //   daylight-saving gap; this one is null for blank text and never involves a time zone.
 // - nvl: orafce has no version for (text, text) (so nvl(null, 'x') is ambiguous) nor for
 //   (double precision, integer).
+// - ~~~ and !~~~, like and not like over whole GBK characters (PostgresText.h), as the SQLite
+//   back end has them: a lead byte with a valid trail byte is one character, any other byte (a
+//   list cut at 4000 bytes ends in a lone lead byte) one of its own. The byte-wise like, with
+//   every "_" widened to "%", rules out almost every row cheaply; a row it keeps is tested with
+//   a regular expression that steps through the text a character at a time. Stored bytes that
+//   are no GBK at all never fail a statement.
 constexpr const char* kDialectSql = R"sql(
 create schema if not exists velmora;
 create or replace function velmora.to_date(text, text) returns timestamp(0)
@@ -113,6 +119,41 @@ create or replace function velmora.nvl(text, text) returns text
   language sql immutable parallel safe as 'select coalesce($1, $2)';
 create or replace function velmora.nvl(double precision, double precision)
   returns double precision language sql immutable parallel safe as 'select coalesce($1, $2)';
+create or replace function velmora.gbk_like_regex(pattern text) returns text
+  language plpgsql immutable strict parallel safe as $f$
+declare
+  one constant text := '(?:[\x01-\x80\xff]|[\x81-\xfe][\x40-\x7e\x80-\xfe]|[\x81-\xfe](?![\x40-\x7e\x80-\xfe]))';
+  s text;
+begin
+  -- Each character as G and four hex digits (G00 and two for a single byte), "%" as P, "_" as U.
+  s := pg_catalog.regexp_replace(
+         pg_catalog.regexp_replace(pg_catalog.encode(pg_catalog.textsend(pattern), 'hex'),
+                                   '..', 'G00\&', 'g'),
+         'G00(8[1-9a-f]|[9a-e][0-9a-f]|f[0-9a-e])G00([4-6][0-9a-f]|7[0-9a-e]|[89a-e][0-9a-f]|f[0-9a-e])',
+         'G\1\2', 'g');
+  s := pg_catalog.replace(pg_catalog.replace(s, 'G0025', 'P'), 'G005f', 'U');
+  if pg_catalog.right(s, 1) = 'P' then
+    s := pg_catalog.rtrim(s, 'P');
+  else
+    s := s || '$';
+  end if;
+  -- A lone lead byte matches only where no trail byte follows it.
+  s := pg_catalog.regexp_replace(s, 'G00(8[1-9a-f]|[9a-e][0-9a-f]|f[0-9a-e])',
+                                 '\\x\1(?![\\x40-\\x7e\\x80-\\xfe])', 'g');
+  s := pg_catalog.regexp_replace(s, 'G00(..)', '\\x\1', 'g');
+  s := pg_catalog.regexp_replace(s, 'G(..)(..)', '\\x\1\\x\2', 'g');
+  return '^' || pg_catalog.replace(pg_catalog.replace(s, 'P', one || '*'), 'U', one);
+end $f$;
+create or replace function velmora.gbk_like(text, text) returns boolean
+  language sql immutable parallel safe as
+  $f$ select $1 operator(pg_catalog.~~) pg_catalog.like_escape(pg_catalog.replace($2, '_', '%'), '')
+         and $1 operator(pg_catalog.~) velmora.gbk_like_regex($2) $f$;
+create or replace function velmora.gbk_not_like(text, text) returns boolean
+  language sql immutable parallel safe as $f$ select not velmora.gbk_like($1, $2) $f$;
+drop operator if exists velmora.~~~ (text, text);
+create operator velmora.~~~ (function = velmora.gbk_like, leftarg = text, rightarg = text);
+drop operator if exists velmora.!~~~ (text, text);
+create operator velmora.!~~~ (function = velmora.gbk_not_like, leftarg = text, rightarg = text);
 )sql";
 
 constexpr const char* kDialectVersionSql =
@@ -391,7 +432,7 @@ void PostgresDatabase::EnsureConnected() {
 
 Result PostgresDatabase::Run(const std::string& sql, const std::vector<TValue>* params) {
     EnsureConnected();
-    const std::string text = WithoutLikeEscape(sql);
+    const std::string text = RewriteLikes(sql);
     StatementLog::Entry entry(Log(), text, params);
     std::vector<std::string> texts;
     std::vector<const char*> values;
@@ -758,7 +799,7 @@ void PostgresDatabase::ExecuteBatch(const std::string& sql, const std::vector<TR
     }
     // Any other statement: prepared once, run for each row, all rows or none.
     int params = 0;
-    const std::string text = DollarPlaceholders(WithoutLikeEscape(sql), params);
+    const std::string text = DollarPlaceholders(RewriteLikes(sql), params);
     const bool own = !InTransaction();
     if (own) {
         Run("begin", nullptr);
