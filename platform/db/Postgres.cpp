@@ -110,7 +110,8 @@ constexpr const char* kSessionSql = "set standard_conforming_strings = on;"
 //   a regular expression that steps through the text a character at a time. For the reports'
 //   '%'||name||'%' a cheaper test decides most rows: the name's first occurrence begins a
 //   character when the bytes of the lead range just before it are even in number (the byte
-//   before them ends a character, since no lead byte is below 81).
+//   before them ends a character, since no lead byte is below 81). NULL on either side gives
+//   NULL before anything else runs: "NULL and x" would evaluate x.
 //   Stored bytes that are no GBK at all never fail a statement.
 constexpr const char* kDialectSql = R"sql(
 create schema if not exists velmora;
@@ -152,12 +153,13 @@ create or replace function velmora.gbk_lead_run(text) returns integer
   $f$ select pg_catalog.length($1) - pg_catalog.length(pg_catalog.rtrim($1, E'\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8a\x8b\x8c\x8d\x8e\x8f\x90\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9a\x9b\x9c\x9d\x9e\x9f\xa0\xa1\xa2\xa3\xa4\xa5\xa6\xa7\xa8\xa9\xaa\xab\xac\xad\xae\xaf\xb0\xb1\xb2\xb3\xb4\xb5\xb6\xb7\xb8\xb9\xba\xbb\xbc\xbd\xbe\xbf\xc0\xc1\xc2\xc3\xc4\xc5\xc6\xc7\xc8\xc9\xca\xcb\xcc\xcd\xce\xcf\xd0\xd1\xd2\xd3\xd4\xd5\xd6\xd7\xd8\xd9\xda\xdb\xdc\xdd\xde\xdf\xe0\xe1\xe2\xe3\xe4\xe5\xe6\xe7\xe8\xe9\xea\xeb\xec\xed\xee\xef\xf0\xf1\xf2\xf3\xf4\xf5\xf6\xf7\xf8\xf9\xfa\xfb\xfc\xfd\xfe')) $f$;
 create or replace function velmora.gbk_like(text, text) returns boolean
   language sql immutable parallel safe as $f$
-select $1 operator(pg_catalog.~~) pg_catalog.like_escape(pg_catalog.replace($2, '_', '%'), '')
+select case when $1 is null or $2 is null then null else
+       $1 operator(pg_catalog.~~) pg_catalog.like_escape(pg_catalog.replace($2, '_', '%'), '')
    and (($2 operator(pg_catalog.~)
            '^%(?:[\x01-\x24\x26-\x5e\x60-\x80\xff]|[\x81-\xfe][\x40-\x5e\x60-\x7e\x80-\xfe])+%$'
          and velmora.gbk_lead_run(pg_catalog.substr($1, 1, pg_catalog.strpos($1,
                pg_catalog.substr($2, 2, pg_catalog.length($2) - 2)) - 1)) % 2 = 0)
-        or $1 operator(pg_catalog.~) velmora.gbk_like_regex($2))
+        or $1 operator(pg_catalog.~) velmora.gbk_like_regex($2)) end
 $f$;
 create or replace function velmora.gbk_not_like(text, text) returns boolean
   language sql immutable parallel safe as $f$ select not velmora.gbk_like($1, $2) $f$;

@@ -279,6 +279,7 @@ const Case kDialect[] = {
     {"case when '张三丰' like '张_丰' then 1 else 0 end", "1"},
     {"case when '中文' like '%形%' then 1 else 0 end", "0"},
     {"case when '中文' not like '%形%' then 1 else 0 end", "1"},
+    {"case when '中文;形;' like '%形%' then 1 else 0 end", "1"}, // found again, whole
     {"case when '刘小明;' like '%羅小明%' then 1 else 0 end", "0"},
     {"case when '羅小明;' like '%羅小明%' then 1 else 0 end", "1"},
     {"case when '李擻;' like '%擻;' then 1 else 0 end", "1"},
@@ -287,6 +288,7 @@ const Case kDialect[] = {
     {"case when 'a%b' like 'a!%b' escape '!' then 1 else 0 end", "1"},
     {"case when 'axb' like 'a!%b' escape '!' then 1 else 0 end", "0"},
     {"case when null like '%' then 1 when not (null like '%') then 0 else -1 end", "-1"},
+    {"case when 'a' not like null then 1 when not ('a' not like null) then 0 else -1 end", "-1"},
     {"(select DUMMY from dual)", "X"},
 };
 
