@@ -79,7 +79,7 @@ int TimeoutSetting() {
     int seconds = 0;
     if (!ParseNumber(text, seconds) || seconds < 0 || seconds > 24 * 3600) {
         throw Exception(std::string("VELMORA_PG_TIMEOUT=") + text +
-                        ": expected a number of seconds from 0 (no limit) to 86400.");
+                        gbk::fromUtf8("：请设为 0（不限）到 86400 之间的秒数。"));
     }
     return seconds;
 }
@@ -249,7 +249,7 @@ public:
 
     void Begin() override {
         if (InTransaction()) {
-            throw Exception("A transaction is already open.");
+            throw Exception(gbk::fromUtf8("事务已经开始，不能再开始一个。'+A+'"));
         }
         Run("begin", nullptr);
     }
@@ -384,10 +384,11 @@ void PostgresDatabase::Connect() {
 void PostgresDatabase::Setup() {
     const char* encoding = PQparameterStatus(conn_, "server_encoding");
     if (!encoding || std::string_view(encoding) != "SQL_ASCII") {
-        throw Exception("The database of " + Url() + " has the encoding " +
+        throw Exception(gbk::fromUtf8("数据库 ") + Url() + gbk::fromUtf8(" 的编码是 ") +
                         (encoding ? encoding : "?") +
-                        "; the desk stores GBK text unchanged and needs a database of encoding "
-                        "SQL_ASCII (createdb -T template0 -E SQL_ASCII --locale=C).");
+                        gbk::fromUtf8("；本系统原样保存 GBK 文字，需要编码为 SQL_ASCII 的数据库。"
+                                      "请管理员用 createdb -T template0 -E SQL_ASCII --locale=C "
+                                      "建立数据库。"));
     }
     StatementLog::Entry entry(Log(), kSessionSql);
     const Result r = Exec(kSessionSql, entry);
@@ -421,10 +422,11 @@ void PostgresDatabase::InstallDialect() {
         Run("commit", nullptr);
     } catch (const Exception& e) {
         Undo();
-        throw Exception("Preparing the database of " + Url() +
-                        " failed. It needs the orafce extension and the schema velmora, which the "
-                        "first connection creates with the rights of the database's owner: " +
-                        e.Message);
+        throw Exception(
+            gbk::fromUtf8("无法准备数据库 ") + Url() +
+            gbk::fromUtf8("：它需要 orafce 扩展和 velmora 模式，由第一次连接以数据库"
+                          "所有者的权限建立。请管理员以数据库所有者的身份连接一次。\n") +
+            e.Message);
     }
 }
 
@@ -437,8 +439,9 @@ void PostgresDatabase::EnsureConnected() {
     PQreset(conn_);
     if (PQstatus(conn_) != CONNECTION_OK) {
         throw DatabaseError(DatabaseErrorKind::ConnectionLost,
-                            "The connection to " + Url() +
-                                " is lost: " + TrimMessage(PQerrorMessage(conn_)));
+                            gbk::fromUtf8("与数据库 ") + Url() +
+                                gbk::fromUtf8(" 的连接已断开，请检查网络和数据库服务器后重试：") +
+                                TrimMessage(PQerrorMessage(conn_)));
     }
     Setup();
 }
@@ -713,7 +716,7 @@ TableInfo PostgresDatabase::LoadTableInfo(const std::string& table) {
     const std::vector<TFieldDef>* columns = TableColumns(table);
     const std::optional<Oid> oid = TableOid(table);
     if (!columns || !oid) {
-        throw Exception("The table " + table + " does not exist.");
+        throw Exception(gbk::fromUtf8("数据库中没有表 ") + table + gbk::fromUtf8("。'+A+'"));
     }
     TableInfo info;
     info.Name = table;

@@ -4,6 +4,7 @@
 #include "platform/db/PostgresTypes.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
+#include "platform/text/Gbk.h"
 #include <gtest/gtest.h>
 
 using namespace db;
@@ -130,7 +131,7 @@ TEST(PostgresTypes, ColumnTextsAreReadIntoValues) {
             read(text, oid);
             FAIL() << text << " was read";
         } catch (const Exception& e) {
-            EXPECT_NE(e.Message.find("The column C holds"), std::string::npos) << e.Message;
+            EXPECT_EQ(gbk::toUtf8(e.Message).rfind("列 C 的值“", 0), 0u) << gbk::toUtf8(e.Message);
         }
     }
 }
