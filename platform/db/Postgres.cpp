@@ -367,12 +367,15 @@ void PostgresDatabase::Connect() {
     }
     Wipe(password);
     if (!conn) {
-        throw Exception("Cannot connect to " + Url() + ": out of memory");
+        throw Exception(gbk::fromUtf8("无法连接数据库 ") + Url() +
+                        gbk::fromUtf8("：内存不足。请关闭其他程序后重试。"));
     }
     if (PQstatus(conn) == CONNECTION_BAD) {
         const std::string message = TrimMessage(PQerrorMessage(conn));
         PQfinish(conn);
-        throw Exception("Cannot connect to " + Url() + ": " + message);
+        throw Exception(gbk::fromUtf8("无法连接数据库 ") + Url() +
+                        gbk::fromUtf8("。请检查地址、用户名和密码，以及数据库服务器是否在运行：") +
+                        message);
     }
     conn_ = conn;
     PQsetNoticeProcessor(
