@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <random>
 #include <tuple>
 #include <unistd.h>
 
@@ -122,6 +123,13 @@ protected:
     std::filesystem::path file_;
 };
 
+long long AsLong(const TValue& v) {
+    if (const auto* i = std::get_if<std::int64_t>(&v)) {
+        return *i;
+    }
+    return std::holds_alternative<double>(v) ? static_cast<long long>(std::get<double>(v)) : -1;
+}
+
 std::vector<TRowOf> SortedRows(std::vector<TRowOf> rows) {
     std::sort(rows.begin(), rows.end());
     return rows;
@@ -149,6 +157,65 @@ TEST_P(GroupMatch, PlatformGroupStationsAreWholeNamesOnTheList) {
     inGroup.GroupShift = "全部";
     EXPECT_EQ(Rows(BuildStaEmpSql(inGroup), "CLASSTYPE"),
               SortedRows({{"P1", "站台一组", "全部", 3, 1}}));
+}
+
+// Random texts and patterns of characters that mislead a byte-wise like (second bytes 5F and 5C,
+// straddling pairs, lone lead bytes, 80 and FF, "%", "_"): the same statement gives SQLite's
+// answers on PostgreSQL, for like and not like.
+TEST(GroupMatchTexts, LikeAnswersAsOnSqlite) {
+    std::string why;
+    const std::shared_ptr<db::Database> postgres = scratch::Open("likepairs", why);
+    if (!postgres) {
+        GTEST_SKIP() << why;
+    }
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() /
+        ("velmora-likepairs-" + std::to_string(getpid()) + ".sqlite");
+    std::filesystem::remove(file);
+    const std::shared_ptr<db::Database> sqlite = db::OpenDatabase("sqlite:" + file.string());
+    const char* const pieces[] = {"\xD6\xD0", "\xCE\xC4", "\xD0\xCE", "\xC1\x5F", "\xC1\xF5",
+                                  "\x94\x5C", "\xB0\xA1", "a",        "_",        "%",
+                                  ";",        "\\",       "\xCD",     "\x81",     "0",
+                                  "\xFF",     "\x80",     "\xB0"};
+    std::mt19937 random(7);
+    auto text = [&](int most) {
+        std::string s;
+        for (int n = static_cast<int>(random() % static_cast<unsigned>(most + 1)); n > 0; --n) {
+            s += pieces[random() % std::size(pieces)];
+        }
+        return s;
+    };
+    std::vector<TRow> pairs;
+    for (std::int64_t id = 0; id < 2000; ++id) {
+        const std::string t = text(8);
+        std::string p = random() % 2 ? "%" + text(3) + "%" : text(4);
+        if (random() % 3 == 0 && t.size() > 2) {
+            p = "%" + t.substr(random() % t.size(), 1 + random() % 3) + "%";
+        }
+        pairs.push_back({id, t, p});
+    }
+    const char* const select = "select id, case when t like p then 1 else 0 end as yes, case when "
+                               "t not like p then 1 else 0 end as no from like_pairs order by id";
+    std::vector<TDataPacket> results;
+    for (const auto& database : {sqlite, postgres}) {
+        database->Execute("create table like_pairs (id integer, t varchar(40), p varchar(40))");
+        database->Begin();
+        database->ExecuteBatch("insert into like_pairs (id, t, p) values (?, ?, ?)", pairs);
+        database->Commit();
+        results.push_back(database->Query(select));
+    }
+    ASSERT_EQ(results[0].Rows.size(), pairs.size());
+    ASSERT_EQ(results[1].Rows.size(), pairs.size());
+    int matches = 0;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const TRow &lite = results[0].Rows[i], &pg = results[1].Rows[i];
+        EXPECT_EQ(AsLong(pg[1]), AsLong(lite[1]))
+            << std::get<std::string>(pairs[i][1]) << " like " << std::get<std::string>(pairs[i][2]);
+        EXPECT_EQ(AsLong(pg[2]), 1 - AsLong(lite[1])) << "not like, " << i;
+        matches += AsLong(lite[1]) == 1;
+    }
+    EXPECT_GT(matches, 200) << "the cases are not all misses";
+    std::filesystem::remove(file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GroupMatch, ::testing::Values("sqlite", "postgresql"),
