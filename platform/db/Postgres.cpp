@@ -61,8 +61,9 @@ std::string ErrorText(const PGresult* res, PGconn* conn) {
 
 // A batch row that does not fit the statement.
 std::string WidthProblem(std::size_t row, std::size_t values, std::size_t params) {
-    return "Row " + std::to_string(row + 1) + " has " + std::to_string(values) +
-           " values; the statement takes " + std::to_string(params) + ".";
+    return gbk::fromUtf8("第 ") + std::to_string(row + 1) + gbk::fromUtf8(" 行有 ") +
+           std::to_string(values) + gbk::fromUtf8(" 个值，语句需要 ") + std::to_string(params) +
+           gbk::fromUtf8(" 个。请把这条信息告诉管理员。");
 }
 
 // Seconds a statement may take before the desk gives up on the server; 0 waits for ever.
