@@ -109,9 +109,10 @@ constexpr const char* kSessionSql = "set standard_conforming_strings = on;"
 //   list cut at 4000 bytes ends in a lone lead byte) one of its own. The byte-wise like, with
 //   every "_" widened to "%", rules out almost every row cheaply; a row it keeps is tested with
 //   a regular expression that steps through the text a character at a time. For the reports'
-//   '%'||name||'%' a cheaper test decides most rows: the name's first occurrence begins a
-//   character when the bytes of the lead range just before it are even in number (the byte
-//   before them ends a character, since no lead byte is below 81). NULL on either side gives
+//   '%'||name||'%' cheaper tests decide most rows: the name begins the list, or follows a ";"
+//   (never a byte of a two-byte character), or its first occurrence begins a character because
+//   the bytes of the lead range just before it are even in number (the byte before them ends a
+//   character, since no lead byte is below 81). NULL on either side gives
 //   NULL before anything else runs: "NULL and x" would evaluate x.
 //   Stored bytes that are no GBK at all never fail a statement.
 constexpr const char* kDialectSql = R"sql(
@@ -158,8 +159,10 @@ select case when $1 is null or $2 is null then null else
        $1 operator(pg_catalog.~~) pg_catalog.like_escape(pg_catalog.replace($2, '_', '%'), '')
    and (($2 operator(pg_catalog.~)
            '^%(?:[\x01-\x24\x26-\x5e\x60-\x80\xff]|[\x81-\xfe][\x40-\x5e\x60-\x7e\x80-\xfe])+%$'
-         and velmora.gbk_lead_run(pg_catalog.substr($1, 1, pg_catalog.strpos($1,
-               pg_catalog.substr($2, 2, pg_catalog.length($2) - 2)) - 1)) % 2 = 0)
+         and ($1 operator(pg_catalog.~~) pg_catalog.like_escape(pg_catalog.substr($2, 2), '')
+              or $1 operator(pg_catalog.~~) pg_catalog.like_escape('%;' || pg_catalog.substr($2, 2), '')
+              or velmora.gbk_lead_run(pg_catalog.substr($1, 1, pg_catalog.strpos($1,
+                   pg_catalog.substr($2, 2, pg_catalog.length($2) - 2)) - 1)) % 2 = 0))
         or $1 operator(pg_catalog.~) velmora.gbk_like_regex($2)) end
 $f$;
 create or replace function velmora.gbk_not_like(text, text) returns boolean
