@@ -62,8 +62,9 @@ std::string ErrorText(const PGresult* res, PGconn* conn) {
 
 // A batch row that does not fit the statement.
 std::string WidthProblem(std::size_t row, std::size_t values, std::size_t params) {
-    return "Row " + std::to_string(row + 1) + " has " + std::to_string(values) +
-           " values; the statement takes " + std::to_string(params) + ".";
+    return gbk::fromUtf8("第 ") + std::to_string(row + 1) + gbk::fromUtf8(" 行有 ") +
+           std::to_string(values) + gbk::fromUtf8(" 个值，语句需要 ") + std::to_string(params) +
+           gbk::fromUtf8(" 个。请把这条信息告诉管理员。");
 }
 
 // Seconds a statement may take before the desk gives up on the server; 0 waits for ever.
@@ -82,7 +83,7 @@ int TimeoutSetting() {
     int seconds = 0;
     if (!ParseNumber(text, seconds) || seconds < 0 || seconds > 24 * 3600) {
         throw Exception(std::string("VELMORA_PG_TIMEOUT=") + text +
-                        ": expected a number of seconds from 0 (no limit) to 86400.");
+                        gbk::fromUtf8("：请设为 0（不限）到 86400 之间的秒数。"));
     }
     return seconds;
 }
@@ -106,6 +107,17 @@ constexpr const char* kSessionSql = "set standard_conforming_strings = on;"
 //   daylight-saving gap; this one is null for blank text and never involves a time zone.
 // - nvl: orafce has no version for (text, text) (so nvl(null, 'x') is ambiguous) nor for
 //   (double precision, integer).
+// - ~~~ and !~~~, like and not like over whole GBK characters (PostgresText.h), as the SQLite
+//   back end has them: a lead byte with a valid trail byte is one character, any other byte (a
+//   list cut at 4000 bytes ends in a lone lead byte) one of its own. The byte-wise like, with
+//   every "_" widened to "%", rules out almost every row cheaply; a row it keeps is tested with
+//   a regular expression that steps through the text a character at a time. For the reports'
+//   '%'||name||'%' cheaper tests decide most rows: the name begins the list, or follows a ";"
+//   (never a byte of a two-byte character), or its first occurrence begins a character because
+//   the bytes of the lead range just before it are even in number (the byte before them ends a
+//   character, since no lead byte is below 81). NULL on either side gives
+//   NULL before anything else runs: "NULL and x" would evaluate x.
+//   Stored bytes that are no GBK at all never fail a statement.
 constexpr const char* kDialectSql = R"sql(
 create schema if not exists velmora;
 create or replace function velmora.to_date(text, text) returns timestamp(0)
@@ -116,6 +128,52 @@ create or replace function velmora.nvl(text, text) returns text
   language sql immutable parallel safe as 'select coalesce($1, $2)';
 create or replace function velmora.nvl(double precision, double precision)
   returns double precision language sql immutable parallel safe as 'select coalesce($1, $2)';
+create or replace function velmora.gbk_like_regex(pattern text) returns text
+  language plpgsql immutable strict parallel safe as $f$
+declare
+  one constant text := '(?:[\x01-\x80\xff]|[\x81-\xfe][\x40-\x7e\x80-\xfe]|[\x81-\xfe](?![\x40-\x7e\x80-\xfe]))';
+  s text;
+begin
+  -- Each character as G and four hex digits (G00 and two for a single byte), "%" as P, "_" as U.
+  s := pg_catalog.regexp_replace(
+         pg_catalog.regexp_replace(pg_catalog.encode(pg_catalog.textsend(pattern), 'hex'),
+                                   '..', 'G00\&', 'g'),
+         'G00(8[1-9a-f]|[9a-e][0-9a-f]|f[0-9a-e])G00([4-6][0-9a-f]|7[0-9a-e]|[89a-e][0-9a-f]|f[0-9a-e])',
+         'G\1\2', 'g');
+  s := pg_catalog.replace(pg_catalog.replace(s, 'G0025', 'P'), 'G005f', 'U');
+  if pg_catalog.right(s, 1) = 'P' then
+    s := pg_catalog.rtrim(s, 'P');
+  else
+    s := s || '$';
+  end if;
+  -- A lone lead byte matches only where no trail byte follows it.
+  s := pg_catalog.regexp_replace(s, 'G00(8[1-9a-f]|[9a-e][0-9a-f]|f[0-9a-e])',
+                                 '\\x\1(?![\\x40-\\x7e\\x80-\\xfe])', 'g');
+  s := pg_catalog.regexp_replace(s, 'G00(..)', '\\x\1', 'g');
+  s := pg_catalog.regexp_replace(s, 'G(..)(..)', '\\x\1\\x\2', 'g');
+  return '^' || pg_catalog.replace(pg_catalog.replace(s, 'P', one || '*'), 'U', one);
+end $f$;
+create or replace function velmora.gbk_lead_run(text) returns integer
+  language sql immutable strict parallel safe as
+  $f$ select pg_catalog.length($1) - pg_catalog.length(pg_catalog.rtrim($1, E'\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8a\x8b\x8c\x8d\x8e\x8f\x90\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9a\x9b\x9c\x9d\x9e\x9f\xa0\xa1\xa2\xa3\xa4\xa5\xa6\xa7\xa8\xa9\xaa\xab\xac\xad\xae\xaf\xb0\xb1\xb2\xb3\xb4\xb5\xb6\xb7\xb8\xb9\xba\xbb\xbc\xbd\xbe\xbf\xc0\xc1\xc2\xc3\xc4\xc5\xc6\xc7\xc8\xc9\xca\xcb\xcc\xcd\xce\xcf\xd0\xd1\xd2\xd3\xd4\xd5\xd6\xd7\xd8\xd9\xda\xdb\xdc\xdd\xde\xdf\xe0\xe1\xe2\xe3\xe4\xe5\xe6\xe7\xe8\xe9\xea\xeb\xec\xed\xee\xef\xf0\xf1\xf2\xf3\xf4\xf5\xf6\xf7\xf8\xf9\xfa\xfb\xfc\xfd\xfe')) $f$;
+create or replace function velmora.gbk_like(text, text) returns boolean
+  language sql immutable parallel safe as $f$
+select case when $1 is null or $2 is null then null else
+       $1 operator(pg_catalog.~~) pg_catalog.like_escape(pg_catalog.replace($2, '_', '%'), '')
+   and (($2 operator(pg_catalog.~)
+           '^%(?:[\x01-\x24\x26-\x5e\x60-\x80\xff]|[\x81-\xfe][\x40-\x5e\x60-\x7e\x80-\xfe])+%$'
+         and ($1 operator(pg_catalog.~~) pg_catalog.like_escape(pg_catalog.substr($2, 2), '')
+              or $1 operator(pg_catalog.~~) pg_catalog.like_escape('%;' || pg_catalog.substr($2, 2), '')
+              or velmora.gbk_lead_run(pg_catalog.substr($1, 1, pg_catalog.strpos($1,
+                   pg_catalog.substr($2, 2, pg_catalog.length($2) - 2)) - 1)) % 2 = 0))
+        or $1 operator(pg_catalog.~) velmora.gbk_like_regex($2)) end
+$f$;
+create or replace function velmora.gbk_not_like(text, text) returns boolean
+  language sql immutable parallel safe as $f$ select not velmora.gbk_like($1, $2) $f$;
+drop operator if exists velmora.~~~ (text, text);
+create operator velmora.~~~ (function = velmora.gbk_like, leftarg = text, rightarg = text);
+drop operator if exists velmora.!~~~ (text, text);
+create operator velmora.!~~~ (function = velmora.gbk_not_like, leftarg = text, rightarg = text);
 )sql";
 
 constexpr const char* kDialectVersionSql =
@@ -198,7 +256,7 @@ public:
 
     void Begin() override {
         if (InTransaction()) {
-            throw Exception("A transaction is already open.");
+            throw Exception(gbk::fromUtf8("事务已经开始，不能再开始一个。'+A+'"));
         }
         Run("begin", nullptr);
     }
@@ -323,12 +381,15 @@ void PostgresDatabase::Connect() {
     }
     Wipe(password);
     if (!conn) {
-        throw Exception("Cannot connect to " + Url() + ": out of memory");
+        throw Exception(gbk::fromUtf8("无法连接数据库 ") + Url() +
+                        gbk::fromUtf8("：内存不足。请关闭其他程序后重试。"));
     }
     if (PQstatus(conn) == CONNECTION_BAD) {
         const std::string message = TrimMessage(PQerrorMessage(conn));
         PQfinish(conn);
-        throw Exception("Cannot connect to " + Url() + ": " + message);
+        throw Exception(gbk::fromUtf8("无法连接数据库 ") + Url() +
+                        gbk::fromUtf8("。请检查地址、用户名和密码，以及数据库服务器是否在运行：") +
+                        message);
     }
     conn_ = conn;
     PQsetNoticeProcessor(
@@ -342,10 +403,11 @@ void PostgresDatabase::Setup() {
     PQsetnonblocking(conn_, 1);
     const char* encoding = PQparameterStatus(conn_, "server_encoding");
     if (!encoding || std::string_view(encoding) != "SQL_ASCII") {
-        throw Exception("The database of " + Url() + " has the encoding " +
+        throw Exception(gbk::fromUtf8("数据库 ") + Url() + gbk::fromUtf8(" 的编码是 ") +
                         (encoding ? encoding : "?") +
-                        "; the desk stores GBK text unchanged and needs a database of encoding "
-                        "SQL_ASCII (createdb -T template0 -E SQL_ASCII --locale=C).");
+                        gbk::fromUtf8("；本系统原样保存 GBK 文字，需要编码为 SQL_ASCII 的数据库。"
+                                      "请管理员用 createdb -T template0 -E SQL_ASCII --locale=C "
+                                      "建立数据库。"));
     }
     StatementLog::Entry entry(Log(), kSessionSql);
     const Result r = Exec(kSessionSql, entry);
@@ -379,10 +441,11 @@ void PostgresDatabase::InstallDialect() {
         Run("commit", nullptr);
     } catch (const Exception& e) {
         Undo();
-        throw Exception("Preparing the database of " + Url() +
-                        " failed. It needs the orafce extension and the schema velmora, which the "
-                        "first connection creates with the rights of the database's owner: " +
-                        e.Message);
+        throw Exception(
+            gbk::fromUtf8("无法准备数据库 ") + Url() +
+            gbk::fromUtf8("：它需要 orafce 扩展和 velmora 模式，由第一次连接以数据库"
+                          "所有者的权限建立。请管理员以数据库所有者的身份连接一次。\n") +
+            e.Message);
     }
 }
 
@@ -395,15 +458,16 @@ void PostgresDatabase::EnsureConnected() {
     PQreset(conn_);
     if (PQstatus(conn_) != CONNECTION_OK) {
         throw DatabaseError(DatabaseErrorKind::ConnectionLost,
-                            "The connection to " + Url() +
-                                " is lost: " + TrimMessage(PQerrorMessage(conn_)));
+                            gbk::fromUtf8("与数据库 ") + Url() +
+                                gbk::fromUtf8(" 的连接已断开，请检查网络和数据库服务器后重试：") +
+                                TrimMessage(PQerrorMessage(conn_)));
     }
     Setup();
 }
 
 Result PostgresDatabase::Run(const std::string& sql, const std::vector<TValue>* params) {
     EnsureConnected();
-    const std::string text = WithoutLikeEscape(sql);
+    const std::string text = RewriteLikes(sql);
     StatementLog::Entry entry(Log(), text, params);
     std::vector<std::string> texts;
     std::vector<const char*> values;
@@ -754,7 +818,7 @@ TableInfo PostgresDatabase::LoadTableInfo(const std::string& table) {
     const std::vector<TFieldDef>* columns = TableColumns(table);
     const std::optional<Oid> oid = TableOid(table);
     if (!columns || !oid) {
-        throw Exception("The table " + table + " does not exist.");
+        throw Exception(gbk::fromUtf8("数据库中没有表 ") + table + gbk::fromUtf8("。'+A+'"));
     }
     TableInfo info;
     info.Name = table;
@@ -856,7 +920,7 @@ void PostgresDatabase::ExecuteBatch(const std::string& sql, const std::vector<TR
     }
     // Any other statement: prepared once, run for each row, all rows or none.
     int params = 0;
-    const std::string text = DollarPlaceholders(WithoutLikeEscape(sql), params);
+    const std::string text = DollarPlaceholders(RewriteLikes(sql), params);
     const bool own = !InTransaction();
     if (own) {
         Run("begin", nullptr);

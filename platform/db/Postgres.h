@@ -18,6 +18,6 @@ using PasswordPrompt = std::function<std::optional<std::string>(const std::strin
 void SetPasswordPrompt(PasswordPrompt prompt);
 
 // The schema's version; a database whose "velmora" schema is older gets it installed again.
-inline constexpr int kPostgresDialectVersion = 1;
+inline constexpr int kPostgresDialectVersion = 2;
 
 } // namespace db

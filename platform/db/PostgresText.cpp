@@ -136,7 +136,7 @@ private:
 
 } // namespace
 
-std::string WithoutLikeEscape(const std::string& sql) {
+std::string RewriteLikes(const std::string& sql) {
     if (UpperAscii(sql).find("LIKE") == std::string::npos) {
         return sql;
     }
@@ -145,7 +145,8 @@ std::string WithoutLikeEscape(const std::string& sql) {
     std::string out;
     std::size_t copied = 0;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
-        if (!tokens[i].Is("LIKE") && !tokens[i].Is("ILIKE")) {
+        const bool like = tokens[i].Is("LIKE");
+        if (!like && !tokens[i].Is("ILIKE")) {
             continue;
         }
         const std::optional<std::size_t> last = reader.PatternEnd(i);
@@ -153,8 +154,22 @@ std::string WithoutLikeEscape(const std::string& sql) {
             continue;
         }
         const std::size_t end = tokens[*last].offset + tokens[*last].text.size();
-        out.append(sql, copied, end - copied);
-        out += " escape ''";
+        if (!like) {
+            out.append(sql, copied, end - copied);
+            out += " escape ''";
+            copied = end;
+            continue;
+        }
+        // The operator binds its left operand as LIKE does; the pattern goes in parentheses, as
+        // the operator binds tighter than LIKE on its right.
+        const bool negated = i > 0 && tokens[i - 1].Is("NOT");
+        const std::size_t from = tokens[negated ? i - 1 : i].offset;
+        out.append(sql, copied, from - copied);
+        out += negated ? kNotLikeOperator : kLikeOperator;
+        out += " (";
+        const std::size_t pattern = tokens[i + 1].offset;
+        out.append(sql, pattern, end - pattern);
+        out += ")";
         copied = end;
     }
     out.append(sql, copied, std::string::npos);

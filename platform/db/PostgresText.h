@@ -6,11 +6,18 @@
 
 namespace db::postgres {
 
-// Oracle's like has no escape character; PostgreSQL's default one is the backslash, which GBK
-// also uses as the second byte of some characters (擻 is 94 5C). So every LIKE and ILIKE without
-// an ESCAPE clause gets "escape ''" after its pattern. The pattern is delimited by a small reader
-// of operands and operators; one it cannot delimit is left as written.
-std::string WithoutLikeEscape(const std::string& sql);
+// In an SQL_ASCII database PostgreSQL's like works on bytes: a GBK character whose second byte
+// is "_" (羅 is C1 5F) acts as a wildcard, and a match may begin inside a character ('中文' like
+// '%形%': 形 is the end of 中 and the start of 文). So "A like B" is sent as "A <kLikeOperator>
+// (B)", and "A not like B" with kNotLikeOperator: the dialect schema's operators match whole
+// characters as the SQLite back end's like does, with no escape character, as Oracle has it.
+// ILIKE, which nothing of ours sends, gets "escape ''" after its pattern (PostgreSQL's default
+// escape, the backslash, is the second byte of some GBK characters: 擻 is 94 5C). A pattern with
+// its own ESCAPE, and one the small reader of operands and operators cannot delimit, is left as
+// written.
+inline constexpr const char* kLikeOperator = "operator(velmora.~~~)";
+inline constexpr const char* kNotLikeOperator = "operator(velmora.!~~~)";
+std::string RewriteLikes(const std::string& sql);
 
 // "?" placeholders (outside strings and comments) as $1, $2, ...; the count in params.
 std::string DollarPlaceholders(const std::string& sql, int& params);

@@ -2,6 +2,7 @@
 #include "platform/db/DateText.h"
 #include "platform/db/SqlText.h"
 #include "platform/rtl/Exception.h"
+#include "platform/text/Gbk.h"
 
 namespace db::postgres {
 
@@ -82,8 +83,9 @@ TValue ReadValue(std::string_view text, const ColumnType& column, const std::str
     }
     }
     throw Exception(
-        "The column " + name + " holds '" + std::string(text) + "', which is not " +
-        (column.type == TFieldType::ftDateTime ? "a date the desk can show." : "a number."));
+        gbk::fromUtf8("列 ") + name + gbk::fromUtf8(" 的值“") + std::string(text) +
+        gbk::fromUtf8(column.type == TFieldType::ftDateTime ? "”不是能显示的日期" : "”不是数字") +
+        gbk::fromUtf8("。请检查这一列中的数据。"));
 }
 
 std::string ParamValue(const TValue& v) {

@@ -160,8 +160,7 @@ std::string FirstTableAfterFrom(std::string_view sql) {
             }
         }
     }
-    throw Exception("The command text names no table after FROM, so its changes cannot be "
-                    "saved: " +
+    throw Exception(gbk::fromUtf8("命令文字的 FROM 之后没有表名，无法保存修改。'+A+'\n") +
                     ShortenSql(sql));
 }
 

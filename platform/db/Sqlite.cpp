@@ -7,6 +7,7 @@
 #include "platform/db/UpdateSql.h"
 #include "platform/rtl/Exception.h"
 #include "platform/text/Blanks.h"
+#include "platform/text/Gbk.h"
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -50,8 +51,9 @@ std::optional<double> TextNumber(std::string_view s) {
 }
 
 [[noreturn]] void BadValue(const std::string& column, std::string_view text, const char* what) {
-    throw Exception("The column " + column + " holds '" + std::string(text) + "', which is not " +
-                    what + ".");
+    throw Exception(gbk::fromUtf8("列 ") + column + gbk::fromUtf8(" 的值“") + std::string(text) +
+                    gbk::fromUtf8("”不是") + gbk::fromUtf8(what) +
+                    gbk::fromUtf8("。请检查这一列中的数据。"));
 }
 
 // Appends the value of column i to row, converted to the field's type. The values are read
@@ -102,7 +104,7 @@ void ReadValue(sqlite3_stmt* st, int i, TFieldType type, const std::string& colu
                 row.emplace_back(*n);
             }
         } else {
-            BadValue(column, text, "a number");
+            BadValue(column, text, "数字");
         }
         return;
     case TFieldType::ftDateTime:
@@ -111,7 +113,7 @@ void ReadValue(sqlite3_stmt* st, int i, TFieldType type, const std::string& colu
         } else if (const auto t = ParseDateText(text)) {
             row.emplace_back(CivilToDateTime(*t));
         } else {
-            BadValue(column, text, "a date of the form YYYY-MM-DD HH:MM:SS");
+            BadValue(column, text, "YYYY-MM-DD HH:MM:SS 格式的日期");
         }
         return;
     case TFieldType::ftString:
@@ -209,17 +211,18 @@ struct SqliteDatabase::Impl {
             Fail(sql);
         }
         if (!st) {
-            throw Exception("The statement is empty.");
+            throw Exception(
+                gbk::fromUtf8("语句是空的，没有可执行的内容。请把这条信息告诉管理员。"));
         }
         const std::string_view rest(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail));
         for (const SqlToken& t : TokenizeSql(rest)) {
             if (!t.IsSymbol(";")) {
                 sqlite3_finalize(st);
-                throw DatabaseError(DatabaseErrorKind::StatementRejected,
-                                    "Only one statement can be sent at a time; this text holds "
-                                    "more: " +
-                                        ShortenSql(sql),
-                                    {}, sql);
+                throw DatabaseError(
+                    DatabaseErrorKind::StatementRejected,
+                    gbk::fromUtf8("一次只能执行一条语句，这段文字含有多条。'+A+'\n") +
+                        ShortenSql(sql),
+                    {}, sql);
             }
         }
         return st;
@@ -243,10 +246,10 @@ struct SqliteDatabase::Impl {
 
     void Bind(sqlite3_stmt* st, const std::vector<TValue>& params, const std::string& sql) {
         if (static_cast<int>(params.size()) != sqlite3_bind_parameter_count(st)) {
-            throw Exception("The statement has " +
-                            std::to_string(sqlite3_bind_parameter_count(st)) + " parameters, " +
-                            std::to_string(params.size()) +
-                            " values were given: " + ShortenSql(sql));
+            throw Exception(gbk::fromUtf8("语句有 ") +
+                            std::to_string(sqlite3_bind_parameter_count(st)) +
+                            gbk::fromUtf8(" 个参数，却给了 ") + std::to_string(params.size()) +
+                            gbk::fromUtf8(" 个值。'+A+'\n") + ShortenSql(sql));
         }
         for (std::size_t k = 0; k < params.size(); ++k) {
             const int i = static_cast<int>(k) + 1;
@@ -451,15 +454,17 @@ SqliteDatabase::SqliteDatabase(const std::string& path)
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = impl_->db ? sqlite3_errmsg(impl_->db) : sqlite3_errstr(rc);
-        throw Exception("The SQLite database " + path + " cannot be opened: " + message);
+        throw Exception(gbk::fromUtf8("无法打开 SQLite 数据库 ") + path + gbk::fromUtf8("：") +
+                        message + gbk::fromUtf8("。请检查文件的路径和读写权限。"));
     }
     sqlite3_extended_result_codes(impl_->db, 1);
     sqlite3_busy_timeout(impl_->db, 5000);
     // Reading the schema tells at once whether the file is a database at all.
     if (sqlite3_exec(impl_->db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
         SQLITE_OK) {
-        throw Exception("The SQLite database " + path +
-                        " cannot be opened: " + sqlite3_errmsg(impl_->db));
+        throw Exception(gbk::fromUtf8("无法打开 SQLite 数据库 ") + path + gbk::fromUtf8("：") +
+                        sqlite3_errmsg(impl_->db) +
+                        gbk::fromUtf8("。请检查它是不是本系统的数据库文件。"));
     }
 
     std::string error;
@@ -663,7 +668,8 @@ TableInfo SqliteDatabase::ApplyTable(const std::string& name) {
     RefuseWhileRunning();
     const TableInfo* info = impl_->Table(name);
     if (!info) {
-        throw Exception("The changes cannot be saved: the database has no table " + name + ".");
+        throw Exception(gbk::fromUtf8("无法保存修改：数据库中没有表 ") + name +
+                        gbk::fromUtf8("。'+A+'"));
     }
     TableInfo named = *info;
     named.Name = name;
@@ -690,7 +696,7 @@ TDateTime SqliteDatabase::ServerDateTime() {
     const auto* text = p.Rows.empty() ? nullptr : std::get_if<std::string>(&p.Rows[0][0]);
     const std::optional<CivilTime> t = text ? ParseDateText(*text) : std::nullopt;
     if (!t) {
-        throw Exception("SQLite gave no current date and time.");
+        throw Exception(gbk::fromUtf8("SQLite 没有给出当前的日期和时间。'+A+'"));
     }
     return CivilToDateTime(*t);
 }

@@ -127,7 +127,8 @@ void FnToChar(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
     const std::optional<CivilTime> t = ParseDateText(text);
     if (!t) {
-        ResultError(ctx, "to_char: '" + std::string(text) + "' is not a date");
+        ResultError(ctx, gbk::fromUtf8("to_char：“") + std::string(text) +
+                             gbk::fromUtf8("”不是日期。请检查语句。"));
         return;
     }
     const std::string format(ArgView(argv[1]));
@@ -151,7 +152,8 @@ void FnTrunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
                 t->day = 1;
                 t->month = 1;
             } else if (unit != "DD" && unit != "DDD" && unit != "J") {
-                ResultError(ctx, "trunc: the unit '" + unit + "' is not dd, mm or yyyy");
+                ResultError(ctx, gbk::fromUtf8("trunc：单位“") + unit +
+                                     gbk::fromUtf8("”不是 dd、mm 或 yyyy。请检查语句。"));
                 return;
             }
             ResultText(ctx, FormatCivil(*t));
@@ -160,8 +162,8 @@ void FnTrunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
     const int type = sqlite3_value_numeric_type(argv[0]);
     if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) {
-        ResultError(ctx, "trunc: '" + std::string(ArgView(argv[0])) +
-                             "' is neither a date nor a number");
+        ResultError(ctx, gbk::fromUtf8("trunc：“") + std::string(ArgView(argv[0])) +
+                             gbk::fromUtf8("”既不是日期也不是数字。请检查语句。"));
         return;
     }
     const int digits = argc > 1 ? sqlite3_value_int(argv[1]) : 0;
@@ -198,7 +200,7 @@ void FnInstr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     const sqlite3_int64 position = argc > 2 ? sqlite3_value_int64(argv[2]) : 1;
     const sqlite3_int64 occurrence = argc > 3 ? sqlite3_value_int64(argv[3]) : 1;
     if (occurrence < 1) {
-        ResultError(ctx, "instr: the occurrence must be 1 or more");
+        ResultError(ctx, gbk::fromUtf8("instr：第几次出现必须是 1 或更大。请检查语句。"));
         return;
     }
     if (position == 0 || sub.n == 0) {
@@ -349,7 +351,7 @@ void FnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (argc > 2) {
         esc = ArgText(argv[2]);
         if (esc.n == 0 || CharLen(esc.p, 0, esc.n) != esc.n) {
-            ResultError(ctx, "The ESCAPE of a LIKE must be a single character");
+            ResultError(ctx, gbk::fromUtf8("LIKE 的 ESCAPE 必须是一个字符。请检查语句。"));
             return;
         }
     }

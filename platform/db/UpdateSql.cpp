@@ -3,6 +3,7 @@
 #include "platform/db/DateText.h"
 #include "platform/db/SqlText.h"
 #include "platform/rtl/Exception.h"
+#include "platform/text/Gbk.h"
 #include "platform/text/SqlQuote.h"
 #include <algorithm>
 #include <cmath>
@@ -45,8 +46,8 @@ UpdateSqlBuilder::UpdateSqlBuilder(TableInfo table, const std::vector<TFieldDef>
                                    PlaceholderStyle style)
     : table_(std::move(table)), style_(style) {
     if (!IsPlainSqlName(table_.Name)) {
-        throw Exception("Changes cannot be saved to \"" + table_.Name +
-                        "\": it is not a plain table name.");
+        throw Exception(gbk::fromUtf8("无法保存修改：“") + table_.Name +
+                        gbk::fromUtf8("”不是简单的表名。'+A+'"));
     }
     for (std::size_t i = 0; i < fields.size(); ++i) {
         for (const TFieldDef& column : table_.Columns) {
@@ -60,16 +61,17 @@ UpdateSqlBuilder::UpdateSqlBuilder(TableInfo table, const std::vector<TFieldDef>
                 break; // "select t.*, t.X": the first field of the name is the column
             }
             if (!IsPlainSqlName(column.Name)) {
-                throw Exception("Changes cannot be saved to column \"" + column.Name + "\" of " +
-                                table_.Name + ": it is not a plain column name.");
+                throw Exception(gbk::fromUtf8("无法保存修改：表 ") + table_.Name +
+                                gbk::fromUtf8(" 的列“") + column.Name +
+                                gbk::fromUtf8("”不是简单的列名。'+A+'"));
             }
             columns_.push_back({static_cast<int>(i), column.Name, fields[i].DataType});
             break;
         }
     }
     if (columns_.empty()) {
-        throw Exception("None of the dataset's fields is a column of the table " + table_.Name +
-                        ", so its changes cannot be saved.");
+        throw Exception(gbk::fromUtf8("无法保存修改：数据集中没有一个字段是表 ") + table_.Name +
+                        gbk::fromUtf8(" 的列。'+A+'"));
     }
     for (const std::string& key : table_.KeyColumns) {
         for (std::size_t c = 0; c < columns_.size(); ++c) {
@@ -201,24 +203,27 @@ std::string UpdateSqlBuilder::DescribeRow(const TUpdateRecord& record) const {
 std::string UpdateSqlBuilder::ConflictMessage(const TUpdateRecord& record,
                                               std::int64_t rowsAffected) const {
     if (rowsAffected > 1) {
-        return "The row " + DescribeRow(record) + " matches " + std::to_string(rowsAffected) +
-               " rows of the table, which cannot be told apart; nothing was saved.";
+        return gbk::fromUtf8("记录 ") + DescribeRow(record) + gbk::fromUtf8(" 对应表中 ") +
+               std::to_string(rowsAffected) +
+               gbk::fromUtf8(" 条无法区分的记录，所有修改都没有保存。'+A+'");
     }
-    return "The row " + DescribeRow(record) +
-           " was changed or deleted by someone else since it was read; nothing was saved. "
-           "Refresh the data and make the change again.";
+    return gbk::fromUtf8("记录 ") + DescribeRow(record) +
+           gbk::fromUtf8(
+               " 在读取之后已被别人修改或删除，所有修改都没有保存。请刷新数据后重新修改。");
 }
 
 std::string UpdateSqlBuilder::DuplicateKeyMessage(const TUpdateRecord& record,
                                                   const std::string& databaseMessage) const {
-    return "The row " + DescribeRow(record) +
-           " has the key of a row that already exists; nothing was saved.\n" + databaseMessage;
+    return gbk::fromUtf8("记录 ") + DescribeRow(record) +
+           gbk::fromUtf8(
+               " 的关键字与已有的记录相同，所有修改都没有保存。请换一个编号后重新保存。\n") +
+           databaseMessage;
 }
 
 std::string UpdateSqlBuilder::FailedMessage(const TUpdateRecord& record,
                                             const std::string& databaseMessage) const {
-    return "Saving the row " + DescribeRow(record) + " failed; nothing was saved.\n" +
-           databaseMessage;
+    return gbk::fromUtf8("保存记录 ") + DescribeRow(record) +
+           gbk::fromUtf8(" 失败，所有修改都没有保存。请检查数据后重试。\n") + databaseMessage;
 }
 
 } // namespace db

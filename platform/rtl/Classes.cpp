@@ -8,7 +8,8 @@
 namespace {
 
 [[noreturn]] void indexError(int index) {
-    throw Exception("List index out of bounds (" + std::to_string(index) + ")");
+    throw Exception(gbk::fromUtf8("列表序号超出范围（") + std::to_string(index) +
+                    gbk::fromUtf8("）。请把这条信息告诉管理员。"));
 }
 
 void checkIndex(int index, int count) {

@@ -35,7 +35,8 @@ void TComponent::SetName(const std::string& name) {
 
 TComponent* TComponent::Components(int index) const {
     if (index < 0 || index >= ComponentCount()) {
-        throw Exception("List index out of bounds (" + std::to_string(index) + ")");
+        throw Exception(gbk::fromUtf8("列表序号超出范围（") + std::to_string(index) +
+                        gbk::fromUtf8("）。请把这条信息告诉管理员。"));
     }
     return components_[static_cast<std::size_t>(index)];
 }

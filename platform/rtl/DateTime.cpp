@@ -66,8 +66,8 @@ struct Split {
 Split split(TDateTime dt) {
     if (!std::isfinite(dt) || dt < static_cast<double>(kMinDay) - 1 ||
         dt > static_cast<double>(kMaxDay) + 1) {
-        throw EConvertError("The date-time value " + std::to_string(dt) +
-                            " is outside the years 1 to 9999");
+        throw EConvertError(gbk::fromUtf8("日期时间值 ") + std::to_string(dt) +
+                            gbk::fromUtf8(" 超出了公元 1 年到 9999 年的范围。请检查输入的日期。"));
     }
     double whole = 0;
     const double fraction = std::modf(dt, &whole);
@@ -200,16 +200,18 @@ TFormatSettings& FormatSettings() {
 
 TDateTime EncodeDate(int year, int month, int day) {
     if (!validDate(year, month, day)) {
-        throw EConvertError("Invalid date: year " + std::to_string(year) + ", month " +
-                            std::to_string(month) + ", day " + std::to_string(day));
+        throw EConvertError(gbk::fromUtf8("无效的日期：") + std::to_string(year) +
+                            gbk::fromUtf8(" 年 ") + std::to_string(month) + gbk::fromUtf8(" 月 ") +
+                            std::to_string(day) + gbk::fromUtf8(" 日。请检查输入的日期。"));
     }
     return static_cast<double>(dayNumber(year, month, day));
 }
 
 TDateTime EncodeTime(int hour, int min, int sec, int msec) {
     if (!validTime(hour, min, sec, msec)) {
-        throw EConvertError("Invalid time: " + std::to_string(hour) + ":" + std::to_string(min) +
-                            ":" + std::to_string(sec) + "." + std::to_string(msec));
+        throw EConvertError(gbk::fromUtf8("无效的时间：") + std::to_string(hour) + ":" +
+                            std::to_string(min) + ":" + std::to_string(sec) + "." +
+                            std::to_string(msec) + gbk::fromUtf8("。请检查输入的时间。"));
     }
     return static_cast<double>(((hour * 60LL + min) * 60 + sec) * 1000 + msec) / kMsPerDay;
 }
@@ -258,7 +260,8 @@ bool IsLeapYear(int year) {
 int DaysInAMonth(int year, int month) {
     static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (month < 1 || month > 12) {
-        throw EConvertError("Invalid month: " + std::to_string(month));
+        throw EConvertError(gbk::fromUtf8("无效的月份：") + std::to_string(month) +
+                            gbk::fromUtf8("。请把这条信息告诉管理员。"));
     }
     return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
 }
@@ -276,8 +279,9 @@ TDateTime IncMonth(TDateTime dt, int months) {
     const std::int64_t newYear = total >= 0 ? total / 12 : (total - 11) / 12;
     const int newMonth = static_cast<int>(total - newYear * 12) + 1;
     if (newYear < 1 || newYear > 9999) {
-        throw EConvertError("Moving the date by " + std::to_string(months) +
-                            " months leaves the years 1 to 9999");
+        throw EConvertError(
+            gbk::fromUtf8("把日期移动 ") + std::to_string(months) +
+            gbk::fromUtf8(" 个月后超出了公元 1 年到 9999 年的范围。请检查输入的日期。"));
     }
     const int y = static_cast<int>(newYear);
     const int d = std::min(day, DaysInAMonth(y, newMonth));
@@ -298,7 +302,9 @@ TDateTime Date() {
 TDateTime StrToDateTime(const std::string& text) {
     TDateTime result = 0;
     if (!parseDateTime(text, result)) {
-        throw EConvertError("'" + text + "' is not a valid date and time");
+        throw EConvertError(gbk::fromUtf8("“") + text +
+                            gbk::fromUtf8("”不是有效的日期时间。请按年-月-日 时:分:秒输入，例如 "
+                                          "2024-02-01 00:00:00。"));
     }
     return result;
 }

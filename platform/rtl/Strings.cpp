@@ -1,6 +1,7 @@
 #include "platform/rtl/Strings.h"
 
 #include "platform/rtl/Exception.h"
+#include "platform/text/Gbk.h"
 
 std::string TStrings::Text() const {
     std::string text;
@@ -69,7 +70,8 @@ TStringList TStrings::ToStringList() const {
 
 void TStrings::CheckIndex(int index, bool forInsert) const {
     if (index < 0 || index > Count() || (!forInsert && index == Count())) {
-        throw Exception("List index out of bounds (" + std::to_string(index) + ")");
+        throw Exception(gbk::fromUtf8("列表序号超出范围（") + std::to_string(index) +
+                        gbk::fromUtf8("）。请把这条信息告诉管理员。"));
     }
 }
 

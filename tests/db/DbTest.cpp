@@ -274,12 +274,21 @@ const Case kDialect[] = {
     {"case when 'ABC' like 'a%' then 1 else 0 end", "0"},
     {"case when 'abc' like 'a_c' then 1 else 0 end", "1"},
     {"case when '张三丰' like '%'||'三'||'%' then 1 else 0 end", "1"},
-    {"case when '张三丰' like '张_丰' then 1 else 0 end", "1", "0"},
-    {"case when '中文' like '%形%' then 1 else 0 end", "0", "1"},
+    // Whole characters on both: "_" is one character; 形 (D0 CE) is the end of 中 and the start
+    // of 文; the second byte of 羅 (C1 5F) is "_"; that of 擻 (94 5C) the backslash.
+    {"case when '张三丰' like '张_丰' then 1 else 0 end", "1"},
+    {"case when '中文' like '%形%' then 1 else 0 end", "0"},
+    {"case when '中文' not like '%形%' then 1 else 0 end", "1"},
+    {"case when '中文;形;' like '%形%' then 1 else 0 end", "1"}, // found again, whole
+    {"case when '刘小明;' like '%羅小明%' then 1 else 0 end", "0"},
+    {"case when '羅小明;' like '%羅小明%' then 1 else 0 end", "1"},
+    {"case when '李擻;' like '%擻;' then 1 else 0 end", "1"},
+    {"case when 'a_c' like 'a_c' and 'abc' not like 'a_' then 1 else 0 end", "1"},
     {"case when 'a\\b' like 'a\\b' then 1 else 0 end", "1"}, // no default escape character
     {"case when 'a%b' like 'a!%b' escape '!' then 1 else 0 end", "1"},
     {"case when 'axb' like 'a!%b' escape '!' then 1 else 0 end", "0"},
     {"case when null like '%' then 1 when not (null like '%') then 0 else -1 end", "-1"},
+    {"case when 'a' not like null then 1 when not ('a' not like null) then 0 else -1 end", "-1"},
     {"(select DUMMY from dual)", "X"},
 };
 

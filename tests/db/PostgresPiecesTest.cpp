@@ -4,26 +4,32 @@
 #include "platform/db/PostgresTypes.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
+#include "platform/text/Gbk.h"
 #include <gtest/gtest.h>
 
 using namespace db;
 using namespace db::postgres;
 
-TEST(PostgresText, LikeGetsAnEmptyEscapeWhereItHasNone) {
+TEST(PostgresText, LikeBecomesTheWholeCharacterOperator) {
     const struct {
         const char* sql;
         const char* expected; // nullptr: left as written
     } cases[] = {
-        {"a like 'x%'", "a like 'x%' escape ''"},
-        {"a LIKE 'x%' and b ILIKE 'y'", "a LIKE 'x%' escape '' and b ILIKE 'y' escape ''"},
-        {"n like '%' || 'b' || '%' and c = 1", "n like '%' || 'b' || '%' escape '' and c = 1"},
-        {"select c like 'a%' flag from t", "select c like 'a%' escape '' flag from t"},
+        {"a like 'x%'", "a operator(velmora.~~~) ('x%')"},
+        {"a not like 'x%'", "a operator(velmora.!~~~) ('x%')"},
+        {"a LIKE 'x%' and b ILIKE 'y'", "a operator(velmora.~~~) ('x%') and b ILIKE 'y' escape ''"},
+        {"n like '%' || 'b' || '%' and c = 1",
+         "n operator(velmora.~~~) ('%' || 'b' || '%') and c = 1"},
+        {"(b.N like '%'||a.m||'%') or (b.N1 like '%'||a.m||'%')",
+         "(b.N operator(velmora.~~~) ('%'||a.m||'%')) or (b.N1 operator(velmora.~~~) "
+         "('%'||a.m||'%'))"},
+        {"select c like 'a%' flag from t", "select c operator(velmora.~~~) ('a%') flag from t"},
         {"(case when c like 'a' then 1 end) = 1",
-         "(case when c like 'a' escape '' then 1 end) = 1"},
-        {"n like (select 'a') -- c\n", "n like (select 'a') escape '' -- c\n"},
-        {"upper(c) like upper('a') || '%'", "upper(c) like upper('a') || '%' escape ''"},
-        {"c like 'a'::text", "c like 'a'::text escape ''"},
-        {"c like t.pattern", "c like t.pattern escape ''"},
+         "(case when c operator(velmora.~~~) ('a') then 1 end) = 1"},
+        {"n like (select 'a') -- c\n", "n operator(velmora.~~~) ((select 'a')) -- c\n"},
+        {"upper(c) like upper('a') || '%'", "upper(c) operator(velmora.~~~) (upper('a') || '%')"},
+        {"c like 'a'::text", "c operator(velmora.~~~) ('a'::text)"},
+        {"c like t.pattern", "c operator(velmora.~~~) (t.pattern)"},
         {"c like 'a!%' escape '!'", nullptr},     // its own escape stays
         {"c like any (array['a'])", nullptr},     // a quantified pattern is no one operand
         {"c like", nullptr},                      // nothing to delimit
@@ -31,7 +37,7 @@ TEST(PostgresText, LikeGetsAnEmptyEscapeWhereItHasNone) {
         {"select 'c like d' from dual", nullptr}, // in a string, no keyword
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(WithoutLikeEscape(c.sql), c.expected ? c.expected : c.sql) << c.sql;
+        EXPECT_EQ(RewriteLikes(c.sql), c.expected ? c.expected : c.sql) << c.sql;
     }
 }
 
@@ -125,7 +131,7 @@ TEST(PostgresTypes, ColumnTextsAreReadIntoValues) {
             read(text, oid);
             FAIL() << text << " was read";
         } catch (const Exception& e) {
-            EXPECT_NE(e.Message.find("The column C holds"), std::string::npos) << e.Message;
+            EXPECT_EQ(gbk::toUtf8(e.Message).rfind("列 C 的值“", 0), 0u) << gbk::toUtf8(e.Message);
         }
     }
 }

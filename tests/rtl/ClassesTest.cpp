@@ -78,7 +78,7 @@ TEST(TStringList, EditsByIndexAndRefusesBadIndexes) {
     try {
         list.Strings(7);
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message, "List index out of bounds (7)");
+        EXPECT_EQ(e.Message, "列表序号超出范围（7）。请把这条信息告诉管理员。");
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
+#include "platform/text/Gbk.h"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +137,9 @@ TEST(DateTime, RejectsTextsThatAreNoDateTime) {
             StrToDateTime(text);
             ADD_FAILURE() << "accepted";
         } catch (const EConvertError& e) {
-            EXPECT_EQ(e.Message, std::string("'") + text + "' is not a valid date and time");
+            EXPECT_EQ(gbk::toUtf8(e.Message), "“" + gbk::toUtf8(text) +
+                                                  "”不是有效的日期时间。请按年-月-日 时:分:秒输入，"
+                                                  "例如 2024-02-01 00:00:00。");
         }
     }
 }
