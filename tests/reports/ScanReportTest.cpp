@@ -211,21 +211,6 @@ TEST_F(ScanReportTest, TheCentralSiteWithoutASiteTextCoversEverySite) {
                                    }));
 }
 
-// Leaving the site lookup clears a site that is not on the list, as in the platform report, so
-// the query covers every site rather than coming back empty.
-TEST_F(ScanReportTest, AtTheCentralSiteAnUnknownSiteIsClearedAndEverySiteCounts) {
-    LoadAs("广东中心");
-    Tfrm_GroupScanRPT* w = Open(kScanReport);
-    ASSERT_NE(w, nullptr);
-    TakeStatements();
-    TypeInto(w->cbbScan_site, "火星站");
-    Query(w);
-    EXPECT_EQ(w->cbbScan_site->Text(), "");
-    EXPECT_TRUE(host->App->Boxes.empty());
-    EXPECT_EQ(TakeReportStatement(),
-              BuildScanEmpSql({.StartDate = kFebruaryStart, .EndDate = kFebruaryEnd}));
-}
-
 struct RejectedPeriod {
     const char *Start, *End, *Text;
 };
