@@ -108,7 +108,6 @@ TfrmFollowCarEmpRPT::TfrmFollowCarEmpRPT(TComponent* owner) : Tfrm_BasicBoot(own
 
     Label3 = NewLabel(this, pnl1, "Label3", "网    点", 264, 82);
     cbbScan_site = NewSiteLookup(this, pnl1, "cbbScan_site", 320, 78);
-    cbbScan_site->OnExit = [this](TObject* Sender) { cbbScan_siteExit(Sender); };
     chk3 = NewCheckBox(this, pnl1, "chk3", "相似网点勾选", 480, 80, 110);
 
     int order = 0;
@@ -202,11 +201,6 @@ void TfrmFollowCarEmpRPT::DBLookupComboboxEh1Exit(TObject* Sender) {
 void TfrmFollowCarEmpRPT::DBLookupComboboxEh2Exit(TObject* Sender) {
     (void)Sender;
     ValidateLookupCombo(DBLookupComboboxEh2);
-}
-
-void TfrmFollowCarEmpRPT::cbbScan_siteExit(TObject* Sender) {
-    (void)Sender;
-    ValidateLookupCombo(cbbScan_site);
 }
 
 void TfrmFollowCarEmpRPT::btnQueryClick(TObject* Sender) {

@@ -69,9 +69,6 @@ public:
     void btnQueryClick(TObject* Sender);
     void DBLookupComboboxEh1Exit(TObject* Sender);
     void DBLookupComboboxEh2Exit(TObject* Sender);
-    // Clears a text that names no site, as the employee lookups do: a query for a mistyped
-    // site would otherwise come back empty, as if its groups had no scans.
-    void cbbScan_siteExit(TObject* Sender);
 
     // The statement for the query panel in that mode (1 by day, 2 by month); empty when the
     // period is rejected (its message shown) or there are no members to report on.

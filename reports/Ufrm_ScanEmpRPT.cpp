@@ -1,8 +1,6 @@
 #include "reports/Ufrm_ScanEmpRPT.h"
 
 #include "framework/frame_DataView.h"
-#include "framework/pas_FuncCommon.h"
-#include "platform/ui/DBCtrlsEh.h"
 #include "platform/ui/grid/DBGridEh.h"
 #include "shell/WindowDispatch.h"
 
@@ -13,7 +11,6 @@ namespace {
 Tfrm_ScanEmpRPT::Tfrm_ScanEmpRPT(TComponent* owner) : Tfrm_GroupScanRPT(owner, "扫描组") {
     SetName("frm_ScanEmpRPT");
     SetCaption("扫描组扫描统计");
-    cbbScan_site->OnExit = [this](TObject* Sender) { cbbScan_siteExit(Sender); };
 
     // The grid begins with a hidden column without a field: the record count goes under the
     // first column that shows a field.
@@ -29,11 +26,6 @@ Tfrm_ScanEmpRPT::Tfrm_ScanEmpRPT(TComponent* owner) : Tfrm_GroupScanRPT(owner, "
     dtvw1->AddColumn("send_money", "发件|单价", 70)->SetDisplayFormat(kMoneyFormat);
     dtvw1->AddSumColumn("send_Total", "发件|总金额", 70, "发件总金额", false)
         ->SetDisplayFormat(kMoneyFormat);
-}
-
-void Tfrm_ScanEmpRPT::cbbScan_siteExit(TObject* Sender) {
-    (void)Sender;
-    ValidateLookupCombo(cbbScan_site);
 }
 
 std::string Tfrm_ScanEmpRPT::BuildQuerySql() {

@@ -11,8 +11,4 @@ public:
     explicit Tfrm_ScanEmpRPT(TComponent* owner = nullptr);
 
     std::string BuildQuerySql() override;
-
-    // Leaving the site lookup clears a text that names no site, as in the platform report: a
-    // query for a mistyped site would otherwise come back empty, as if it had no scans.
-    void cbbScan_siteExit(TObject* Sender);
 };

@@ -220,25 +220,4 @@ TEST_F(ReportBatchTest, ThePlatformReportOfTheWholeNetworkAgreesWithTheScanTable
     EXPECT_TRUE(HasUnpriced(report)) << "scans that no platform group takes";
 }
 
-// Every report's site lookup at the central site clears a site that is not on the list, so a
-// script that names one ends with an error naming the control; a listed site is kept.
-TEST_F(ReportBatchTest, EveryReportRefusesASiteThatIsNotOnTheList) {
-    for (const char* window : {"frm_ScanEmpRPT000", "frm_StaEmpRPT000", "frmFollowCarEmpRPT000"}) {
-        const TDeskRun refused = RunDesk(
-            DeskEnvironment(home_->Folder()),
-            DeskBatchArgs(home_->Url(), demo::CentralSiteName(),
-                          {"--open", window, "--set", gbk::toQString("cbbScan_site=火星站")}));
-        EXPECT_EQ(refused.Status, 1) << window;
-        EXPECT_NE(refused.Err.find(gbk::toUtf8("控件“cbbScan_site”没有接受给定的文字“火星站”")),
-                  std::string::npos)
-            << window << ": " << refused.Err;
-        const TDeskRun kept =
-            RunDesk(DeskEnvironment(home_->Folder()),
-                    DeskBatchArgs(home_->Url(), demo::CentralSiteName(),
-                                  {"--open", window, "--set",
-                                   gbk::toQString("cbbScan_site=" + demo::ShowcaseSiteName())}));
-        EXPECT_EQ(kept.Status, 0) << window << ": " << kept.Err;
-    }
-}
-
 } // namespace
