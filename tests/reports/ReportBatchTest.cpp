@@ -220,4 +220,22 @@ TEST_F(ReportBatchTest, ThePlatformReportOfTheWholeNetworkAgreesWithTheScanTable
     EXPECT_TRUE(HasUnpriced(report)) << "scans that no platform group takes";
 }
 
+// A site typed at the central site that is not on the list: the scan report's lookup has no check
+// of its own, so the text is used as typed and the report is empty; the platform report's check
+// clears it, which a script hears as an error naming the control.
+TEST_F(ReportBatchTest, ASiteNotOnTheListEmptiesTheScanReportAndIsRefusedByThePlatformReport) {
+    const std::string unknown = "火星站";
+    const TReport scan =
+        ReadExport(home_->ExportReport(demo::CentralSiteName(), "frm_ScanEmpRPT000",
+                                       {"--set", gbk::toQString("cbbScan_site=" + unknown)}),
+                   "SCAN_MAN");
+    EXPECT_TRUE(scan.empty());
+    const TDeskRun refused = RunDesk(DeskEnvironment(home_->Folder()),
+                                     DeskBatchArgs(home_->Url(), demo::CentralSiteName(),
+                                                   {"--open", "frm_StaEmpRPT000", "--set",
+                                                    gbk::toQString("cbbScan_site=" + unknown)}));
+    EXPECT_EQ(refused.Status, 1) << refused.Err;
+    EXPECT_NE(refused.Err.find(gbk::toUtf8("cbbScan_site")), std::string::npos) << refused.Err;
+}
+
 } // namespace
