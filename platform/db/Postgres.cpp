@@ -1,4 +1,5 @@
 #include "platform/db/Postgres.h"
+#include "platform/db/PostgresSession.h"
 #include "platform/db/PostgresText.h"
 #include "platform/db/PostgresTypes.h"
 #include "platform/db/SelectList.h"
@@ -89,55 +90,6 @@ void Wipe(std::string& secret) {
     secret.clear();
 }
 
-// Session settings. The search path puts our schema, then orafce's Oracle functions, in front of
-// PostgreSQL's own (to_date, trunc, instr, nvl, dual resolve as Oracle has them); public stays
-// first so that tables are created and found there.
-constexpr const char* kSessionSql = "set standard_conforming_strings = on;"
-                                    "set datestyle = 'ISO, YMD';"
-                                    "set intervalstyle = 'postgres';"
-                                    "set extra_float_digits = 3;"
-                                    "set search_path = public, velmora, oracle, pg_catalog";
-
-// What orafce lacks or does otherwise than Oracle, installed once per database:
-// - to_date: orafce reads '' as year 1 BC and goes through timestamptz, which moves times inside a
-//   daylight-saving gap; this one is null for blank text and never involves a time zone.
-// - nvl: orafce has no version for (text, text) (so nvl(null, 'x') is ambiguous) nor for
-//   (double precision, integer).
-constexpr const char* kDialectSql = R"sql(
-create schema if not exists velmora;
-create or replace function velmora.to_date(text, text) returns timestamp(0)
-  language sql immutable strict parallel safe set timezone = 'UTC'
-  as $$ select case when pg_catalog.btrim($1) = '' then null
-                    else pg_catalog.to_timestamp(pg_catalog.btrim($1), $2)::timestamp(0) end $$;
-create or replace function velmora.nvl(text, text) returns text
-  language sql immutable parallel safe as 'select coalesce($1, $2)';
-create or replace function velmora.nvl(double precision, double precision)
-  returns double precision language sql immutable parallel safe as 'select coalesce($1, $2)';
-)sql";
-
-constexpr const char* kDialectVersionSql =
-    "select pg_catalog.obj_description(oid, 'pg_namespace') from pg_catalog.pg_namespace "
-    "where nspname = 'velmora'";
-
-constexpr std::string_view kDialectPrefix = "velmora dialect ";
-
-std::string DialectComment() {
-    return std::string(kDialectPrefix) + std::to_string(kPostgresDialectVersion);
-}
-
-// The version the schema's comment gives; 0 when there is no schema. A newer one, installed by a
-// newer desk, is left alone.
-int InstalledDialect(const PGresult* r) {
-    if (PQntuples(r) != 1) {
-        return 0;
-    }
-    std::string_view comment = PQgetvalue(r, 0, 0);
-    int version = 0;
-    if (comment.substr(0, kDialectPrefix.size()) == kDialectPrefix) {
-        ParseNumber(comment.substr(kDialectPrefix.size()), version);
-    }
-    return version;
-}
 class PostgresDatabase final : public Database {
 public:
     explicit PostgresDatabase(const std::string& url)
@@ -226,7 +178,6 @@ private:
     void Connect();
     PGconn* Open(const std::string* password) const;
     void Setup();
-    void InstallDialect();
     void EnsureConnected();
 
     // PQexec within the timeout: sends the text (several statements may follow each other).
@@ -329,49 +280,19 @@ void PostgresDatabase::Connect() {
 
 void PostgresDatabase::Setup() {
     const char* encoding = PQparameterStatus(conn_, "server_encoding");
-    if (!encoding || std::string_view(encoding) != "SQL_ASCII") {
-        throw Exception("The database of " + Url() + " has the encoding " +
-                        (encoding ? encoding : "?") +
-                        "; the desk stores GBK text unchanged and needs a database of encoding "
-                        "SQL_ASCII (createdb -T template0 -E SQL_ASCII --locale=C).");
+    CheckServerEncoding(encoding ? encoding : "", Url());
+    for (const std::string& statement : SessionStatements()) {
+        Run(statement, nullptr);
     }
-    StatementLog::Entry entry(Log(), kSessionSql);
-    const Result r = Exec(kSessionSql, entry);
-    Check(r.get(), entry);
-
-    const Result v = Run(kDialectVersionSql, nullptr);
-    if (InstalledDialect(v.get()) < kPostgresDialectVersion) {
-        InstallDialect();
-    }
-}
-
-void PostgresDatabase::InstallDialect() {
-    Run("begin", nullptr);
-    try {
-        // Desks connecting at the same time install one after the other.
-        Run("select pg_catalog.pg_advisory_xact_lock(5649486601839105)", nullptr);
-        const Result v = Run(kDialectVersionSql, nullptr);
-        if (InstalledDialect(v.get()) >= kPostgresDialectVersion) {
-            Run("commit", nullptr);
-            return;
-        }
-        const Result ext =
-            Run("select 1 from pg_catalog.pg_extension where extname = 'orafce'", nullptr);
-        if (PQntuples(ext.get()) == 0) {
-            Run("create extension orafce", nullptr);
-        }
-        StatementLog::Entry entry(Log(), kDialectSql);
-        const Result r = Exec(kDialectSql, entry);
-        Check(r.get(), entry);
-        Run("comment on schema velmora is '" + DialectComment() + "'", nullptr);
-        Run("commit", nullptr);
-    } catch (const Exception& e) {
-        Undo();
-        throw Exception("Preparing the database of " + Url() +
-                        " failed. It needs the orafce extension and the schema velmora, which the "
-                        "first connection creates with the rights of the database's owner: " +
-                        e.Message);
-    }
+    EnsureDialect({[this](const std::string& sql) { Run(sql, nullptr); },
+                   [this](const std::string& sql) -> std::optional<std::string> {
+                       const Result r = Run(sql, nullptr);
+                       if (PQntuples(r.get()) == 0 || PQgetisnull(r.get(), 0, 0)) {
+                           return std::nullopt;
+                       }
+                       return std::string(PQgetvalue(r.get(), 0, 0));
+                   }},
+                  Url());
 }
 
 void PostgresDatabase::EnsureConnected() {
