@@ -26,9 +26,10 @@ public:
     const std::string& Url() const { return url_; }         // without password
     const std::string& Backend() const { return backend_; } // "sqlite", "postgresql", "odbc"
 
-    // Oracle's rules: '' is NULL, and NULL joins as '' ('%'||NULL||'%' is '%%'). Statements whose
-    // result these change add what they need on such a server.
-    virtual bool EmptyTextIsNull() const { return false; }
+    // The SQL the server speaks: "sqlite", "postgresql" or "oracle"; the back end's own name but
+    // for ODBC, which reaches either server. Statements whose result Oracle's rules change ('' is
+    // NULL, and NULL joins as '') add what they need when it is "oracle".
+    virtual std::string Dialect() const { return backend_; }
 
     // A file of DDL or other statements separated by ";". The default splits the text and runs
     // each statement through Execute.

@@ -20,7 +20,6 @@ namespace db {
 
 namespace {
 
-using odbc::Dialect;
 using postgres::ColumnType;
 using postgres::ValueKind;
 
@@ -220,14 +219,14 @@ struct DialectRules {
     const char* RollbackTo;
 };
 
-const DialectRules& RulesOf(Dialect dialect) {
+const DialectRules& RulesOf(odbc::Dialect dialect) {
     static const DialectRules kOracle = {"Oracle", "select sysdate from dual",
                                          "savepoint velmora_apply", "",
                                          "rollback to savepoint velmora_apply"};
     static const DialectRules kPostgres = {
         "PostgreSQL", "select localtimestamp", "savepoint velmora_apply",
         "release savepoint velmora_apply", "rollback to savepoint velmora_apply"};
-    return dialect == Dialect::Oracle ? kOracle : kPostgres;
+    return dialect == odbc::Dialect::Oracle ? kOracle : kPostgres;
 }
 
 // Oracle reads dates and numbers through the session's NLS settings: the ones the module's texts
@@ -239,7 +238,7 @@ const char* const kOracleSession[] = {
 
 class OdbcDatabase final : public Database {
 public:
-    OdbcDatabase(std::unique_ptr<Link> link, const std::string& shownUrl, Dialect dialect)
+    OdbcDatabase(std::unique_ptr<Link> link, const std::string& shownUrl, odbc::Dialect dialect)
         : Database("odbc", shownUrl, PlaceholderStyle::Question,
                    {RulesOf(dialect).Open, RulesOf(dialect).Release, RulesOf(dialect).RollbackTo}),
           link_(std::move(link)), dialect_(dialect), timeout_(TimeoutSetting()) {
@@ -261,7 +260,7 @@ public:
 
     void ExecuteScript(const std::string& sql) override {
         columns_.clear();
-        if (dialect_ == Dialect::Postgres) {
+        if (dialect_ == odbc::Dialect::Postgres) {
             // The driver hands the server the script as it stands (dollar quotes, DO blocks).
             RunText(sql, nullptr, nullptr, false);
             return;
@@ -287,7 +286,9 @@ public:
     void Rollback() override { End(SQL_ROLLBACK, "rollback"); }
     bool InTransaction() const override { return inTransaction_; }
 
-    bool EmptyTextIsNull() const override { return dialect_ == Dialect::Oracle; }
+    std::string Dialect() const override {
+        return dialect_ == odbc::Dialect::Oracle ? "oracle" : "postgresql";
+    }
 
 protected:
     TableInfo ApplyTable(const std::string& name) override;
@@ -311,7 +312,7 @@ private:
     std::int64_t RunText(const std::string& sql, const std::vector<TValue>* params,
                          TDataPacket* packet, bool single);
     std::string Rewrite(const std::string& sql) const {
-        return dialect_ == Dialect::Postgres ? postgres::WithoutLikeEscape(sql) : sql;
+        return dialect_ == odbc::Dialect::Postgres ? postgres::WithoutLikeEscape(sql) : sql;
     }
     void SetTimeout(SQLHSTMT stmt) const;
     // The rows of the executed statement: counted, and read into packet when given.
@@ -331,7 +332,7 @@ private:
     const std::vector<TFieldDef>* TableColumns(const std::string& table);
 
     std::unique_ptr<Link> link_;
-    Dialect dialect_;
+    odbc::Dialect dialect_;
     int timeout_;
     bool inTransaction_ = false;
     bool describing_ = false; // reading a table's columns for the select-list reader
@@ -339,7 +340,7 @@ private:
 };
 
 void OdbcDatabase::Prepare() {
-    if (dialect_ == Dialect::Oracle) {
+    if (dialect_ == odbc::Dialect::Oracle) {
         for (const char* statement : kOracleSession) {
             Run(statement, nullptr, nullptr);
         }
@@ -579,7 +580,7 @@ DatabaseError OdbcDatabase::Failure(SQLSMALLINT type, SQLHANDLE handle, std::str
     message += "\nSQLSTATE " + (d.State.empty() ? std::string("?") : d.State) + ", native code " +
                std::to_string(d.Native);
     DatabaseErrorKind kind = DatabaseErrorKind::StatementRejected;
-    if (d.State == "23505" || (dialect_ == Dialect::Oracle && d.Native == 1)) {
+    if (d.State == "23505" || (dialect_ == odbc::Dialect::Oracle && d.Native == 1)) {
         kind = DatabaseErrorKind::DuplicateKey; // unique violation; ORA-00001
     } else if (d.State == "HYT00" || d.State == "HYT01" || d.State == "57014") {
         kind = DatabaseErrorKind::Timeout;
@@ -666,7 +667,7 @@ TableInfo OdbcDatabase::ApplyTable(const std::string& name) {
     // The catalog functions want the stored spelling and the schema the name resolves to.
     std::string schema;
     std::string stored;
-    if (dialect_ == Dialect::Postgres) {
+    if (dialect_ == odbc::Dialect::Postgres) {
         const std::vector<TValue> params = {name};
         TDataPacket p;
         Run("select n.nspname, c.relname from pg_catalog.pg_class c join pg_catalog.pg_namespace n "
@@ -797,13 +798,19 @@ void OdbcDatabase::ExecuteBatch(const std::string& sql, const std::vector<TRow>&
 } // namespace
 
 std::shared_ptr<Database> OpenOdbc(std::string_view target) {
+    if (odbc::MaskSecrets(target) != target) {
+        // A URL is seen on command lines and in the statement log's connect entries.
+        throw Exception(gbk::fromUtf8("数据库 URL 中含有密码，本机的每个用户都能在命令行中看到它；"
+                                      "请去掉密码：把它写进 ODBC 数据源的配置文件，或设置 "
+                                      "VELMORA_ODBC_PASSWORD。"));
+    }
     const char* password = std::getenv("VELMORA_ODBC_PASSWORD");
     std::string connection = odbc::ConnectionString(
         target, password && *password ? std::optional<std::string>(password) : std::nullopt);
     const std::string shown = odbc::MaskSecrets("odbc:" + std::string(target));
     std::unique_ptr<Link> link = Connect(std::move(connection), shown);
     const std::string dbms = InfoText(link->dbc, SQL_DBMS_NAME);
-    const std::optional<Dialect> dialect = odbc::DialectOf(dbms);
+    const std::optional<odbc::Dialect> dialect = odbc::DialectOf(dbms);
     if (!dialect) {
         throw Exception(gbk::fromUtf8("数据源 ") + shown + gbk::fromUtf8(" 的数据库服务器是 ") +
                         (dbms.empty() ? std::string("?") : dbms) +
