@@ -105,7 +105,10 @@ std::unique_ptr<Link> Connect(std::string connection, const std::string& shownUr
     auto link = std::make_unique<Link>();
     auto fail = [&](const std::string& why) -> Exception {
         std::fill(connection.begin(), connection.end(), '\0');
-        return Exception("Cannot connect to " + shownUrl + ": " + why);
+        return Exception(
+            gbk::fromUtf8("无法连接数据库 ") + shownUrl + gbk::fromUtf8("：") + why +
+            gbk::fromUtf8("\n请检查 ODBC 数据源（odbc.ini）和驱动（odbcinst.ini）的配置"
+                          "与服务器是否在运行，或联系管理员。"));
     };
     if (!Succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &link->env))) {
         throw fail("the ODBC driver manager cannot be started");

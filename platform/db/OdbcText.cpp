@@ -1,6 +1,7 @@
 #include "platform/db/OdbcText.h"
 #include "platform/db/SqlText.h"
 #include "platform/rtl/Exception.h"
+#include <cctype>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -22,8 +23,11 @@ std::size_t FindAttribute(std::string_view text, std::string_view key, std::size
         while (after < upper.size() && upper[after] == ' ') {
             ++after;
         }
-        if ((before == 0 || upper[before - 1] == ';' || upper[before - 1] == ':') &&
-            after < upper.size() && upper[after] == '=') {
+        // Any byte that cannot be part of a keyword ends the one in front ("UIDPWD" is no PWD).
+        const unsigned char prior =
+            before == 0 ? ';' : static_cast<unsigned char>(upper[before - 1]);
+        if (!std::isalnum(prior) && prior != '_' && prior < 0x80 && after < upper.size() &&
+            upper[after] == '=') {
             return after + 1;
         }
     }
