@@ -1,0 +1,51 @@
+// The ODBC back end on the server VELMORA_ODBC_URL reaches (the test PostgreSQL server through its
+// ANSI driver), for what the shared suite does not show: GBK text in the statement's own text,
+// and a statement stopped at the time limit with the connection still usable afterwards.
+#include "platform/db/Database.h"
+#include "platform/rtl/Exception.h"
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+using namespace db;
+
+namespace {
+
+class OdbcServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* url = std::getenv("VELMORA_ODBC_URL");
+        if (!url || !*url) {
+            GTEST_SKIP() << "VELMORA_ODBC_URL is not set";
+        }
+        url_ = url;
+    }
+    std::string url_;
+};
+
+TEST_F(OdbcServerTest, GbkLiteralsComeBackAsTheyWere) {
+    const std::shared_ptr<Database> database = OpenDatabase(url_);
+    EXPECT_EQ(database->Dialect(), "postgresql");
+    // 中文, then a character whose second byte is a backslash (擻 is 94 5C) and one whose bytes
+    // end in a quote's neighbour.
+    const std::string text = "中文\x94\x5C\xFE\xFE";
+    const TDataPacket p = database->Query("select '" + text + "' as V from dual");
+    ASSERT_EQ(p.Rows.size(), 1u);
+    EXPECT_EQ(std::get<std::string>(p.Rows[0][0]), text);
+    EXPECT_EQ(p.Fields[0].Size, static_cast<int>(text.size()));
+}
+
+TEST_F(OdbcServerTest, AStatementPastTheTimeLimitIsStoppedAndTheConnectionGoesOn) {
+    ::setenv("VELMORA_ODBC_TIMEOUT", "1", 1);
+    const std::shared_ptr<Database> database = OpenDatabase(url_);
+    ::unsetenv("VELMORA_ODBC_TIMEOUT");
+    try {
+        database->Query("select pg_sleep(5) from dual");
+        FAIL() << "the statement was not stopped";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.Kind(), DatabaseErrorKind::Timeout) << e.Message;
+        EXPECT_EQ(e.Message.rfind("数据库服务器在 1 秒内没有完成语句", 0), 0u) << e.Message;
+    }
+    EXPECT_EQ(database->Query("select 1 as N from dual").Rows.size(), 1u);
+}
+
+} // namespace
