@@ -1,6 +1,7 @@
 #include "platform/db/Odbc.h"
 #include "platform/db/DateText.h"
 #include "platform/db/OdbcText.h"
+#include "platform/db/Postgres.h"
 #include "platform/db/PostgresSession.h"
 #include "platform/db/PostgresText.h"
 #include "platform/db/SelectList.h"
@@ -100,8 +101,17 @@ struct Link {
     }
 };
 
+// Whether a failed connection wants a password it did not get, or got a wrong one.
+bool WantsPassword(const Diagnostics& d) {
+    const std::string text = UpperAscii(d.Text);
+    return d.State.rfind("28", 0) == 0 || d.Native == 1017 || d.Native == 1005 ||
+           text.find("PASSWORD") != std::string::npos;
+}
+
 // Connects with the connection string; the string is wiped here, a failure names the masked URL.
-std::unique_ptr<Link> Connect(std::string connection, const std::string& shownUrl) {
+// wanted tells, on a failure, whether the server asked for a password.
+std::unique_ptr<Link> Connect(std::string connection, const std::string& shownUrl,
+                              bool* wanted = nullptr) {
     auto link = std::make_unique<Link>();
     auto fail = [&](const std::string& why) -> Exception {
         std::fill(connection.begin(), connection.end(), '\0');
@@ -127,6 +137,9 @@ std::unique_ptr<Link> Connect(std::string connection, const std::string& shownUr
     std::fill(std::begin(out), std::end(out), '\0');
     if (!Succeeded(rc)) {
         const Diagnostics d = ReadDiagnostics(SQL_HANDLE_DBC, link->dbc);
+        if (wanted) {
+            *wanted = WantsPassword(d);
+        }
         throw fail((d.Text.empty() ? std::string("the driver gave no reason") : d.Text) +
                    " (SQLSTATE " + d.State + ")");
     }
@@ -807,11 +820,35 @@ std::shared_ptr<Database> OpenOdbc(std::string_view target) {
                                       "请去掉密码：把它写进 ODBC 数据源的配置文件，或设置 "
                                       "VELMORA_ODBC_PASSWORD。"));
     }
-    const char* password = std::getenv("VELMORA_ODBC_PASSWORD");
-    std::string connection = odbc::ConnectionString(
-        target, password && *password ? std::optional<std::string>(password) : std::nullopt);
+    const char* variable = std::getenv("VELMORA_ODBC_PASSWORD");
+    std::optional<std::string> password =
+        variable && *variable ? std::optional<std::string>(variable) : std::nullopt;
     const std::string shown = odbc::MaskSecrets("odbc:" + std::string(target));
-    std::unique_ptr<Link> link = Connect(std::move(connection), shown);
+    std::unique_ptr<Link> link;
+    // The ini files' or the environment's password first; when the server wants another, the
+    // desk's login box (the PostgreSQL back end's prompt), three times at the most.
+    for (int attempt = 0; !link; ++attempt) {
+        bool wanted = false;
+        try {
+            link = Connect(odbc::ConnectionString(target, password), shown, &wanted);
+        } catch (const Exception&) {
+            const PasswordPrompt& prompt = CurrentPasswordPrompt();
+            std::optional<std::string> answer;
+            if (wanted && prompt && attempt < 3) {
+                answer = prompt(shown);
+            }
+            if (password) {
+                std::fill(password->begin(), password->end(), '\0');
+            }
+            if (!answer) {
+                throw;
+            }
+            password = std::move(answer);
+        }
+    }
+    if (password) {
+        std::fill(password->begin(), password->end(), '\0');
+    }
     const std::string dbms = InfoText(link->dbc, SQL_DBMS_NAME);
     const std::optional<odbc::Dialect> dialect = odbc::DialectOf(dbms);
     if (!dialect) {

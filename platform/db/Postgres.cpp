@@ -734,6 +734,10 @@ void SetPasswordPrompt(PasswordPrompt prompt) {
     Prompt() = std::move(prompt);
 }
 
+const PasswordPrompt& CurrentPasswordPrompt() {
+    return Prompt();
+}
+
 std::shared_ptr<Database> OpenPostgres(const std::string& url) {
     return std::make_shared<PostgresDatabase>(url);
 }
