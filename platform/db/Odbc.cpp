@@ -254,13 +254,19 @@ const char* const kOracleSession[] = {
 
 class OdbcDatabase final : public Database {
 public:
-    OdbcDatabase(std::unique_ptr<Link> link, const std::string& shownUrl, odbc::Dialect dialect)
+    // connection: the string that connected, password included, for connecting again.
+    OdbcDatabase(std::unique_ptr<Link> link, std::string connection, const std::string& shownUrl,
+                 odbc::Dialect dialect)
         : Database("odbc", shownUrl, PlaceholderStyle::Question,
                    {RulesOf(dialect).Open, RulesOf(dialect).Release, RulesOf(dialect).RollbackTo}),
-          link_(std::move(link)), dialect_(dialect), timeout_(TimeoutSetting()) {
+          link_(std::move(link)), connection_(std::move(connection)), dialect_(dialect),
+          timeout_(TimeoutSetting()) {
         Log().Connected(Url());
         Prepare();
     }
+    ~OdbcDatabase() override { std::fill(connection_.begin(), connection_.end(), '\0'); }
+    OdbcDatabase(const OdbcDatabase&) = delete;
+    OdbcDatabase& operator=(const OdbcDatabase&) = delete;
 
     TDataPacket Query(const std::string& sql) override {
         TDataPacket packet;
@@ -292,6 +298,7 @@ public:
     }
 
     void Begin() override {
+        EnsureConnected();
         if (InTransaction()) {
             throw Exception("A transaction is already open.");
         }
@@ -317,6 +324,9 @@ protected:
 
 private:
     void Prepare();
+    // After a lost connection, connects again before the next statement; a transaction that was
+    // open is gone, and the statement that saw the loss already failed.
+    void EnsureConnected();
     std::optional<std::string> Value(const std::string& sql);
 
     // One statement with its parameters (nullptr: none); the rows into packet when given. The
@@ -342,12 +352,15 @@ private:
     [[noreturn]] void Raise(DatabaseError error, StatementLog::Entry& entry,
                             std::string_view sql) const;
 
+    bool Dead() const;
     void SetAutocommit(bool on, const char* logged);
     void End(SQLSMALLINT completion, const char* logged);
 
     const std::vector<TFieldDef>* TableColumns(const std::string& table);
 
     std::unique_ptr<Link> link_;
+    std::string connection_;
+    bool lost_ = false;
     odbc::Dialect dialect_;
     int timeout_;
     bool inTransaction_ = false;
@@ -377,6 +390,23 @@ void OdbcDatabase::Prepare() {
                             Url());
 }
 
+void OdbcDatabase::EnsureConnected() {
+    if (!lost_) {
+        return;
+    }
+    link_.reset();
+    try {
+        link_ = Connect(connection_, Url());
+    } catch (const Exception& e) {
+        throw DatabaseError(DatabaseErrorKind::ConnectionLost, e.Message);
+    }
+    lost_ = false;
+    inTransaction_ = false;
+    columns_.clear();
+    Log().Connected(Url());
+    Prepare();
+}
+
 std::optional<std::string> OdbcDatabase::Value(const std::string& sql) {
     const TDataPacket p = Query(sql);
     if (p.Rows.empty() || p.Rows[0].empty()) {
@@ -398,6 +428,7 @@ void OdbcDatabase::SetTimeout(SQLHSTMT stmt) const {
 
 std::int64_t OdbcDatabase::RunText(const std::string& sql, const std::vector<TValue>* params,
                                    TDataPacket* packet, bool single) {
+    EnsureConnected();
     const std::string text = Rewrite(sql);
     StatementLog::Entry entry(Log(), text, params);
     if (single && SplitSqlScript(text).size() > 1) {
@@ -603,9 +634,12 @@ DatabaseError OdbcDatabase::Failure(SQLSMALLINT type, SQLHANDLE handle, std::str
         message = gbk::fromUtf8("数据库服务器在 " + std::to_string(timeout_) +
                                 " 秒内没有完成语句，已将其中止。请稍后重试或联系管理员。") +
                   "\n" + message;
-    } else if (d.State.rfind("08", 0) == 0) {
+    } else if (d.State.rfind("08", 0) == 0 || d.State.rfind("57P0", 0) == 0 || Dead()) {
+        // Class 08 is ODBC's word for a broken link; 57P01-57P03 a server that ended the session;
+        // a driver that said neither still knows that its connection is dead.
         kind = DatabaseErrorKind::ConnectionLost;
         inTransaction_ = false; // the transaction went with the connection
+        lost_ = true;
     }
     return DatabaseError(kind, message, d.State);
 }
@@ -615,6 +649,13 @@ void OdbcDatabase::Raise(DatabaseError error, StatementLog::Entry& entry,
     entry.Failed(error.Message);
     throw DatabaseError(error.Kind(), error.Message + "\nStatement: " + ShortenSql(sql),
                         error.NativeCode(), std::string(sql));
+}
+
+bool OdbcDatabase::Dead() const {
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return link_ &&
+           Succeeded(SQLGetConnectAttr(link_->dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+           dead == SQL_CD_TRUE;
 }
 
 void OdbcDatabase::SetAutocommit(bool on, const char* logged) {
@@ -630,7 +671,7 @@ void OdbcDatabase::SetAutocommit(bool on, const char* logged) {
 }
 
 void OdbcDatabase::End(SQLSMALLINT completion, const char* logged) {
-    if (!inTransaction_) {
+    if (!inTransaction_ || !link_) {
         return;
     }
     inTransaction_ = false;
@@ -755,6 +796,7 @@ void OdbcDatabase::ExecuteBatch(const std::string& sql, const std::vector<TRow>&
         return;
     }
     // Prepared once, run for each row, all rows or none.
+    EnsureConnected();
     const std::string text = Rewrite(sql);
     const bool own = !InTransaction();
     if (own) {
@@ -825,12 +867,14 @@ std::shared_ptr<Database> OpenOdbc(std::string_view target) {
         variable && *variable ? std::optional<std::string>(variable) : std::nullopt;
     const std::string shown = odbc::MaskSecrets("odbc:" + std::string(target));
     std::unique_ptr<Link> link;
+    std::string connection;
     // The ini files' or the environment's password first; when the server wants another, the
     // desk's login box (the PostgreSQL back end's prompt), three times at the most.
     for (int attempt = 0; !link; ++attempt) {
         bool wanted = false;
         try {
-            link = Connect(odbc::ConnectionString(target, password), shown, &wanted);
+            connection = odbc::ConnectionString(target, password);
+            link = Connect(connection, shown, &wanted);
         } catch (const Exception&) {
             const PasswordPrompt& prompt = CurrentPasswordPrompt();
             std::optional<std::string> answer;
@@ -840,6 +884,7 @@ std::shared_ptr<Database> OpenOdbc(std::string_view target) {
             if (password) {
                 std::fill(password->begin(), password->end(), '\0');
             }
+            std::fill(connection.begin(), connection.end(), '\0');
             if (!answer) {
                 throw;
             }
@@ -857,7 +902,7 @@ std::shared_ptr<Database> OpenOdbc(std::string_view target) {
                         gbk::fromUtf8("，本系统的语句只在 Oracle 和 PostgreSQL 上运行：请把数据源"
                                       "指向 Oracle 或 PostgreSQL 服务器。"));
     }
-    return std::make_shared<OdbcDatabase>(std::move(link), shown, *dialect);
+    return std::make_shared<OdbcDatabase>(std::move(link), std::move(connection), shown, *dialect);
 }
 
 } // namespace db

@@ -1,6 +1,6 @@
 // The ODBC back end on the server VELMORA_ODBC_URL reaches (the test PostgreSQL server through its
-// ANSI driver), for what the shared suite does not show: GBK text in the statement's own text,
-// and a statement stopped at the time limit with the connection still usable afterwards.
+// ANSI driver), for what the shared suite does not show: GBK text in the statement's own text, a
+// statement stopped at the time limit, and a connection lost and made again.
 #include "platform/db/Database.h"
 #include "platform/rtl/Exception.h"
 #include <cstdlib>
@@ -46,6 +46,26 @@ TEST_F(OdbcServerTest, AStatementPastTheTimeLimitIsStoppedAndTheConnectionGoesOn
         EXPECT_EQ(e.Message.rfind("数据库服务器在 1 秒内没有完成语句", 0), 0u) << e.Message;
     }
     EXPECT_EQ(database->Query("select 1 as N from dual").Rows.size(), 1u);
+}
+
+TEST_F(OdbcServerTest, ALostConnectionFailsOneStatementAndIsMadeAgain) {
+    const std::shared_ptr<Database> database = OpenDatabase(url_);
+    database->Begin();
+    const TDataPacket pid = database->Query("select pg_backend_pid() as P from dual");
+    OpenDatabase(url_)->Query("select pg_terminate_backend(" +
+                              std::to_string(std::get<std::int64_t>(pid.Rows.at(0).at(0))) +
+                              ") as T from dual");
+    try {
+        database->Query("select 1 as N from dual");
+        FAIL() << "the statement ran on a connection that is gone";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.Kind(), DatabaseErrorKind::ConnectionLost)
+            << e.Message << " " << e.NativeCode();
+    }
+    EXPECT_FALSE(database->InTransaction()); // it went with the connection
+    // Connected again, with the session prepared: dual and the dialect's functions are there.
+    const TDataPacket again = database->Query("select nvl(null, 'x') as V from dual");
+    EXPECT_EQ(std::get<std::string>(again.Rows.at(0).at(0)), "x");
 }
 
 } // namespace
