@@ -226,7 +226,6 @@ private:
 
 // What each server needs around the module's statements.
 struct DialectRules {
-    const char* Name;
     const char* ServerTime;
     // The savepoint of a change log saved inside the caller's transaction; an empty release:
     // the server has none.
@@ -236,12 +235,11 @@ struct DialectRules {
 };
 
 const DialectRules& RulesOf(odbc::Dialect dialect) {
-    static const DialectRules kOracle = {"Oracle", "select sysdate from dual",
-                                         "savepoint velmora_apply", "",
+    static const DialectRules kOracle = {"select sysdate from dual", "savepoint velmora_apply", "",
                                          "rollback to savepoint velmora_apply"};
-    static const DialectRules kPostgres = {
-        "PostgreSQL", "select localtimestamp", "savepoint velmora_apply",
-        "release savepoint velmora_apply", "rollback to savepoint velmora_apply"};
+    static const DialectRules kPostgres = {"select localtimestamp", "savepoint velmora_apply",
+                                           "release savepoint velmora_apply",
+                                           "rollback to savepoint velmora_apply"};
     return dialect == odbc::Dialect::Oracle ? kOracle : kPostgres;
 }
 
