@@ -789,13 +789,40 @@ TableInfo OdbcDatabase::ApplyTable(const std::string& name) {
     return info;
 }
 
+// Rows of a plain insert sent in one statement to PostgreSQL: a round trip per this many rows
+// rather than per row (the server takes up to 65535 parameters in a statement).
+constexpr std::size_t kRowsPerInsert = 200;
+
+// "insert into T (a, b) values (?, ?), (?, ?)..." for that many rows.
+std::string ManyRowsInsert(const postgres::PlainInsert& insert, std::size_t rows) {
+    std::string one = "(";
+    for (std::size_t p = 0; p < insert.params; ++p) {
+        one += p ? ", ?" : "?";
+    }
+    one += ")";
+    std::string sql = "insert into " + insert.table +
+                      (insert.columns.empty() ? std::string() : " (" + insert.columns + ")") +
+                      " values ";
+    for (std::size_t r = 0; r < rows; ++r) {
+        sql += (r ? ", " : "") + one;
+    }
+    return sql;
+}
+
 void OdbcDatabase::ExecuteBatch(const std::string& sql, const std::vector<TRow>& rows) {
     if (rows.empty()) {
         return;
     }
-    // Prepared once, run for each row, all rows or none.
+    // Prepared once, run for each row (or, on PostgreSQL, each group of rows of a plain insert),
+    // all rows or none.
     EnsureConnected();
     const std::string text = Rewrite(sql);
+    std::optional<postgres::PlainInsert> insert;
+    if (dialect_ == odbc::Dialect::Postgres) {
+        insert = postgres::ReadPlainInsert(text);
+    }
+    const std::size_t perStatement =
+        insert && insert->params > 0 ? std::min(kRowsPerInsert, rows.size()) : 1;
     const bool own = !InTransaction();
     if (own) {
         Begin();
@@ -803,37 +830,54 @@ void OdbcDatabase::ExecuteBatch(const std::string& sql, const std::vector<TRow>&
     try {
         StatementLog::Entry entry(Log(), text, &rows.front());
         entry.SetBatch(rows.size());
-        Statement stmt(link_->dbc);
-        std::string buffer = text;
-        if (stmt.Handle() == SQL_NULL_HSTMT ||
-            !Succeeded(SQLPrepare(stmt.Handle(), reinterpret_cast<SQLCHAR*>(buffer.data()),
-                                  static_cast<SQLINTEGER>(buffer.size())))) {
-            Raise(Failure(SQL_HANDLE_STMT, stmt.Handle(), "the statement cannot be prepared"),
-                  entry, text);
-        }
-        SetTimeout(stmt.Handle());
-        SQLSMALLINT params = 0;
-        SQLNumParams(stmt.Handle(), &params);
+        auto prepare = [&](std::size_t rowsInStatement) {
+            auto stmt = std::make_unique<Statement>(link_->dbc);
+            std::string buffer = rowsInStatement == 1 && perStatement == 1
+                                     ? text
+                                     : ManyRowsInsert(*insert, rowsInStatement);
+            if (stmt->Handle() == SQL_NULL_HSTMT ||
+                !Succeeded(SQLPrepare(stmt->Handle(), reinterpret_cast<SQLCHAR*>(buffer.data()),
+                                      static_cast<SQLINTEGER>(buffer.size())))) {
+                Raise(Failure(SQL_HANDLE_STMT, stmt->Handle(), "the statement cannot be prepared"),
+                      entry, text);
+            }
+            SetTimeout(stmt->Handle());
+            return stmt;
+        };
+        std::unique_ptr<Statement> stmt = prepare(perStatement);
+        SQLSMALLINT prepared = 0;
+        SQLNumParams(stmt->Handle(), &prepared);
+        const std::size_t params = static_cast<std::size_t>(prepared) / perStatement;
         std::int64_t total = 0;
-        for (std::size_t n = 0; n < rows.size(); ++n) {
-            if (rows[n].size() != static_cast<std::size_t>(params)) {
-                const std::string problem =
-                    "Row " + std::to_string(n + 1) + " has " + std::to_string(rows[n].size()) +
-                    " values; the statement takes " + std::to_string(params) + ".";
-                entry.Failed(problem);
-                throw Exception(problem);
+        std::vector<TValue> values;
+        for (std::size_t first = 0; first < rows.size(); first += perStatement) {
+            const std::size_t count = std::min(perStatement, rows.size() - first);
+            if (count < perStatement) {
+                stmt = prepare(count); // the last, shorter group
+            }
+            values.clear();
+            for (std::size_t n = first; n < first + count; ++n) {
+                if (rows[n].size() != params) {
+                    const std::string problem =
+                        "Row " + std::to_string(n + 1) + " has " + std::to_string(rows[n].size()) +
+                        " values; the statement takes " + std::to_string(params) + ".";
+                    entry.Failed(problem);
+                    throw Exception(problem);
+                }
+                values.insert(values.end(), rows[n].begin(), rows[n].end());
             }
             Bindings bindings;
-            if (!bindings.Bind(stmt.Handle(), rows[n])) {
-                Raise(Failure(SQL_HANDLE_STMT, stmt.Handle(), "a parameter was refused"), entry,
+            if (!bindings.Bind(stmt->Handle(), values)) {
+                Raise(Failure(SQL_HANDLE_STMT, stmt->Handle(), "a parameter was refused"), entry,
                       text);
             }
-            const SQLRETURN rc = SQLExecute(stmt.Handle());
+            const SQLRETURN rc = SQLExecute(stmt->Handle());
             if (!Succeeded(rc) && rc != SQL_NO_DATA) {
-                Raise(Failure(SQL_HANDLE_STMT, stmt.Handle(), "the statement failed"), entry, text);
+                Raise(Failure(SQL_HANDLE_STMT, stmt->Handle(), "the statement failed"), entry,
+                      text);
             }
-            total += rc == SQL_NO_DATA ? 0 : Affected(stmt.Handle());
-            SQLFreeStmt(stmt.Handle(), SQL_CLOSE);
+            total += rc == SQL_NO_DATA ? 0 : Affected(stmt->Handle());
+            SQLFreeStmt(stmt->Handle(), SQL_CLOSE);
         }
         entry.Done(total);
         if (own) {

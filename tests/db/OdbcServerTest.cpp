@@ -48,6 +48,41 @@ TEST_F(OdbcServerTest, AStatementPastTheTimeLimitIsStoppedAndTheConnectionGoesOn
     EXPECT_EQ(database->Query("select 1 as N from dual").Rows.size(), 1u);
 }
 
+// A plain insert goes to PostgreSQL in groups of rows; every row arrives, whatever kinds of value
+// a column mixes, and a row of the wrong width stops the whole batch and is named.
+TEST_F(OdbcServerTest, ABatchOfManyRowsArrivesWholeOrNotAtAll) {
+    const std::shared_ptr<Database> database = OpenDatabase(url_);
+    database->Execute("create temporary table T_BATCH (A varchar(10), N numeric(12,2))");
+    std::vector<TRow> rows;
+    for (std::int64_t i = 0; i < 450; ++i) {
+        const TValue n = i % 4 == 0   ? TValue{i}
+                         : i % 4 == 1 ? TValue{i + 0.5}
+                         : i % 4 == 2 ? TValue{std::to_string(i)}
+                                      : TValue{};
+        rows.push_back({"行" + std::to_string(i), n});
+    }
+    database->ExecuteBatch("insert into T_BATCH values (?, ?)", rows);
+    const TDataPacket sums =
+        database->Query("select count(1) as C, count(N) as K, sum(N) as S from T_BATCH");
+    EXPECT_EQ(std::get<std::int64_t>(sums.Rows.at(0).at(0)), 450);
+    EXPECT_EQ(std::get<std::int64_t>(sums.Rows.at(0).at(1)), 338);
+    double expected = 0;
+    for (int i = 0; i < 450; ++i) {
+        expected += i % 4 == 3 ? 0 : i + (i % 4 == 1 ? 0.5 : 0);
+    }
+    EXPECT_DOUBLE_EQ(std::get<double>(sums.Rows.at(0).at(2)), expected);
+
+    rows[300] = {"短"};
+    try {
+        database->ExecuteBatch("insert into T_BATCH values (?, ?)", rows);
+        FAIL() << "a short row was taken";
+    } catch (const Exception& e) {
+        EXPECT_NE(e.Message.find("Row 301 has 1 values"), std::string::npos) << e.Message;
+    }
+    EXPECT_EQ(database->Query("select count(1) as C from T_BATCH").Rows.at(0).at(0),
+              TValue{std::int64_t{450}});
+}
+
 TEST_F(OdbcServerTest, ALostConnectionFailsOneStatementAndIsMadeAgain) {
     const std::shared_ptr<Database> database = OpenDatabase(url_);
     database->Begin();
