@@ -30,7 +30,7 @@ std::string siteSql(const TGroupScanCriteria& criteria) {
 // membership test (its three list columns, joined by "or") ties to a group of that name at the
 // scan's site.
 std::string groupSql(const TGroupScanCriteria& criteria, const char* groupType,
-                     const char* membership) {
+                     const std::string& membership) {
     if (criteria.GroupName.empty()) {
         return {};
     }
@@ -44,6 +44,11 @@ std::string groupSql(const TGroupScanCriteria& criteria, const char* groupType,
     sql += "  and b.OWNER_SITE=a.scan_site and b.GROUP_TYPE=" + QuotedSql(groupType);
     sql += membership;
     return sql;
+}
+
+// On Oracle, the name that ties a scan to a group's lists must be present (see OracleNulls).
+std::string presentSql(const TGroupScanCriteria& criteria, const char* column) {
+    return criteria.OracleNulls ? std::string(" and ") + column + " is not null" : std::string();
 }
 
 std::string scannerSql(const TGroupScanCriteria& criteria) {
@@ -77,14 +82,16 @@ std::string BuildScanEmpSql(const TGroupScanCriteria& criteria) {
     sql += periodSql(criteria);
     sql += siteSql(criteria);
     sql += groupSql(criteria, kScanGroup,
-                    " and ( (b.EMPLOYEE_NAME like '%'||a.scan_man||'%') "
-                    " or (b.EMPLOYEE_NAME1 like '%'||a.scan_man||'%') "
-                    " or (b.EMPLOYEE_NAME2 like '%'||a.scan_man||'%')))");
+                    presentSql(criteria, "a.scan_man") +
+                        " and ( (b.EMPLOYEE_NAME like '%'||a.scan_man||'%') "
+                        " or (b.EMPLOYEE_NAME1 like '%'||a.scan_man||'%') "
+                        " or (b.EMPLOYEE_NAME2 like '%'||a.scan_man||'%')))");
     sql += scannerSql(criteria);
     sql += " group by a.scan_man,a.scan_site,a.classtype ";
     sql += " ) a ";
     sql += " left join TAB_EMPLOYEE_GROUP b  on b.OWNER_SITE=a.scan_site ";
     sql += " and b.CLASS_TYPE='全部' and b.GROUP_TYPE='扫描组'";
+    sql += presentSql(criteria, "a.scan_man");
     sql += " and ( (b.EMPLOYEE_NAME like '%'||a.scan_man||'%') ";
     sql += " or (b.EMPLOYEE_NAME1 like '%'||a.scan_man||'%') ";
     sql += " or (b.EMPLOYEE_NAME2 like '%'||a.scan_man||'%'))";
@@ -107,14 +114,16 @@ std::string BuildStaEmpSql(const TGroupScanCriteria& criteria) {
     sql += periodSql(criteria);
     sql += siteSql(criteria);
     sql += groupSql(criteria, kPlatformGroup,
-                    " and ( (b.SITE_NAMES like '%'||a.PRE_OR_NEXT_STATION||'%') "
-                    " or (b.SITE_NAMES1 like '%'||a.PRE_OR_NEXT_STATION||'%') "
-                    " or (b.SITE_NAMES2 like '%'||a.PRE_OR_NEXT_STATION||'%'))) ");
+                    presentSql(criteria, "a.PRE_OR_NEXT_STATION") +
+                        " and ( (b.SITE_NAMES like '%'||a.PRE_OR_NEXT_STATION||'%') "
+                        " or (b.SITE_NAMES1 like '%'||a.PRE_OR_NEXT_STATION||'%') "
+                        " or (b.SITE_NAMES2 like '%'||a.PRE_OR_NEXT_STATION||'%'))) ");
     sql += scannerSql(criteria);
     sql += " group by a.scan_site,a.pre_or_next_station,a.classtype ";
     sql += " ) a ";
     sql += " left join TAB_EMPLOYEE_GROUP b  on b.OWNER_SITE=a.scan_site ";
     sql += " and b.CLASS_TYPE=a.CLASSTYPE and b.GROUP_TYPE='站台组'";
+    sql += presentSql(criteria, "a.PRE_OR_NEXT_STATION");
     sql += " and ((b.SITE_NAMES like '%'||a.PRE_OR_NEXT_STATION||'%') ";
     sql += " or (b.SITE_NAMES1 like '%'||a.PRE_OR_NEXT_STATION||'%') ";
     sql += " or (b.SITE_NAMES2 like '%'||a.PRE_OR_NEXT_STATION||'%')) ";

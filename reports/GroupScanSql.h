@@ -17,6 +17,10 @@ struct TGroupScanCriteria {
     // not narrow the shift.
     std::string GroupName{}, GroupShift{};
     std::string Scanner{}; // "" for every scanner
+    // The server is Oracle, where a missing name joins into '%%', which every list matches: the
+    // scanner (or station) must then be present to tie a scan to a group, so that such scans stay
+    // one row of no group ("空", at 0) as on the other servers.
+    bool OracleNulls = false;
 };
 
 // The group list behind the group combo: the login site's groups of that kind, or every group of

@@ -1,4 +1,7 @@
 #include "platform/db/Database.h"
+#ifdef VELMORA_HAVE_ODBC
+#include "platform/db/Odbc.h"
+#endif
 #include "platform/db/SqlText.h"
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
@@ -159,8 +162,16 @@ std::shared_ptr<Database> OpenDatabase(const std::string& url) {
                         "\" cannot be opened.");
 #endif
     }
+    constexpr std::string_view kOdbc = "odbc:";
+    if (url.rfind(kOdbc, 0) == 0) {
+#ifdef VELMORA_HAVE_ODBC
+        return OpenOdbc(std::string_view(url).substr(kOdbc.size()));
+#else
+        throw Exception("This build has no ODBC back end; an odbc: URL cannot be opened.");
+#endif
+    }
     throw Exception("Unknown database URL \"" + RedactUrl(url) +
-                    "\": use sqlite:PATH or postgresql://user@host:port/database.");
+                    "\": use sqlite:PATH, postgresql://user@host:port/database or odbc:DSN.");
 }
 
 } // namespace db

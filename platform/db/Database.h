@@ -5,6 +5,8 @@
 //   sqlite:PATH              an SQLite file, created when missing
 //   postgresql://...         a PostgreSQL server (libpq URL; the password comes from libpq's own
 //                            sources, never from the URL kept here or the log)
+//   odbc:DSN                 an ODBC data source (Oracle, or PostgreSQL through its driver); the
+//   odbc:Driver=...;...      password from the ini files or VELMORA_ODBC_PASSWORD, never logged
 #include "platform/data/Connection.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/StatementLog.h"
@@ -34,7 +36,12 @@ public:
     Database& operator=(const Database&) = delete;
 
     const std::string& Url() const { return url_; }         // without password
-    const std::string& Backend() const { return backend_; } // "sqlite", "postgresql"
+    const std::string& Backend() const { return backend_; } // "sqlite", "postgresql", "odbc"
+
+    // The SQL the server speaks: "sqlite", "postgresql" or "oracle"; the back end's own name but
+    // for ODBC, which reaches either server. Statements whose result Oracle's rules change ('' is
+    // NULL, and NULL joins as '') add what they need when it is "oracle".
+    virtual std::string Dialect() const { return backend_; }
 
     // A file of DDL or other statements separated by ";". The default splits the text and runs
     // each statement through Execute.

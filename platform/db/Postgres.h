@@ -16,6 +16,8 @@ namespace db {
 // returns the password, or nullopt to give up. A desk sets it to show its login box.
 using PasswordPrompt = std::function<std::optional<std::string>(const std::string& url)>;
 void SetPasswordPrompt(PasswordPrompt prompt);
+// The prompt set last (empty when none); the ODBC back end asks through it as well.
+const PasswordPrompt& CurrentPasswordPrompt();
 
 // The schema's version; a database whose "velmora" schema is older gets it installed again.
 inline constexpr int kPostgresDialectVersion = 2;

@@ -436,7 +436,7 @@ const std::string& SchemaScript(const std::string& backend) {
 }
 
 bool HasDemoTables(db::Database& database) {
-    const bool sqlite = database.Backend() == "sqlite";
+    const bool sqlite = database.Dialect() == "sqlite";
     std::string names;
     for (const char* table : kTables) {
         std::string name = table;
@@ -465,7 +465,7 @@ std::string ShowcaseSiteName() {
 
 DemoSummary BuildDemoNetwork(db::Database& database, const DemoOptions& options) {
     CheckOptions(options);
-    const std::string& script = SchemaScript(database.Backend());
+    const std::string& script = SchemaScript(database.Dialect());
     const std::size_t split = script.find("\n-- indexes");
     const std::string tables = script.substr(0, split);
     const std::string indexes = split == std::string::npos ? std::string() : script.substr(split);

@@ -1,6 +1,8 @@
 // The data layer over both back ends: the Oracle dialect of the module's statements, result
 // types, errors, change logs applied through TClientDataSetEx, and the statement log. SQLite runs
-// always; PostgreSQL when VELMORA_PG_URL names a throw-away database.
+// always; PostgreSQL when VELMORA_PG_URL names a throw-away database; ODBC when VELMORA_ODBC_URL
+// names a data source on such a server (the PostgreSQL driver), where every result must be the
+// PostgreSQL back end's.
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Database.h"
 #include "platform/db/DateText.h"
@@ -20,8 +22,8 @@ using namespace db;
 
 namespace {
 
-const char* PgUrl() {
-    const char* url = std::getenv("VELMORA_PG_URL");
+const char* EnvUrl(const char* name) {
+    const char* url = std::getenv(name);
     return url && *url ? url : nullptr;
 }
 
@@ -112,18 +114,19 @@ protected:
             std::filesystem::create_directories(dir_);
             url_ = "sqlite:" + (dir_ / "test.db").string();
         } else {
-            if (!PgUrl()) {
-                GTEST_SKIP() << "VELMORA_PG_URL is not set";
+            const char* variable = GetParam() == "odbc" ? "VELMORA_ODBC_URL" : "VELMORA_PG_URL";
+            if (!EnvUrl(variable)) {
+                GTEST_SKIP() << variable << " is not set";
             }
-            url_ = PgUrl();
+            url_ = EnvUrl(variable);
         }
         db_ = OpenDatabase(url_);
         if (Pg()) {
             // A schema of our own in front of the search path keeps other suites' tables apart.
-            db_->Execute("drop schema if exists velmora_dbtest cascade");
-            db_->Execute("create schema velmora_dbtest");
+            db_->Execute("drop schema if exists " + schema_ + " cascade");
+            db_->Execute("create schema " + schema_);
             const TDataPacket path = db_->Query("select current_setting('search_path')");
-            db_->Execute("set search_path = velmora_dbtest, " +
+            db_->Execute("set search_path = " + schema_ + ", " +
                          std::get<std::string>(path.Rows.at(0).at(0)));
         }
         for (const char* ddl : kSchema) {
@@ -135,7 +138,7 @@ protected:
     void TearDown() override {
         ConnectionRegistry::Unregister(kConnection);
         if (db_ && Pg()) {
-            db_->Execute("drop schema if exists velmora_dbtest cascade");
+            db_->Execute("drop schema if exists " + schema_ + " cascade");
         }
         db_.reset();
         if (!dir_.empty()) {
@@ -143,7 +146,8 @@ protected:
         }
     }
 
-    bool Pg() const { return GetParam() == "postgresql"; }
+    // The ODBC back end runs against the PostgreSQL server too, and answers as that back end.
+    bool Pg() const { return GetParam() == "postgresql" || GetParam() == "odbc"; }
 
     void LoadData() {
         db_->Begin();
@@ -232,6 +236,7 @@ protected:
 
     static constexpr std::int32_t kConnection = 4711;
     std::filesystem::path dir_;
+    std::string schema_ = "velmora_dbtest_" + GetParam();
     std::string url_;
     std::shared_ptr<Database> db_;
 };
@@ -774,7 +779,7 @@ TEST_P(DbTest, StatementLog) {
     std::filesystem::remove(log);
 
     auto u8 = [](const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); };
-    const std::string backend = Pg() ? "postgresql" : "sqlite";
+    const std::string backend = GetParam();
     const std::string header =
         "-- \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} " + backend + " \\d+\\.\\d{3} ms ";
     const std::string query = u8(u8"select SITE_NAME from TAB_SITE where SUPERIOR_SITE='上海中心'");
@@ -815,8 +820,9 @@ std::string BackendName(const ::testing::TestParamInfo<std::string>& info) {
     return info.param;
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, DbTest, ::testing::Values("sqlite", "postgresql"), BackendName);
-INSTANTIATE_TEST_SUITE_P(Backends, ChangeLogTest, ::testing::Values("sqlite", "postgresql"),
+INSTANTIATE_TEST_SUITE_P(Backends, DbTest, ::testing::Values("sqlite", "postgresql", "odbc"),
+                         BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, ChangeLogTest, ::testing::Values("sqlite", "postgresql", "odbc"),
                          BackendName);
 
 } // namespace

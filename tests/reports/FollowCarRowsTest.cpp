@@ -1,5 +1,6 @@
 // What the follow-car statement computes on the small network of FollowCarData, on the back end
-// this binary is built for (SQLite always; PostgreSQL on the server VELMORA_PG_URL names).
+// this binary is built for (SQLite always; PostgreSQL on the server VELMORA_PG_URL names, through
+// libpq, or through ODBC on the data source VELMORA_ODBC_URL names).
 #include "FollowCarData.h"
 
 #include "reports/FollowCarSql.h"
@@ -21,7 +22,7 @@ protected:
             why_ = why;
             return;
         }
-        database_->ExecuteScript(demo::SchemaScript(database_->Backend()));
+        database_->ExecuteScript(demo::SchemaScript(database_->Dialect()));
         followcar::FillRows(*database_);
     }
     static void TearDownTestSuite() { database_.reset(); }

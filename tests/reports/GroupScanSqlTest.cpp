@@ -3,6 +3,7 @@
 #include "reports/GroupScanSql.h"
 #include "platform/text/Gbk.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -134,6 +135,54 @@ INSTANTIATE_TEST_SUITE_P(
                 std::string(" and a.SCAN_SITE='奥''站'") + kExists +
                     " where b.GROUP_NAME='欧''站台组'  and b.OWNER_SITE=a.scan_site" +
                     kPlatformGroup + kPlatformStations}));
+
+// On Oracle a missing scanner or station joins into '%%', which every list matches; the statement
+// then asks for the name to be present before each membership test, and changes nothing else.
+TEST(GroupScanOracleSql, AMissingNameTiesToNoGroup) {
+    struct OracleCase {
+        Report Kind;
+        TGroupScanCriteria Criteria;
+        const char* Column;
+    };
+    const OracleCase cases[] = {
+        {Report::Scan, {}, "a.scan_man"},
+        {Report::Scan, {.Site = "甲站", .GroupName = "晚班组", .GroupShift = "晚班"}, "a.scan_man"},
+        {Report::Platform, {}, "a.PRE_OR_NEXT_STATION"},
+        {Report::Platform,
+         {.GroupName = "站台晚班组", .GroupShift = "晚班"},
+         "a.PRE_OR_NEXT_STATION"},
+    };
+    for (OracleCase c : cases) {
+        const bool scan = c.Kind == Report::Scan;
+        const std::string plain = scan ? BuildScanEmpSql(c.Criteria) : BuildStaEmpSql(c.Criteria);
+        c.Criteria.OracleNulls = true;
+        const std::string oracle = scan ? BuildScanEmpSql(c.Criteria) : BuildStaEmpSql(c.Criteria);
+        // The guard goes in front of every membership test, in the group's exists and the join.
+        const std::string guard = std::string(" and ") + c.Column + " is not null";
+        std::string expected;
+        const std::string tests[] = {" and ( (b.EMPLOYEE_NAME like", " and ( (b.SITE_NAMES like",
+                                     " and ((b.SITE_NAMES like"};
+        for (std::size_t p = 0; p < plain.size();) {
+            const auto at = std::find_if(std::begin(tests), std::end(tests), [&](auto& t) {
+                return plain.compare(p, t.size(), t) == 0;
+            });
+            if (at != std::end(tests)) {
+                expected += guard + *at;
+                p += at->size();
+            } else {
+                expected += plain[p++];
+            }
+        }
+        EXPECT_EQ(gbk::toUtf8(oracle), gbk::toUtf8(expected));
+        const std::size_t guards = c.Criteria.GroupName.empty() ? 1 : 2;
+        std::size_t found = 0;
+        for (std::size_t p = oracle.find(guard); p != std::string::npos;
+             p = oracle.find(guard, p + 1)) {
+            ++found;
+        }
+        EXPECT_EQ(found, guards) << gbk::toUtf8(oracle);
+    }
+}
 
 TEST(GroupListSql, IsTheLoginSitesGroupsOrTheNetworksForTheCentralSite) {
     EXPECT_EQ(BuildGroupListSql("甲'站", "扫描组"),

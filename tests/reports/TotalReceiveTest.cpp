@@ -1,6 +1,7 @@
 // The network-wide volume report: the statements it builds for each kind of input, and the cross
 // table it fills on a small network of four centres (one with a long name, one with a quote in
-// it), on SQLite and, when VELMORA_PG_URL names a server, on PostgreSQL.
+// it), on SQLite and, when VELMORA_PG_URL names a server, on PostgreSQL, through libpq and, when
+// VELMORA_ODBC_URL names a data source on it, through ODBC.
 #include "ReportFixture.h"
 
 #include "framework/frame_DataView.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <regex>
 #include <unistd.h>
 
 namespace {
@@ -198,8 +200,9 @@ void FillVolumeFixture(db::Database& database) {
         });
 }
 
-const char* PgUrl() {
-    const char* url = std::getenv("VELMORA_PG_URL");
+// The server's URL for a back end: PostgreSQL through libpq, or through its ODBC driver.
+const char* ServerUrl(const std::string& backend) {
+    const char* url = std::getenv(backend == "odbc" ? "VELMORA_ODBC_URL" : "VELMORA_PG_URL");
     return url && *url ? url : nullptr;
 }
 
@@ -210,12 +213,12 @@ protected:
         if (GetParam() == "sqlite") {
             volume_ = database; // the report fixture's file, which has the tables already
         } else {
-            if (!PgUrl()) {
-                GTEST_SKIP() << "VELMORA_PG_URL is not set";
+            if (!ServerUrl(GetParam())) {
+                GTEST_SKIP() << "no URL for " << GetParam();
             }
-            volume_ = db::OpenDatabase(PgUrl());
+            volume_ = db::OpenDatabase(ServerUrl(GetParam()));
             // A schema of our own in front of the search path keeps other suites' tables apart.
-            schema_ = "velmora_volume_" + std::to_string(::getpid());
+            schema_ = "velmora_volume_" + GetParam() + "_" + std::to_string(::getpid());
             volume_->Execute("drop schema if exists " + schema_ + " cascade");
             volume_->Execute("create schema " + schema_);
             const TDataPacket path = volume_->Query("select current_setting('search_path')");
@@ -254,12 +257,14 @@ protected:
         EXPECT_TRUE(host->App->Errors.empty()) << gbk::toUtf8(host->App->Errors.front());
     }
 
-    // The statements the window sent since the last call; the PostgreSQL back end's own
-    // catalogue look-ups (for the types of an empty result) are left out.
+    // The statements the window sent since the last call; the back ends' own look-ups of a
+    // table's columns (for the types of an empty result) are left out: the PostgreSQL back end
+    // reads the catalogue, the ODBC one has the driver describe an empty select of the table.
     std::vector<std::string> TakeWindowStatements() {
+        static const std::regex describe("select \\* from [A-Za-z0-9_.$#]+ where 1=2");
         std::vector<std::string> sent = TakeStatements();
         std::erase_if(sent, [](const std::string& sql) {
-            return sql.find("pg_catalog.") != std::string::npos;
+            return sql.find("pg_catalog.") != std::string::npos || std::regex_match(sql, describe);
         });
         return sent;
     }
@@ -481,7 +486,8 @@ TEST_P(TotalReceiveTest, ThirtyOneDaysApartCoverThirtyTwoDaysAndMoreIsRefused) {
     EXPECT_EQ(t.Rows, std::vector<std::string>{kB});
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, TotalReceiveTest, ::testing::Values("sqlite", "postgresql"),
+INSTANTIATE_TEST_SUITE_P(Backends, TotalReceiveTest,
+                         ::testing::Values("sqlite", "postgresql", "odbc"),
                          [](const auto& info) { return info.param; });
 
 } // namespace
