@@ -1,4 +1,5 @@
 #include "platform/db/Postgres.h"
+#include "platform/db/LibPqCalls.h"
 #include "platform/db/PostgresText.h"
 #include "platform/db/PostgresTypes.h"
 #include "platform/db/SelectList.h"
@@ -10,7 +11,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <libpq-fe.h>
 #include <map>
 #include <memory>
 #include <optional>
