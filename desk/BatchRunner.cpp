@@ -297,6 +297,7 @@ void TBatchRunner::Export(TForm* window, const std::string& path) {
 
 void TBatchRunner::Screenshot(const std::string& path) {
     settle();
+    main_.Widget()->setUpdatesEnabled(true); // batch runs paint only what is asked for
     const QPixmap image = main_.Widget()->grab();
     if (!image.save(QString::fromStdString(path), "PNG")) {
         throw Exception(
