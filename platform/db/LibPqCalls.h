@@ -1,7 +1,7 @@
 #pragma once
-// For the PostgreSQL back end only, after every other include: its PQ... calls go through the
-// table of LibPq.h, so the code reads as plain libpq. The macros are object-like, so a call such
-// as PQclear(r) becomes (::db::LibPq().PQclear)(r).
+// For the PostgreSQL back end only (no other code may see these macros): its PQ... calls go
+// through the table of LibPq.h, so the code reads as plain libpq. The macros are object-like, so a
+// call such as PQclear(r) becomes (::db::LibPq().PQclear)(r).
 #include "platform/db/LibPq.h"
 
 #define VELMORA_LIBPQ_CALL(name) (::db::LibPq().name)
