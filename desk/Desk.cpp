@@ -192,7 +192,10 @@ int RunDesk(const TDeskOptions& options, TDeskApplication& app) {
             // draws it.
             main->Widget()->setUpdatesEnabled(false);
         }
-        main->Show();
+        // A batch run without actions shows nothing: no window is laid out, no text measured.
+        if (!app.Batch() || !options.Actions.empty()) {
+            main->Show();
+        }
         if (!settingsNote.isEmpty()) {
             main->ShowNote(settingsNote); // once, not at every close of a window
             app.Note(settingsNote.toStdString());

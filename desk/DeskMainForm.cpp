@@ -72,7 +72,6 @@ TDeskMainForm::TDeskMainForm(TComponent* owner, TDeskSession session)
     Position = poScreenCenter;
     Widget()->resize(1200, 760);
     Widget()->setWindowIcon(DeskIcon());
-    BuildMenus();
     qApp->installEventFilter(this);
     OnCloseQuery = [this](TObject*, bool& canClose) { canClose = CloseModuleWindows(false); };
     OnClose = [](TObject*, TCloseAction& action) {
@@ -91,6 +90,11 @@ TDeskMainForm::~TDeskMainForm() {
 }
 
 bool TDeskMainForm::eventFilter(QObject* watched, QEvent* event) {
+    // The menus, the toolbar and the status bar are built before the window is first shown, not
+    // with it: a batch run that opens no window measures no text and loads no font for them.
+    if (watched == Widget() && event->type() == QEvent::Polish) {
+        EnsureChrome();
+    }
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) {
         return TForm::eventFilter(watched, event);
     }
@@ -179,6 +183,7 @@ double TDeskMainForm::ServerDateTime() const {
 // ---- Search ----------------------------------------------------------------------------------
 
 void TDeskMainForm::ResetSearch(QObject* grid) {
+    EnsureChrome();
     TDBGridEh* target = qobject_cast<TDBGridEh*>(grid);
     if (target != searchGrid_) {
         searchBox_->clear();
@@ -261,6 +266,9 @@ std::vector<TForm*> TDeskMainForm::ModuleWindows() const {
 }
 
 void TDeskMainForm::RefreshWindowMenu() {
+    if (!chromeBuilt_) {
+        return; // built with the window's current entries when it is first wanted
+    }
     for (QAction* action : windowActions_) {
         windowMenu_->removeAction(action);
         action->deleteLater();
@@ -310,11 +318,12 @@ bool TDeskMainForm::CloseModuleWindows(bool silently) {
 // ---- Commands --------------------------------------------------------------------------------
 
 void TDeskMainForm::ShowNote(const QString& text) {
+    EnsureChrome();
     statusBar_->showMessage(text, 8000);
 }
 
 QString TDeskMainForm::Note() const {
-    return statusBar_->currentMessage();
+    return statusBar_ ? statusBar_->currentMessage() : QString();
 }
 
 // ---- The active grid: query note, export, print, copy, chart ---------------------------------
@@ -438,6 +447,7 @@ void TDeskMainForm::SelectAllOfActiveGrid() {
 }
 
 void TDeskMainForm::ShowChart(bool on) {
+    EnsureChrome();
     chartSide_->SetVisible(on);
     if (chartAction_->isChecked() != on) {
         chartAction_->setChecked(on);
@@ -479,6 +489,36 @@ QAction* TDeskMainForm::AddCommand(QMenu* menu, const QString& text, const QKeyS
     QObject::connect(action, &QAction::triggered, action,
                      [this, command] { RunGuarded([&] { RunCommand(command); }); });
     return action;
+}
+
+QLineEdit* TDeskMainForm::SearchBox() const {
+    const_cast<TDeskMainForm*>(this)->EnsureChrome();
+    return searchBox_;
+}
+
+QMenu* TDeskMainForm::WindowMenu() const {
+    const_cast<TDeskMainForm*>(this)->EnsureChrome();
+    return windowMenu_;
+}
+
+TReportChartPanel* TDeskMainForm::ChartPanel() const {
+    const_cast<TDeskMainForm*>(this)->EnsureChrome();
+    return chart_;
+}
+
+QAction* TDeskMainForm::ChartAction() const {
+    const_cast<TDeskMainForm*>(this)->EnsureChrome();
+    return chartAction_;
+}
+
+void TDeskMainForm::EnsureChrome() {
+    if (chromeBuilt_) {
+        return;
+    }
+    chromeBuilt_ = true;
+    BuildMenus();
+    RefreshWindowMenu();
+    searchBox_->setEnabled(searchGrid_ != nullptr);
 }
 
 void TDeskMainForm::BuildMenus() {

@@ -71,8 +71,10 @@ public:
     TClientDataSetEx* HostDataSet(const std::string& name) const; // nullptr
     TfcTreeView* SiteTree() const { return siteTree_; }           // nullptr until wanted
     TDBGridEh* SearchGrid() const;
-    QLineEdit* SearchBox() const { return searchBox_; }
-    QMenu* WindowMenu() const { return windowMenu_; }
+    // The menus, the toolbar with the search box, and the status bar: built when first wanted
+    // (at the latest before the window is first shown).
+    QLineEdit* SearchBox() const;
+    QMenu* WindowMenu() const;
 
     // The module windows in the order they told of their creation, and the one last activated.
     std::vector<TForm*> ModuleWindows() const;
@@ -103,8 +105,8 @@ public:
     // The chart panel beside the windows, shown by the 图表 button.
     void ShowChart(bool on);
     void RefreshChart();
-    TReportChartPanel* ChartPanel() const { return chart_; }
-    QAction* ChartAction() const { return chartAction_; }
+    TReportChartPanel* ChartPanel() const;
+    QAction* ChartAction() const;
 
 protected:
     // Ctrl+C and Ctrl+A on the active grid are the desk's copy and select-all, also when the
@@ -119,6 +121,7 @@ private:
     void SetGlobalTree(const QString& name);
     double ServerDateTime() const;
 
+    void EnsureChrome();
     void BuildMenus();
     void RefreshWindowMenu();
     TClientDataSetEx* AddHostDataSet(const char* name, const std::string& sql);
@@ -139,6 +142,7 @@ private:
     QPointer<TForm> lastActivated_;
     QPointer<TDBGridEh> searchGrid_;
 
+    bool chromeBuilt_ = false;
     QMenu* windowMenu_ = nullptr;
     QLineEdit* searchBox_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
