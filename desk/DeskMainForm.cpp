@@ -90,11 +90,6 @@ TDeskMainForm::~TDeskMainForm() {
 }
 
 bool TDeskMainForm::eventFilter(QObject* watched, QEvent* event) {
-    // The menus, the toolbar and the status bar are built before the window is first shown, not
-    // with it: a batch run that opens no window measures no text and loads no font for them.
-    if (watched == Widget() && event->type() == QEvent::Polish) {
-        EnsureChrome();
-    }
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) {
         return TForm::eventFilter(watched, event);
     }
@@ -132,7 +127,9 @@ void TDeskMainForm::Publish() {
     AddHostDataSet(host::kSite, desk::SiteSql());
     AddHostDataSet(host::kLoginSiteEmployeeOwner, desk::LoginSiteEmployeeSql(session_.Site.Gbk()));
 
-    siteValue_ = new TEdit(this);
+    // A plain control, not an edit: it is never shown, and an edit would lay out its text (loading
+    // the fonts) as it is made.
+    siteValue_ = new TControl(this);
     siteValue_->SetName(host::kSiteValue);
     siteValue_->SetText(session_.Site.Gbk());
     values_.Add(static_cast<TComponent*>(siteValue_));

@@ -71,8 +71,10 @@ public:
     TClientDataSetEx* HostDataSet(const std::string& name) const; // nullptr
     TfcTreeView* SiteTree() const { return siteTree_; }           // nullptr until wanted
     TDBGridEh* SearchGrid() const;
-    // The menus, the toolbar with the search box, and the status bar: built when first wanted
-    // (at the latest before the window is first shown).
+    // Builds the menus, the toolbar with the search box and the status bar, once: before the
+    // window is first shown, or when one of them is first wanted. A batch run that shows no
+    // window thus measures no text and loads no font for them.
+    void EnsureChrome();
     QLineEdit* SearchBox() const;
     QMenu* WindowMenu() const;
 
@@ -121,7 +123,6 @@ private:
     void SetGlobalTree(const QString& name);
     double ServerDateTime() const;
 
-    void EnsureChrome();
     void BuildMenus();
     void RefreshWindowMenu();
     TClientDataSetEx* AddHostDataSet(const char* name, const std::string& sql);
@@ -134,7 +135,7 @@ private:
     TList values_;
     TList trees_;
     QString globalTree_;
-    TEdit* siteValue_ = nullptr;
+    TControl* siteValue_ = nullptr;
     TfcTreeView* siteTree_ = nullptr;
     double clockOffset_ = 0; // server minus local clock, in days
 
