@@ -194,7 +194,6 @@ int RunDesk(const TDeskOptions& options, TDeskApplication& app) {
         }
         // A batch run without actions shows nothing: no window is laid out, no text measured.
         if (!app.Batch() || !options.Actions.empty()) {
-            main->EnsureChrome();
             main->Show();
         }
         if (!settingsNote.isEmpty()) {

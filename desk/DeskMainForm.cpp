@@ -73,6 +73,10 @@ TDeskMainForm::TDeskMainForm(TComponent* owner, TDeskSession session)
     Widget()->resize(1200, 760);
     Widget()->setWindowIcon(DeskIcon());
     qApp->installEventFilter(this);
+    // The menus, the toolbar and the status bar are built as the window is first shown (before
+    // its widget is), not with it: a batch run that shows no window measures no text and loads
+    // no font for them.
+    OnShow = [this](TObject*) { EnsureChrome(); };
     OnCloseQuery = [this](TObject*, bool& canClose) { canClose = CloseModuleWindows(false); };
     OnClose = [](TObject*, TCloseAction& action) {
         action = caHide;

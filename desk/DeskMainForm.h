@@ -71,10 +71,8 @@ public:
     TClientDataSetEx* HostDataSet(const std::string& name) const; // nullptr
     TfcTreeView* SiteTree() const { return siteTree_; }           // nullptr until wanted
     TDBGridEh* SearchGrid() const;
-    // Builds the menus, the toolbar with the search box and the status bar, once: before the
-    // window is first shown, or when one of them is first wanted. A batch run that shows no
-    // window thus measures no text and loads no font for them.
-    void EnsureChrome();
+    // The menus, the toolbar with the search box and the status bar are built once: as the
+    // window is first shown, or when one of them is first wanted.
     QLineEdit* SearchBox() const;
     QMenu* WindowMenu() const;
 
@@ -123,6 +121,7 @@ private:
     void SetGlobalTree(const QString& name);
     double ServerDateTime() const;
 
+    void EnsureChrome();
     void BuildMenus();
     void RefreshWindowMenu();
     TClientDataSetEx* AddHostDataSet(const char* name, const std::string& sql);
