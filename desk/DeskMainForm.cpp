@@ -74,9 +74,14 @@ TDeskMainForm::TDeskMainForm(TComponent* owner, TDeskSession session)
     Widget()->setWindowIcon(DeskIcon());
     qApp->installEventFilter(this);
     // The menus, the toolbar and the status bar are built as the window is first shown (before
-    // its widget is), not with it: a batch run that shows no window measures no text and loads
-    // no font for them.
-    OnShow = [this](TObject*) { EnsureChrome(); };
+    // its widget is), not with it; a batch run, which paints nothing (its updates are off until
+    // an action draws the window), builds them only when it draws it. Either way nothing is
+    // measured or loaded for them (text, fonts) that nobody sees.
+    OnShow = [this](TObject*) {
+        if (Widget()->updatesEnabled()) {
+            EnsureChrome();
+        }
+    };
     OnCloseQuery = [this](TObject*, bool& canClose) { canClose = CloseModuleWindows(false); };
     OnClose = [](TObject*, TCloseAction& action) {
         action = caHide;
@@ -184,13 +189,14 @@ double TDeskMainForm::ServerDateTime() const {
 // ---- Search ----------------------------------------------------------------------------------
 
 void TDeskMainForm::ResetSearch(QObject* grid) {
-    EnsureChrome();
     TDBGridEh* target = qobject_cast<TDBGridEh*>(grid);
-    if (target != searchGrid_) {
+    if (searchBox_ && target != searchGrid_) {
         searchBox_->clear();
     }
     searchGrid_ = target;
-    searchBox_->setEnabled(target != nullptr);
+    if (searchBox_) {
+        searchBox_->setEnabled(target != nullptr); // else when the box is built
+    }
 }
 
 TDBGridEh* TDeskMainForm::SearchGrid() const {
@@ -319,12 +325,15 @@ bool TDeskMainForm::CloseModuleWindows(bool silently) {
 // ---- Commands --------------------------------------------------------------------------------
 
 void TDeskMainForm::ShowNote(const QString& text) {
-    EnsureChrome();
+    if (!statusBar_) {
+        pendingNote_ = text; // shown when the status bar is built
+        return;
+    }
     statusBar_->showMessage(text, 8000);
 }
 
 QString TDeskMainForm::Note() const {
-    return statusBar_ ? statusBar_->currentMessage() : QString();
+    return statusBar_ ? statusBar_->currentMessage() : pendingNote_;
 }
 
 // ---- The active grid: query note, export, print, copy, chart ---------------------------------
@@ -520,6 +529,11 @@ void TDeskMainForm::EnsureChrome() {
     BuildMenus();
     RefreshWindowMenu();
     searchBox_->setEnabled(searchGrid_ != nullptr);
+    if (!pendingNote_.isEmpty()) {
+        statusBar_->showMessage(pendingNote_, 8000);
+        pendingNote_.clear();
+    }
+    AlignControls();
 }
 
 void TDeskMainForm::BuildMenus() {
@@ -669,6 +683,9 @@ void TDeskMainForm::BuildMenus() {
             searchBox_->selectAll();
         }
     });
+    // Shown by hand: built once the window is shown, they would stay hidden children.
+    menuBar->show();
+    toolBar->show();
     top->SetHeight(topLayout->sizeHint().height());
 
     auto* bottom = new TPanel(this);
@@ -684,6 +701,7 @@ void TDeskMainForm::BuildMenus() {
         new QLabel(u("站点：%1").arg(gbk::toQString(session_.Site.Gbk()))));
     statusBar_->addPermanentWidget(
         new QLabel(u("数据库：%1").arg(QString::fromStdString(session_.DatabaseName))));
+    statusBar_->show();
     bottom->SetHeight(bottomLayout->sizeHint().height());
 
     chartSide_ = new TPanel(this);

@@ -71,8 +71,10 @@ public:
     TClientDataSetEx* HostDataSet(const std::string& name) const; // nullptr
     TfcTreeView* SiteTree() const { return siteTree_; }           // nullptr until wanted
     TDBGridEh* SearchGrid() const;
-    // The menus, the toolbar with the search box and the status bar are built once: as the
-    // window is first shown, or when one of them is first wanted.
+    // Builds the menus, the toolbar with the search box and the status bar, once: as the window
+    // is first shown with its updates on (so not in a batch run until it draws the window), or
+    // when one of them is first wanted.
+    void EnsureChrome();
     QLineEdit* SearchBox() const;
     QMenu* WindowMenu() const;
 
@@ -121,7 +123,6 @@ private:
     void SetGlobalTree(const QString& name);
     double ServerDateTime() const;
 
-    void EnsureChrome();
     void BuildMenus();
     void RefreshWindowMenu();
     TClientDataSetEx* AddHostDataSet(const char* name, const std::string& sql);
@@ -143,6 +144,7 @@ private:
     QPointer<TDBGridEh> searchGrid_;
 
     bool chromeBuilt_ = false;
+    QString pendingNote_; // a note for the status bar before it is built
     QMenu* windowMenu_ = nullptr;
     QLineEdit* searchBox_ = nullptr;
     QStatusBar* statusBar_ = nullptr;

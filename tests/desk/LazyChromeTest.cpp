@@ -5,6 +5,7 @@
 #include "platform/data/Connection.h"
 
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <gtest/gtest.h>
@@ -49,4 +50,31 @@ TEST(LazyChrome, WantingAPartBuildsItAndKeepsTheState) {
     EXPECT_FALSE(main->SearchBox()->isEnabled()) << "no grid to search yet";
     EXPECT_NE(main->WindowMenu(), nullptr);
     main->Free();
+}
+
+// A batch run shows the window with its updates off and builds the menus only when an action
+// draws it: they must then be laid out as if built before the show, and keep what was noted.
+TEST(LazyChrome, BuiltAfterAShowWithoutUpdatesIsLaidOut) {
+    ConnectionRegistry::Register(kConnection, DemoDatabase());
+    auto* main = new TDeskMainForm(&DeskApp(), demoSession());
+    main->Publish();
+    main->Widget()->setUpdatesEnabled(false);
+    main->Show();
+    EXPECT_EQ(main->Widget()->findChild<QMenuBar*>(), nullptr);
+    main->ShowNote(QString::fromUtf8("表格布局保存在别处"));
+    main->Widget()->setUpdatesEnabled(true);
+    main->EnsureChrome();
+    auto* menuBar = main->Widget()->findChild<QMenuBar*>();
+    ASSERT_NE(menuBar, nullptr);
+    EXPECT_TRUE(menuBar->isVisible());
+    EXPECT_GT(menuBar->height(), 0);
+    auto* statusBar = main->Widget()->findChild<QStatusBar*>();
+    ASSERT_NE(statusBar, nullptr);
+    EXPECT_TRUE(statusBar->isVisible());
+    EXPECT_GT(statusBar->height(), 0);
+    EXPECT_EQ(statusBar->currentMessage(), QString::fromUtf8("表格布局保存在别处"));
+    EXPECT_GE(main->MdiArea()->geometry().top(), menuBar->height())
+        << "the windows' area below the menus";
+    main->Free();
+    ConnectionRegistry::Unregister(kConnection);
 }
