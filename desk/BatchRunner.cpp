@@ -297,6 +297,9 @@ void TBatchRunner::Export(TForm* window, const std::string& path) {
 
 void TBatchRunner::Screenshot(const std::string& path) {
     settle();
+    // Batch runs paint only what is asked for, and build the menus for it.
+    main_.Widget()->setUpdatesEnabled(true);
+    main_.EnsureChrome();
     const QPixmap image = main_.Widget()->grab();
     if (!image.save(QString::fromStdString(path), "PNG")) {
         throw Exception(

@@ -186,7 +186,16 @@ int RunDesk(const TDeskOptions& options, TDeskApplication& app) {
         main = new TDeskMainForm(&app, session);
         app.SetMainForm(main);
         main->Publish();
-        main->Show();
+        if (app.Batch()) {
+            // Nobody looks: the window is shown, so its controls count as visible and take the
+            // focus, but not painted (no fonts rendered, no icons decoded) unless an action
+            // draws it.
+            main->Widget()->setUpdatesEnabled(false);
+        }
+        // A batch run without actions shows nothing: no window is laid out, no text measured.
+        if (!app.Batch() || !options.Actions.empty()) {
+            main->Show();
+        }
         if (!settingsNote.isEmpty()) {
             main->ShowNote(settingsNote); // once, not at every close of a window
             app.Note(settingsNote.toStdString());

@@ -10,7 +10,9 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QUrlQuery>
@@ -19,6 +21,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace desk {
@@ -56,7 +59,68 @@ std::string DefaultDemoPath() {
     return localPath(folder + "/demo.db");
 }
 
+namespace {
+
+// The file as it stands: device, inode, size and times of the database and of its write-ahead
+// log, which SQLite reads as part of it. Any write changes one of them (ctime cannot be set back).
+std::string fileStamp(const std::string& path) {
+    std::string stamp;
+    for (const std::string& file : {path, path + "-wal"}) {
+        struct stat st {};
+        if (::stat(file.c_str(), &st) != 0) {
+            stamp += " -";
+            continue;
+        }
+        stamp += " " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
+                 std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+                 std::to_string(st.st_mtim.tv_nsec) + ":" + std::to_string(st.st_ctim.tv_sec) +
+                 "." + std::to_string(st.st_ctim.tv_nsec);
+    }
+    return stamp.substr(1);
+}
+
+// Files that passed the check, by their stamp, in the user's cache folder: a file that has not
+// changed since is not read through again at every start (the check reads every page).
+QString intactListPath() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return folder.isEmpty() ? QString() : folder + "/velmora/intact-databases";
+}
+
+QStringList intactStamps() {
+    QFile file(intactListPath());
+    if (intactListPath().isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+// Best effort: a cache that cannot be written only costs the next start a check.
+void rememberIntact(const std::string& stamp) {
+    constexpr int kKept = 32;
+    QStringList stamps = intactStamps();
+    stamps.removeAll(QString::fromStdString(stamp));
+    stamps.append(QString::fromStdString(stamp));
+    while (stamps.size() > kKept) {
+        stamps.removeFirst();
+    }
+    const QString path = intactListPath();
+    if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath())) {
+        return;
+    }
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write((stamps.join('\n') + '\n').toUtf8());
+        file.commit();
+    }
+}
+
+} // namespace
+
 void CheckSqliteFileIntact(const std::string& path, const std::string& whatToDo) {
+    const std::string stamp = fileStamp(path);
+    if (intactStamps().contains(QString::fromStdString(stamp))) {
+        return;
+    }
     sqlite3* handle = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
     std::string cause;
@@ -91,6 +155,8 @@ void CheckSqliteFileIntact(const std::string& path, const std::string& whatToDo)
         throw Exception(gbk::fromUtf8("无法打开数据库文件 " + path + "（SQLite：" + cause +
                                       "）；请检查文件的读写权限。"));
     }
+    // The stamp from before the check: a change during it makes the next start check again.
+    rememberIntact(stamp);
 }
 
 namespace {

@@ -72,7 +72,15 @@ TDeskMainForm::TDeskMainForm(TComponent* owner, TDeskSession session)
     Position = poScreenCenter;
     Widget()->resize(1200, 760);
     Widget()->setWindowIcon(DeskIcon());
-    BuildMenus();
+    // The menus, the toolbar and the status bar are built as the window is first shown (before
+    // its widget is), not with it; a batch run, which paints nothing (its updates are off until
+    // an action draws the window), builds them only when it draws it. Either way nothing is
+    // measured or loaded for them (text, fonts) that nobody sees.
+    OnShow = [this](TObject*) {
+        if (Widget()->updatesEnabled()) {
+            EnsureChrome();
+        }
+    };
     OnCloseQuery = [this](TObject*, bool& canClose) { canClose = CloseModuleWindows(false); };
     OnClose = [](TObject*, TCloseAction& action) {
         action = caHide;
@@ -115,7 +123,9 @@ void TDeskMainForm::Publish() {
     AddHostDataSet(host::kSite, desk::SiteSql());
     AddHostDataSet(host::kLoginSiteEmployeeOwner, desk::LoginSiteEmployeeSql(session_.Site.Gbk()));
 
-    siteValue_ = new TEdit(this);
+    // A plain control, not an edit: it is never shown, and an edit would lay out its text (loading
+    // the fonts) as it is made.
+    siteValue_ = new TControl(this);
     siteValue_->SetName(host::kSiteValue);
     siteValue_->SetText(session_.Site.Gbk());
     values_.Add(static_cast<TComponent*>(siteValue_));
@@ -167,11 +177,13 @@ double TDeskMainForm::ServerDateTime() const {
 
 void TDeskMainForm::ResetSearch(QObject* grid) {
     TDBGridEh* target = qobject_cast<TDBGridEh*>(grid);
-    if (target != searchGrid_) {
+    if (searchBox_ && target != searchGrid_) {
         searchBox_->clear();
     }
     searchGrid_ = target;
-    searchBox_->setEnabled(target != nullptr);
+    if (searchBox_) {
+        searchBox_->setEnabled(target != nullptr); // else when the box is built
+    }
 }
 
 TDBGridEh* TDeskMainForm::SearchGrid() const {
@@ -248,6 +260,9 @@ std::vector<TForm*> TDeskMainForm::ModuleWindows() const {
 }
 
 void TDeskMainForm::RefreshWindowMenu() {
+    if (!chromeBuilt_) {
+        return; // built with the window's current entries when it is first wanted
+    }
     for (QAction* action : windowActions_) {
         windowMenu_->removeAction(action);
         action->deleteLater();
@@ -297,11 +312,15 @@ bool TDeskMainForm::CloseModuleWindows(bool silently) {
 // ---- Commands --------------------------------------------------------------------------------
 
 void TDeskMainForm::ShowNote(const QString& text) {
+    if (!statusBar_) {
+        pendingNote_ = text; // shown when the status bar is built
+        return;
+    }
     statusBar_->showMessage(text, 8000);
 }
 
 QString TDeskMainForm::Note() const {
-    return statusBar_->currentMessage();
+    return statusBar_ ? statusBar_->currentMessage() : pendingNote_;
 }
 
 // ---- The active grid: query note, export, print, copy, chart ---------------------------------
@@ -425,6 +444,7 @@ void TDeskMainForm::SelectAllOfActiveGrid() {
 }
 
 void TDeskMainForm::ShowChart(bool on) {
+    EnsureChrome();
     chartSide_->SetVisible(on);
     if (chartAction_->isChecked() != on) {
         chartAction_->setChecked(on);
@@ -466,6 +486,41 @@ QAction* TDeskMainForm::AddCommand(QMenu* menu, const QString& text, const QKeyS
     QObject::connect(action, &QAction::triggered, action,
                      [this, command] { RunGuarded([&] { RunCommand(command); }); });
     return action;
+}
+
+QLineEdit* TDeskMainForm::SearchBox() const {
+    const_cast<TDeskMainForm*>(this)->EnsureChrome();
+    return searchBox_;
+}
+
+QMenu* TDeskMainForm::WindowMenu() const {
+    const_cast<TDeskMainForm*>(this)->EnsureChrome();
+    return windowMenu_;
+}
+
+TReportChartPanel* TDeskMainForm::ChartPanel() const {
+    const_cast<TDeskMainForm*>(this)->EnsureChrome();
+    return chart_;
+}
+
+QAction* TDeskMainForm::ChartAction() const {
+    const_cast<TDeskMainForm*>(this)->EnsureChrome();
+    return chartAction_;
+}
+
+void TDeskMainForm::EnsureChrome() {
+    if (chromeBuilt_) {
+        return;
+    }
+    chromeBuilt_ = true;
+    BuildMenus();
+    RefreshWindowMenu();
+    searchBox_->setEnabled(searchGrid_ != nullptr);
+    if (!pendingNote_.isEmpty()) {
+        statusBar_->showMessage(pendingNote_, 8000);
+        pendingNote_.clear();
+    }
+    AlignControls();
 }
 
 void TDeskMainForm::BuildMenus() {
@@ -615,6 +670,9 @@ void TDeskMainForm::BuildMenus() {
             searchBox_->selectAll();
         }
     });
+    // Shown by hand: built once the window is shown, they would stay hidden children.
+    menuBar->show();
+    toolBar->show();
     top->SetHeight(topLayout->sizeHint().height());
 
     auto* bottom = new TPanel(this);
@@ -630,6 +688,7 @@ void TDeskMainForm::BuildMenus() {
         new QLabel(u("站点：%1").arg(gbk::toQString(session_.Site.Gbk()))));
     statusBar_->addPermanentWidget(
         new QLabel(u("数据库：%1").arg(QString::fromStdString(session_.DatabaseName))));
+    statusBar_->show();
     bottom->SetHeight(bottomLayout->sizeHint().height());
 
     chartSide_ = new TPanel(this);

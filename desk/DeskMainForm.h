@@ -77,8 +77,12 @@ public:
     TClientDataSetEx* HostDataSet(const std::string& name) const; // nullptr
     TfcTreeView* SiteTree() const { return siteTree_; }           // nullptr until wanted
     TDBGridEh* SearchGrid() const;
-    QLineEdit* SearchBox() const { return searchBox_; }
-    QMenu* WindowMenu() const { return windowMenu_; }
+    // Builds the menus, the toolbar with the search box and the status bar, once: as the window
+    // is first shown with its updates on (so not in a batch run until it draws the window), or
+    // when one of them is first wanted.
+    void EnsureChrome();
+    QLineEdit* SearchBox() const;
+    QMenu* WindowMenu() const;
 
     // The module windows in the order they told of their creation, and the one last activated.
     std::vector<TForm*> ModuleWindows() const;
@@ -109,8 +113,8 @@ public:
     // The chart panel beside the windows, shown by the 图表 button.
     void ShowChart(bool on);
     void RefreshChart();
-    TReportChartPanel* ChartPanel() const { return chart_; }
-    QAction* ChartAction() const { return chartAction_; }
+    TReportChartPanel* ChartPanel() const;
+    QAction* ChartAction() const;
 
 private:
     qint64 GlobalCdsAddr() const { return reinterpret_cast<qint64>(&dataSets_); }
@@ -132,7 +136,7 @@ private:
     TList values_;
     TList trees_;
     QString globalTree_;
-    TEdit* siteValue_ = nullptr;
+    TControl* siteValue_ = nullptr;
     TfcTreeView* siteTree_ = nullptr;
     double clockOffset_ = 0; // server minus local clock, in days
 
@@ -140,6 +144,8 @@ private:
     QPointer<TForm> lastActivated_;
     QPointer<TDBGridEh> searchGrid_;
 
+    bool chromeBuilt_ = false;
+    QString pendingNote_; // a note for the status bar before it is built
     QMenu* windowMenu_ = nullptr;
     QLineEdit* searchBox_ = nullptr;
     QStatusBar* statusBar_ = nullptr;

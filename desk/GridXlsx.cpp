@@ -1,9 +1,8 @@
 #include "desk/GridXlsx.h"
+#include "desk/XlsxWriterCalls.h"
 
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
-
-#include <xlsxwriter.h>
 
 #include <algorithm>
 #include <memory>

@@ -43,8 +43,21 @@ int main(int argc, char** argv) {
     QApplication qt(argc, argv);
     QApplication::setApplicationName("velmora");
     QApplication::setQuitOnLastWindowClosed(false);
-    TDeskApplication app(options.Batch);
-    TScreen screen;
-    screen.RegisterCursor(host::kBusyCursor, QCursor(Qt::WaitCursor));
-    return RunDesk(options, app);
+    int status = 0;
+    {
+        TDeskApplication app(options.Batch);
+        TScreen screen;
+        screen.RegisterCursor(host::kBusyCursor, QCursor(Qt::WaitCursor));
+        status = RunDesk(options, app);
+    }
+#if !defined(__SANITIZE_ADDRESS__)
+    if (options.Batch) {
+        // The run has closed its windows, files and database. Qt's teardown would now read the
+        // whole font configuration only to free it, in a run that may never have used a font; the
+        // sanitizer builds exit normally, so their leak check still runs.
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+#endif
+    return status;
 }

@@ -1,4 +1,7 @@
 #include "platform/db/Database.h"
+#ifdef VELMORA_HAVE_POSTGRES
+#include "platform/db/LibPq.h"
+#endif
 #ifdef VELMORA_HAVE_ODBC
 #include "platform/db/Odbc.h"
 #endif
@@ -156,6 +159,7 @@ std::shared_ptr<Database> OpenDatabase(const std::string& url) {
     }
     if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) {
 #ifdef VELMORA_HAVE_POSTGRES
+        LibPq(); // here, so a missing libpq is its own clear error before any connecting
         return OpenPostgres(url);
 #else
         throw Exception("This build has no PostgreSQL back end; \"" + RedactUrl(url) +

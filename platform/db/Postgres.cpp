@@ -1,4 +1,5 @@
 #include "platform/db/Postgres.h"
+#include "platform/db/LibPqCalls.h"
 #include "platform/db/PostgresSession.h"
 #include "platform/db/PostgresText.h"
 #include "platform/db/PostgresTypes.h"
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
-#include <libpq-fe.h>
 #include <map>
 #include <memory>
 #include <optional>

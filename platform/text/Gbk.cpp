@@ -1,90 +1,25 @@
 #include "platform/text/Gbk.h"
 
 #include <cstdint>
-#include <iconv.h>
-#include <memory>
-#include <stdexcept>
-#include <vector>
 
 namespace gbk {
 namespace {
 
-// Conversions run for every grid cell painted, so they use two lookup tables built once from
-// glibc's converter instead of calling iconv per string. glibc's "CP936" is an alias of its GBK
-// table; it maps 0x80 to the euro sign as code page 936 does, and every code it decodes encodes
-// back to the same bytes. Code points it leaves unmapped (the user-defined areas) are treated as
-// invalid.
+// Conversions run for every grid cell painted, so they use two lookup tables instead of calling
+// iconv per string. The tables are generated at build time from the C library's converter
+// (GbkTableGen.cpp), so a program holds them as constant data and builds nothing when it starts.
 constexpr char16_t kReplacement = 0xFFFD;
 constexpr unsigned kFirstLead = 0x81;
 constexpr unsigned kFirstTrail = 0x40;
 constexpr unsigned kTrailSpan = 0xFF - kFirstTrail; // 0x40..0xFE
 constexpr unsigned kLeadCount = 0xFE - kFirstLead + 1;
 
+// kEuro: what the single byte 0x80 decodes to (0: invalid); kDecode: [lead][trail] -> UTF-16
+// unit, 0 when unmapped; kEncode: UTF-16 unit -> GBK code (one byte when < 0x100), 0 when none.
+#include "GbkTable.inc"
+
 bool isTrailByte(unsigned char c) {
     return c >= 0x40 && c <= 0xFE && c != 0x7F;
-}
-
-struct Tables {
-    char16_t euro = 0;                 // what the single byte 0x80 decodes to (0: invalid)
-    std::vector<char16_t> decode;      // [lead][trail] -> UTF-16 unit, 0 when unmapped
-    std::vector<std::uint16_t> encode; // UTF-16 unit -> GBK code (one byte when < 0x100), 0: none
-};
-
-char16_t decodeOne(iconv_t cd, const unsigned char* in, std::size_t len) {
-    char src[2] = {static_cast<char>(in[0]), len > 1 ? static_cast<char>(in[1]) : '\0'};
-    char dst[8];
-    char* inp = src;
-    char* outp = dst;
-    std::size_t inLeft = len;
-    std::size_t outLeft = sizeof dst;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0 ||
-        sizeof dst - outLeft != 2) {
-        return 0;
-    }
-    // UTF-16LE, one unit: code page 936 has nothing outside the Basic Multilingual Plane.
-    return static_cast<char16_t>(static_cast<unsigned char>(dst[0]) |
-                                 (static_cast<unsigned char>(dst[1]) << 8));
-}
-
-std::unique_ptr<Tables> buildTables() {
-    iconv_t cd = iconv_open("UTF-16LE", "CP936");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        throw std::runtime_error("The code page 936 converter of the C library is missing");
-    }
-    auto t = std::make_unique<Tables>();
-    t->decode.assign(kLeadCount * kTrailSpan, 0);
-    t->encode.assign(0x10000, 0);
-    const unsigned char euroByte = 0x80;
-    t->euro = decodeOne(cd, &euroByte, 1);
-    if (t->euro != 0) {
-        t->encode[t->euro] = 0x80;
-    }
-    for (unsigned lead = kFirstLead; lead <= 0xFE; ++lead) {
-        for (unsigned trail = kFirstTrail; trail <= 0xFE; ++trail) {
-            if (!isTrailByte(static_cast<unsigned char>(trail))) {
-                continue;
-            }
-            const unsigned char pair[2] = {static_cast<unsigned char>(lead),
-                                           static_cast<unsigned char>(trail)};
-            char16_t u = decodeOne(cd, pair, 2);
-            if (u == 0 || u < 0x80) {
-                continue;
-            }
-            t->decode[(lead - kFirstLead) * kTrailSpan + (trail - kFirstTrail)] = u;
-            // The first code wins, as the converter's own encoder prefers the lower code.
-            if (t->encode[u] == 0) {
-                t->encode[u] = static_cast<std::uint16_t>(lead << 8 | trail);
-            }
-        }
-    }
-    iconv_close(cd);
-    return t;
-}
-
-const Tables& tables() {
-    static const std::unique_ptr<Tables> t = buildTables(); // thread-safe once
-    return *t;
 }
 
 // The length of the character that starts at s[i]: 2 for a lead byte followed by a trail byte,
@@ -112,7 +47,6 @@ QString toQString(std::string_view bytes) {
     if (isAscii(bytes)) {
         return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
     }
-    const Tables& t = tables();
     // Never more characters than bytes: fill the buffer, then cut it to what was written.
     QString out(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
     QChar* dst = out.data();
@@ -127,9 +61,9 @@ QString toQString(std::string_view bytes) {
         char16_t u = 0;
         if (len == 2) {
             const auto trail = static_cast<unsigned char>(bytes[i + 1]);
-            u = t.decode[(c - kFirstLead) * kTrailSpan + (trail - kFirstTrail)];
+            u = kDecode[(c - kFirstLead) * kTrailSpan + (trail - kFirstTrail)];
         } else if (c == 0x80) {
-            u = t.euro;
+            u = kEuro;
         }
         *dst++ = QChar(u != 0 ? u : kReplacement);
         i += len;
@@ -139,7 +73,6 @@ QString toQString(std::string_view bytes) {
 }
 
 std::string fromQString(const QString& text) {
-    const Tables& t = tables();
     std::string out;
     out.reserve(static_cast<std::size_t>(text.size()) * 2);
     const qsizetype n = text.size();
@@ -155,7 +88,7 @@ std::string fromQString(const QString& text) {
             out.push_back('?');
             continue;
         }
-        const std::uint16_t code = t.encode[u];
+        const std::uint16_t code = kEncode[u];
         if (code == 0) {
             out.push_back('?');
         } else if (code < 0x100) {

@@ -1,0 +1,73 @@
+// The damage check of an SQLite file remembers the files that passed it, so an unchanged file is
+// not read through at every start; a file written since, even to the same size, is checked again.
+#include "desk/DeskDatabase.h"
+#include "platform/db/Database.h"
+#include "platform/rtl/Exception.h"
+#include "platform/text/Gbk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class IntactCheck : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home_.isValid());
+        savedCache_ = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", home_.filePath("cache").toUtf8());
+        path_ = home_.filePath("sites.db").toStdString();
+        std::shared_ptr<db::Database> database = db::OpenDatabase("sqlite:" + path_);
+        database->Execute("create table T (ID integer primary key, NAME text)");
+        // Enough rows for pages beyond the first, where damage hides from a look at the header.
+        database->Execute("with recursive n(i) as (select 1 union all select i + 1 from n "
+                          "where i < 2000) insert into T select i, printf('site %05d', i) from n");
+    }
+    void TearDown() override { qputenv("XDG_CACHE_HOME", savedCache_); }
+
+    // Overwrites part of the file's third page, keeping its size.
+    void Damage() {
+        QFile file(QString::fromStdString(path_));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const qint64 size = file.size();
+        ASSERT_GT(size, 3 * 4096);
+        file.seek(2 * 4096);
+        file.write(QByteArray(4096, '\x5a'));
+        file.close();
+        EXPECT_EQ(QFile(QString::fromStdString(path_)).size(), size);
+    }
+
+    QTemporaryDir home_;
+    QByteArray savedCache_;
+    std::string path_;
+};
+
+TEST_F(IntactCheck, AFileWrittenSinceItPassedIsCheckedAgain) {
+    ASSERT_NO_THROW(desk::CheckSqliteFileIntact(path_, ""));
+    EXPECT_TRUE(QFile::exists(home_.filePath("cache/velmora/intact-databases")))
+        << "the pass is remembered in the user's cache folder";
+    ASSERT_NO_THROW(desk::CheckSqliteFileIntact(path_, "")); // remembered: passes again
+    Damage();
+    try {
+        desk::CheckSqliteFileIntact(path_, "请从备份恢复。");
+        FAIL() << "the damaged file passed";
+    } catch (const Exception& e) {
+        const std::string message = gbk::toUtf8(e.Message);
+        EXPECT_NE(message.find("已损坏"), std::string::npos) << message;
+        EXPECT_NE(message.find("请从备份恢复。"), std::string::npos) << message;
+    }
+}
+
+TEST_F(IntactCheck, AnUnwritableCacheOnlyCostsTheCheck) {
+    // A file where the cache folder should be: nothing can be remembered, every check reads.
+    QFile blocker(home_.filePath("cache"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ASSERT_NO_THROW(desk::CheckSqliteFileIntact(path_, ""));
+    Damage();
+    EXPECT_THROW(desk::CheckSqliteFileIntact(path_, ""), Exception);
+}
+
+} // namespace
