@@ -1,5 +1,6 @@
 #include "platform/db/Odbc.h"
 #include "platform/db/DateText.h"
+#include "platform/db/LibOdbcCalls.h"
 #include "platform/db/OdbcText.h"
 #include "platform/db/Postgres.h"
 #include "platform/db/PostgresSession.h"
@@ -13,8 +14,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <sql.h>
-#include <sqlext.h>
 #include <utility>
 
 namespace db {

@@ -4,6 +4,9 @@
 #include "platform/db/SharedLibrary.h"
 #include "platform/db/Database.h"
 #include "platform/db/LibPq.h"
+#ifdef VELMORA_HAVE_ODBC
+#include "platform/db/LibOdbc.h"
+#endif
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
 
@@ -53,6 +56,25 @@ TEST(SharedLibrary, LibPqIsLoadedOnTheFirstPostgresUrlOnly) {
     EXPECT_NE(db::LibPq().PQlibVersion, nullptr);
     EXPECT_GE(db::LibPq().PQlibVersion(), 100000);
 }
+
+#ifdef VELMORA_HAVE_ODBC
+TEST(SharedLibrary, TheDriverManagerIsLoadedOnTheFirstOdbcUrlOnly) {
+    ASSERT_FALSE(inProcess("libodbc.so.2")) << "the test program itself must not link libodbc";
+    const std::string path = "/tmp/velmora-shared-library-test-odbc-" + std::to_string(::getpid());
+    {
+        std::shared_ptr<db::Database> sqlite = db::OpenDatabase("sqlite:" + path);
+        sqlite->Query("select 1");
+    }
+    std::remove(path.c_str());
+    EXPECT_FALSE(inProcess("libodbc.so.2"));
+    EXPECT_FALSE(db::LibOdbcLoaded());
+
+    // No such driver: the connection fails, but only after the driver manager was loaded for it.
+    EXPECT_THROW(db::OpenDatabase("odbc:Driver=velmora-no-such-driver"), std::exception);
+    EXPECT_TRUE(db::LibOdbcLoaded());
+    EXPECT_TRUE(inProcess("libodbc.so.2"));
+}
+#endif
 
 TEST(SharedLibrary, AMissingLibraryNamesItAndWhatToInstallAtEveryTry) {
     db::SharedLibrary library("libvelmora-no-such-client.so.9", "测试客户端库", "velmora-nothing");
