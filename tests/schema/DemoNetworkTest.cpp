@@ -411,4 +411,29 @@ TEST_F(DemoData, VolumeReportHasPairsBetweenCentres) {
     EXPECT_EQ(skeleton.Fields[0].Size, 12);
 }
 
+// On PostgreSQL the scans lie in month partitions: none falls into a default partition, and a
+// report of February reads February's partition alone.
+TEST_F(DemoData, ScansLieInTheirMonthsPartitionsAndAPeriodReadsItsMonth) {
+    if (std::string(scratch::Backend()) != "postgresql") {
+        GTEST_SKIP() << "partitions are PostgreSQL's";
+    }
+    for (const char* table : {"TAB_SCAN_SEND", "TAB_SCAN_COME", "TAB_SCAN_OTHER"}) {
+        EXPECT_EQ(Count(*database_, std::string("select count(1) from ") + table + "_DEFAULT"), 0)
+            << table;
+        EXPECT_GT(Count(*database_, std::string("select count(1) from ") + table + "_202402"), 0)
+            << table;
+    }
+    const std::string statements[] = {BuildScanEmpSql(shapes::InPeriod(kFebruary)),
+                                      BuildStaEmpSql(shapes::InPeriod(kFebruary))};
+    for (const std::string& sql : statements) {
+        std::string plan;
+        for (const TRow& row : database_->Query("explain " + sql).Rows) {
+            plan += Str(row.at(0)) + "\n";
+        }
+        EXPECT_NE(plan.find("tab_scan_send_202402"), std::string::npos) << plan;
+        EXPECT_EQ(plan.find("tab_scan_send_202403"), std::string::npos) << plan;
+        EXPECT_EQ(plan.find("tab_scan_send_default"), std::string::npos) << plan;
+    }
+}
+
 } // namespace
