@@ -2,10 +2,12 @@
 -- strings are GBK bytes passed unchanged, so varchar(n) counts bytes. docs/database.md describes
 -- every column.
 --
--- The three scan tables are partitioned by month on their scan date, so that a report's period
--- reads only its months and an old month goes with one drop. A month's partitions must exist
--- before its scans arrive (docs/scaling.md); until then, and for dates no month covers, rows
--- land in the default partition.
+-- The send scans are partitioned by month on OPERA_DATE, so that a report's period reads only its
+-- months and an old month goes with one drop. A month's partition must exist before its scans
+-- arrive (docs/scaling.md); until then, and for dates no month covers, rows land in the default
+-- partition. Arrivals, other scans and accounting rows stay whole: the follow-car report looks up
+-- a bill's earliest scan and its accounting row without a date, which on a partitioned table
+-- probes every month's index.
 
 CREATE TABLE TAB_SITE (
     SITE_CODE               varchar(20)   NOT NULL,
@@ -71,8 +73,7 @@ CREATE TABLE TAB_SCAN_COME (
     PIECE               numeric(10),
     WEIGHT              numeric(12,2),
     SCAN_DATE           timestamp(0)   NOT NULL
-) PARTITION BY RANGE (SCAN_DATE);
-CREATE TABLE TAB_SCAN_COME_DEFAULT PARTITION OF TAB_SCAN_COME DEFAULT;
+);
 
 CREATE TABLE TAB_SCAN_OTHER (
     BILL_CODE           varchar(20)    NOT NULL,
@@ -84,8 +85,7 @@ CREATE TABLE TAB_SCAN_OTHER (
     PIECE               numeric(10),
     WEIGHT              numeric(12,2),
     SCAN_DATE           timestamp(0)   NOT NULL
-) PARTITION BY RANGE (SCAN_DATE);
-CREATE TABLE TAB_SCAN_OTHER_DEFAULT PARTITION OF TAB_SCAN_OTHER DEFAULT;
+);
 
 CREATE TABLE TAB_ACCOUNT_LIST (
     BILL_CODE         varchar(20)    NOT NULL,

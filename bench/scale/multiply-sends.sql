@@ -6,8 +6,8 @@
 -- of one, which a month's scan does not notice.
 --
 -- One transaction that creates the new partition, fills it and builds its indexes: with
--- wal_level = minimal the server writes no WAL for any of it. Run with VELMORA_PG_TIMEOUT
--- irrelevant (psql): statement_timeout is off unless the server sets it.
+-- wal_level = minimal the server writes no WAL for any of it. psql sets no statement timeout
+-- of its own: psql -v factor=5 -f bench/scale/multiply-sends.sql URL.
 \set ON_ERROR_STOP on
 begin;
 create table tab_scan_send_202402_new (like tab_scan_send including defaults);

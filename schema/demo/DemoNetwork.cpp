@@ -397,10 +397,10 @@ std::array<Period, 2> Periods(const DemoOptions& options) {
     return periods;
 }
 
-// The scan tables of the PostgreSQL schema are partitioned by month: every month the scans cover
-// gets its partition before the rows come, so none of them lands in the default partition.
+// The send scans of the PostgreSQL schema are partitioned by month: every month the scans cover
+// gets its partition, with the planner's statistics of the schema's default partition, before the
+// rows come, so none of them lands in the default partition.
 void AddMonthPartitions(db::Database& database, const std::array<Period, 2>& periods) {
-    static const char* const kScanTables[] = {"TAB_SCAN_SEND", "TAB_SCAN_COME", "TAB_SCAN_OTHER"};
     for (const Period& p : periods) {
         int year = 0, month = 0, day = 0;
         CivilFromDays(p.Start / 86400, year, month, day);
@@ -410,12 +410,10 @@ void AddMonthPartitions(db::Database& database, const std::array<Period, 2>& per
         std::snprintf(suffix, sizeof suffix, "_%04d%02d", year, month);
         std::snprintf(from, sizeof from, "%04d-%02d-01", year, month);
         std::snprintf(to, sizeof to, "%04d-%02d-01", nextYear, nextMonth);
-        for (const char* table : kScanTables) {
-            database.Execute(std::string("create table ") + table + suffix + " partition of " +
-                             table + " for values from ('" + from + "') to ('" + to + "')");
-        }
-        // The planner's statistics of the schema's default partition, for this month's too.
         const std::string sends = std::string("TAB_SCAN_SEND") + suffix;
+        database.Execute("create table " + sends +
+                         " partition of TAB_SCAN_SEND for values from ('" + from + "') to ('" + to +
+                         "')");
         database.Execute("create statistics " + sends +
                          "_S1 on (coalesce(BL_CHECKING_ID, 0)) from " + sends);
         database.Execute("create statistics " + sends +

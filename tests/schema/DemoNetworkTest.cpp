@@ -411,18 +411,15 @@ TEST_F(DemoData, VolumeReportHasPairsBetweenCentres) {
     EXPECT_EQ(skeleton.Fields[0].Size, 12);
 }
 
-// On PostgreSQL the scans lie in month partitions: none falls into a default partition, and a
-// report of February reads February's partition alone.
-TEST_F(DemoData, ScansLieInTheirMonthsPartitionsAndAPeriodReadsItsMonth) {
+// On PostgreSQL the send scans lie in month partitions: none falls into the default partition, and
+// a report of February reads February's partition alone.
+TEST_F(DemoData, SendScansLieInTheirMonthsPartitionsAndAPeriodReadsItsMonth) {
     if (std::string(scratch::Backend()) != "postgresql") {
         GTEST_SKIP() << "partitions are PostgreSQL's";
     }
-    for (const char* table : {"TAB_SCAN_SEND", "TAB_SCAN_COME", "TAB_SCAN_OTHER"}) {
-        EXPECT_EQ(Count(*database_, std::string("select count(1) from ") + table + "_DEFAULT"), 0)
-            << table;
-        EXPECT_GT(Count(*database_, std::string("select count(1) from ") + table + "_202402"), 0)
-            << table;
-    }
+    EXPECT_EQ(Count(*database_, "select count(1) from TAB_SCAN_SEND_DEFAULT"), 0);
+    EXPECT_GT(Count(*database_, "select count(1) from TAB_SCAN_SEND_202402"), 0);
+    EXPECT_GT(Count(*database_, "select count(1) from TAB_SCAN_SEND_202403"), 0);
     const std::string statements[] = {BuildScanEmpSql(shapes::InPeriod(kFebruary)),
                                       BuildStaEmpSql(shapes::InPeriod(kFebruary))};
     for (const std::string& sql : statements) {
