@@ -8,35 +8,30 @@
 truncate tab_scan_send;
 
 begin;
-create table tab_scan_come_202402_new (like tab_scan_come including defaults);
-insert into tab_scan_come_202402_new
+create table tab_scan_come_new (like tab_scan_come including defaults);
+insert into tab_scan_come_new
     select case when k = 0 then s.bill_code else k || s.bill_code end, s.scan_site,
            s.pre_or_next_station, s.scan_man_code, s.scan_man, s.piece, s.weight, s.scan_date
-    from tab_scan_come_202402 s cross join generate_series(0, 4) k;
-alter table tab_scan_come detach partition tab_scan_come_202402;
-drop table tab_scan_come_202402;
-alter table tab_scan_come_202402_new rename to tab_scan_come_202402;
-alter table tab_scan_come_202402 add constraint february
-    check (scan_date >= '2024-02-01' and scan_date < '2024-03-01');
-alter table tab_scan_come attach partition tab_scan_come_202402
-    for values from ('2024-02-01') to ('2024-03-01');
-alter table tab_scan_come_202402 drop constraint february;
+    from tab_scan_come s cross join generate_series(0, 4) k
+    where k = 0 or (s.scan_date >= '2024-02-01' and s.scan_date < '2024-03-01');
+drop table tab_scan_come;
+alter table tab_scan_come_new rename to tab_scan_come;
+create index tab_scan_come_i3 on tab_scan_come (scan_site, scan_man_code, scan_date, bill_code);
+create index tab_scan_come_i on tab_scan_come (bill_code, scan_site, scan_date);
 commit;
 
 begin;
-create table tab_scan_other_202402_new (like tab_scan_other including defaults);
-insert into tab_scan_other_202402_new
+create table tab_scan_other_new (like tab_scan_other including defaults);
+insert into tab_scan_other_new
     select case when k = 0 then s.bill_code else k || s.bill_code end, s.scan_site, s.scan_type,
            s.pre_or_next_station, s.scan_man_code, s.scan_man, s.piece, s.weight, s.scan_date
-    from tab_scan_other_202402 s cross join generate_series(0, 4) k;
-alter table tab_scan_other detach partition tab_scan_other_202402;
-drop table tab_scan_other_202402;
-alter table tab_scan_other_202402_new rename to tab_scan_other_202402;
-alter table tab_scan_other_202402 add constraint february
-    check (scan_date >= '2024-02-01' and scan_date < '2024-03-01');
-alter table tab_scan_other attach partition tab_scan_other_202402
-    for values from ('2024-02-01') to ('2024-03-01');
-alter table tab_scan_other_202402 drop constraint february;
+    from tab_scan_other s cross join generate_series(0, 4) k
+    where k = 0 or (s.scan_date >= '2024-02-01' and s.scan_date < '2024-03-01');
+drop table tab_scan_other;
+alter table tab_scan_other_new rename to tab_scan_other;
+create index tab_scan_other_p on tab_scan_other
+    (scan_site, scan_type, scan_man_code, scan_date, bill_code);
+create index tab_scan_other_i on tab_scan_other (bill_code, scan_site, scan_date);
 commit;
 
 begin;
@@ -53,4 +48,4 @@ create index tab_account_list_i2 on tab_account_list
     (create_date, send_site, dispatch_site, settlement_weight, piece_number);
 commit;
 
-vacuum analyze tab_scan_come_202402, tab_scan_other_202402, tab_account_list;
+vacuum analyze tab_scan_come, tab_scan_other, tab_account_list;
