@@ -567,7 +567,15 @@ DemoSummary BuildDemoNetwork(db::Database& database, const DemoOptions& options)
         // committed already: a vacuum that fails (a timeout) leaves them for autovacuum.
         progress(95, "正在整理数据表");
         try {
-            database.Execute("vacuum");
+            // The module's tables only: the database may hold others that are none of its business.
+            std::string vacuum = "vacuum";
+            const char* separator = " ";
+            for (const char* table : kTables) {
+                vacuum += separator;
+                vacuum += table;
+                separator = ", ";
+            }
+            database.Execute(vacuum);
         } catch (const Exception& e) {
             progress(
                 99, ("数据已写入，整理未完成（稍后由服务器的自动清理完成）：" + e.Message).c_str());
