@@ -1,6 +1,13 @@
 -- Velmora tables on PostgreSQL, in a database of encoding SQL_ASCII with the orafce extension:
 -- strings are GBK bytes passed unchanged, so varchar(n) counts bytes. docs/database.md describes
 -- every column.
+--
+-- The send scans are partitioned by month on OPERA_DATE, so that a report's period reads only its
+-- months and an old month goes with one drop. A month's partition must exist before its scans
+-- arrive (docs/scaling.md); until then, and for dates no month covers, rows land in the default
+-- partition. Arrivals, other scans and accounting rows stay whole: the follow-car report looks up
+-- a bill's earliest scan and its accounting row without a date, which on a partitioned table
+-- probes every month's index.
 
 CREATE TABLE TAB_SITE (
     SITE_CODE               varchar(20)   NOT NULL,
@@ -54,7 +61,8 @@ CREATE TABLE TAB_SCAN_SEND (
     WEIGHT              numeric(12,2),
     OPERA_DATE          timestamp(0)   NOT NULL,
     BL_CHECKING_ID      numeric(12)
-);
+) PARTITION BY RANGE (OPERA_DATE);
+CREATE TABLE TAB_SCAN_SEND_DEFAULT PARTITION OF TAB_SCAN_SEND DEFAULT;
 
 CREATE TABLE TAB_SCAN_COME (
     BILL_CODE           varchar(20)    NOT NULL,
@@ -122,3 +130,17 @@ CREATE INDEX TAB_ACCOUNT_LIST_I1 ON TAB_ACCOUNT_LIST
     (BILL_CODE, SCAN_SITE, PIECE_NUMBER, SETTLEMENT_WEIGHT);
 CREATE INDEX TAB_ACCOUNT_LIST_I2 ON TAB_ACCOUNT_LIST
     (CREATE_DATE, SEND_SITE, DISPATCH_SITE, SETTLEMENT_WEIGHT, PIECE_NUMBER);
+
+-- Statistics for the planner. The reports keep the scans "nvl(bl_checking_id,0)=0", which without
+-- statistics on that expression is guessed at half a percent of a month: the planner then sorts
+-- a month of scans where hashing them is several times faster. The groups of the reports (scanner,
+-- site, shift; site, station, shift) are far fewer than the columns' product suggests. Each month
+-- partition needs its own pair (the planner reads a pruned partition's statistics, not the
+-- parent's): docs/scaling.md.
+CREATE STATISTICS TAB_SCAN_SEND_S1 ON (coalesce(BL_CHECKING_ID, 0)) FROM TAB_SCAN_SEND;
+CREATE STATISTICS TAB_SCAN_SEND_S2 (ndistinct)
+    ON SCAN_SITE, SCAN_MAN, CLASSTYPE, PRE_OR_NEXT_STATION FROM TAB_SCAN_SEND;
+CREATE STATISTICS TAB_SCAN_SEND_DEFAULT_S1 ON (coalesce(BL_CHECKING_ID, 0))
+    FROM TAB_SCAN_SEND_DEFAULT;
+CREATE STATISTICS TAB_SCAN_SEND_DEFAULT_S2 (ndistinct)
+    ON SCAN_SITE, SCAN_MAN, CLASSTYPE, PRE_OR_NEXT_STATION FROM TAB_SCAN_SEND_DEFAULT;

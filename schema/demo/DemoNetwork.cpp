@@ -397,6 +397,32 @@ std::array<Period, 2> Periods(const DemoOptions& options) {
     return periods;
 }
 
+// The send scans of the PostgreSQL schema are partitioned by month: every month the scans cover
+// gets its partition, with the planner's statistics of the schema's default partition, before the
+// rows come, so none of them lands in the default partition.
+void AddMonthPartitions(db::Database& database, const std::array<Period, 2>& periods) {
+    for (const Period& p : periods) {
+        int year = 0, month = 0, day = 0;
+        CivilFromDays(p.Start / 86400, year, month, day);
+        const int nextYear = month == 12 ? year + 1 : year;
+        const int nextMonth = month == 12 ? 1 : month + 1;
+        char suffix[32], from[32], to[32];
+        std::snprintf(suffix, sizeof suffix, "_%04d%02d", year, month);
+        std::snprintf(from, sizeof from, "%04d-%02d-01", year, month);
+        std::snprintf(to, sizeof to, "%04d-%02d-01", nextYear, nextMonth);
+        const std::string sends = std::string("TAB_SCAN_SEND") + suffix;
+        database.Execute("create table " + sends +
+                         " partition of TAB_SCAN_SEND for values from ('" + from + "') to ('" + to +
+                         "')");
+        database.Execute("create statistics " + sends +
+                         "_S1 on (coalesce(BL_CHECKING_ID, 0)) from " + sends);
+        database.Execute("create statistics " + sends +
+                         "_S2 (ndistinct) on SCAN_SITE, SCAN_MAN, CLASSTYPE, "
+                         "PRE_OR_NEXT_STATION from " +
+                         sends);
+    }
+}
+
 void CheckOptions(const DemoOptions& options) {
     const DemoDate& r = options.ReferenceDate;
     if (r.Year < 1900 || r.Year > 9999 || r.Month < 1 || r.Month > 12 || r.Day < 1 ||
@@ -491,6 +517,7 @@ DemoSummary BuildDemoNetwork(db::Database& database, const DemoOptions& options)
         progress(5 + static_cast<int>(share < 85 ? share : 85), "正在写入扫描记录");
     };
 
+    const bool postgresql = database.Backend() == "postgresql";
     database.SetBulkLoad(true);
     database.Begin();
     try {
@@ -501,6 +528,9 @@ DemoSummary BuildDemoNetwork(db::Database& database, const DemoOptions& options)
             }
         }
         database.ExecuteScript(tables);
+        if (postgresql) {
+            AddMonthPartitions(database, periods);
+        }
 
         progress(2, "正在写入网点、员工和班组");
         DemoRandom random(options.Seed);
@@ -531,6 +561,26 @@ DemoSummary BuildDemoNetwork(db::Database& database, const DemoOptions& options)
         throw;
     }
     database.SetBulkLoad(false);
+    if (postgresql) {
+        // Marks the freshly loaded pages all-visible, so the covering indexes answer without the
+        // tables, and sets their hint bits now rather than during the first report. The rows are
+        // committed already: a vacuum that fails (a timeout) leaves them for autovacuum.
+        progress(95, "正在整理数据表");
+        try {
+            // The module's tables only: the database may hold others that are none of its business.
+            std::string vacuum = "vacuum";
+            const char* separator = " ";
+            for (const char* table : kTables) {
+                vacuum += separator;
+                vacuum += table;
+                separator = ", ";
+            }
+            database.Execute(vacuum);
+        } catch (const Exception& e) {
+            progress(
+                99, ("数据已写入，整理未完成（稍后由服务器的自动清理完成）：" + e.Message).c_str());
+        }
+    }
     progress(100, "演示数据已生成");
     return summary;
 }

@@ -411,4 +411,26 @@ TEST_F(DemoData, VolumeReportHasPairsBetweenCentres) {
     EXPECT_EQ(skeleton.Fields[0].Size, 12);
 }
 
+// On PostgreSQL the send scans lie in month partitions: none falls into the default partition, and
+// a report of February reads February's partition alone.
+TEST_F(DemoData, SendScansLieInTheirMonthsPartitionsAndAPeriodReadsItsMonth) {
+    if (std::string(scratch::Backend()) != "postgresql") {
+        GTEST_SKIP() << "partitions are PostgreSQL's";
+    }
+    EXPECT_EQ(Count(*database_, "select count(1) from TAB_SCAN_SEND_DEFAULT"), 0);
+    EXPECT_GT(Count(*database_, "select count(1) from TAB_SCAN_SEND_202402"), 0);
+    EXPECT_GT(Count(*database_, "select count(1) from TAB_SCAN_SEND_202403"), 0);
+    const std::string statements[] = {BuildScanEmpSql(shapes::InPeriod(kFebruary)),
+                                      BuildStaEmpSql(shapes::InPeriod(kFebruary))};
+    for (const std::string& sql : statements) {
+        std::string plan;
+        for (const TRow& row : database_->Query("explain " + sql).Rows) {
+            plan += Str(row.at(0)) + "\n";
+        }
+        EXPECT_NE(plan.find("tab_scan_send_202402"), std::string::npos) << plan;
+        EXPECT_EQ(plan.find("tab_scan_send_202403"), std::string::npos) << plan;
+        EXPECT_EQ(plan.find("tab_scan_send_default"), std::string::npos) << plan;
+    }
+}
+
 } // namespace
