@@ -43,6 +43,10 @@ const std::vector<std::string> kDialect = {
                     else pg_catalog.to_timestamp(pg_catalog.btrim($1), $2)::timestamp(0) end $$)sql",
     R"sql(create or replace function velmora.nvl(text, text) returns text
   language sql immutable parallel safe as 'select coalesce($1, $2)')sql",
+    // orafce's own nvl(numeric, integer) is not marked parallel safe, which keeps the scan and
+    // platform reports of a whole month on one core.
+    R"sql(create or replace function velmora.nvl(numeric, integer) returns numeric
+  language sql immutable parallel safe as 'select coalesce($1, $2)')sql",
     R"sql(create or replace function velmora.nvl(double precision, double precision)
   returns double precision language sql immutable parallel safe as 'select coalesce($1, $2)')sql",
     R"sql(create or replace function velmora.gbk_like_regex(pattern text) returns text
