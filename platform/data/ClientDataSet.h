@@ -66,7 +66,9 @@ public:
     std::vector<TUpdateRecord> PendingUpdates() const; // in the order of each row's first change
 
     int RecordCount() const override;
+    // A reference into a ring of values made from the store: it lasts for the next 63 reads.
     const TValue& RowValue(int row, int fieldIndex) const override;
+    std::vector<double> SumFields(const std::vector<int>& fieldIndexes) const override;
 
 protected:
     void InternalOpen() override; // TClientDataSet: opens what CreateDataSet or SetData gave

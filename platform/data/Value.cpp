@@ -384,3 +384,33 @@ int CompareValues(const TValue& a, const TValue& b) {
     double y = ib == 2 ? static_cast<double>(std::get<std::int64_t>(b)) : std::get<double>(b);
     return (x > y) - (x < y);
 }
+
+double SumNumberOf(const TValue& v) {
+    if (const auto* i = std::get_if<std::int64_t>(&v)) {
+        return static_cast<double>(*i);
+    }
+    if (const auto* d = std::get_if<double>(&v)) {
+        return *d;
+    }
+    if (const auto* s = std::get_if<std::string>(&v)) {
+        // The whole text must be the number (blanks around it aside), in the C notation whatever
+        // the locale.
+        const char* first = s->data();
+        const char* last = first + s->size();
+        while (first < last && *first == ' ') {
+            ++first;
+        }
+        while (last > first && last[-1] == ' ') {
+            --last;
+        }
+        if (first < last && *first == '+') {
+            ++first;
+        }
+        double x = 0;
+        const auto res = std::from_chars(first, last, x);
+        if (res.ec == std::errc() && res.ptr == last) {
+            return x;
+        }
+    }
+    return 0;
+}

@@ -53,3 +53,6 @@ std::string ValueToText(const TValue& v, TFieldType type);
 TValue ConvertValue(const TValue& v, const TFieldDef& def);
 // Order of two values: null first, numbers by value, text by bytes. <0, 0 or >0.
 int CompareValues(const TValue& a, const TValue& b);
+// What a value adds to a sum: an integer or float by value, a text that is wholly a number in C
+// notation (blanks around it aside) by that number, anything else 0.
+double SumNumberOf(const TValue& v);
