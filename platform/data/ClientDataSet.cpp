@@ -215,7 +215,11 @@ struct TClientDataSet::Store {
     int insertBefore = -1; // row the new one goes before in natural order; -1 at the end
     int savedCur = -1;     // where the cursor was before inserting
 
-    std::optional<TDataPacket> pending; // what the next open loads
+    struct Pending {
+        std::vector<TFieldDef> fields;
+        TRowStore rows;
+    };
+    std::optional<Pending> pending; // what the next open loads
     std::vector<CompiledKey> keys;
     std::optional<TRowFilter> filter; // bound, while filtering
     std::vector<IndexDef> indexes;
@@ -384,37 +388,52 @@ void TClientDataSet::CheckPacket(TDataPacket& packet, bool checkRows) const {
             }
         }
     }
-    compileKeys(sort_, packet.Fields, *this);
+    CheckFields(packet.Fields);
+}
+
+void TClientDataSet::CheckFields(const std::vector<TFieldDef>& fields) const {
+    compileKeys(sort_, fields, *this);
     if (filtered_) {
-        TRowFilter(filter_).Bind(packet.Fields);
+        TRowFilter(filter_).Bind(fields);
     }
 }
 
-void TClientDataSet::Load(TDataPacket packet) {
-    std::vector<CompiledKey> keys = compileKeys(sort_, packet.Fields, *this);
+namespace {
+
+// A checked packet's rows as a store; the packet's texts go as the store takes them.
+TRowStore storeOf(TDataPacket& packet) {
+    TRowStore rows;
+    rows.Reset(packet.Fields);
+    rows.Reserve(packet.Rows.size());
+    for (TRow& row : packet.Rows) {
+        rows.AppendRow(row);
+        TRow().swap(row);
+    }
+    rows.Shrink();
+    return rows;
+}
+
+} // namespace
+
+void TClientDataSet::Load(std::vector<TFieldDef> fields, TRowStore rows) {
+    std::vector<CompiledKey> keys = compileKeys(sort_, fields, *this);
     std::optional<TRowFilter> filter;
     if (filtered_) {
         TRowFilter f(filter_);
-        f.Bind(packet.Fields);
+        f.Bind(fields);
         if (!f.Empty()) {
             filter = std::move(f);
         }
     }
     Store& s = *store_;
     s.Reset();
-    s.rows.Reset(packet.Fields);
-    s.rows.Reserve(packet.Rows.size());
-    for (TRow& row : packet.Rows) {
-        s.rows.AppendRow(row);
-        TRow().swap(row); // the packet's texts go as the store takes them
-    }
-    s.rows.Shrink();
+    s.rows = std::move(rows);
     s.flags.assign(s.rows.Rows(), static_cast<std::uint8_t>(TUpdateStatus::usUnmodified));
     s.natural.resize(s.rows.Rows());
     std::iota(s.natural.begin(), s.natural.end(), 0);
     s.keys = std::move(keys);
     s.filter = std::move(filter);
-    SetFieldDefs(std::move(packet.Fields));
+    SetFieldDefs(std::move(fields));
     s.RebuildView();
     s.cur = s.ClampCur(0);
     if (Active()) {
@@ -425,16 +444,22 @@ void TClientDataSet::Load(TDataPacket packet) {
 
 void TClientDataSet::LoadPacket(TDataPacket packet) {
     CheckPacket(packet, true);
-    Load(std::move(packet));
+    TRowStore rows = storeOf(packet);
+    Load(std::move(packet.Fields), std::move(rows));
+}
+
+void TClientDataSet::LoadRows(std::vector<TFieldDef> fields, TRowStore rows) {
+    CheckFields(fields);
+    Load(std::move(fields), std::move(rows));
 }
 
 bool TClientDataSet::HasPendingData() const {
     return store_->pending.has_value();
 }
 
-void TClientDataSet::Assign(TDataPacket packet) {
+void TClientDataSet::Assign(std::vector<TFieldDef> fields, TRowStore rows) {
     Close();
-    store_->pending = std::move(packet);
+    store_->pending = Store::Pending{std::move(fields), std::move(rows)};
     try {
         Open();
     } catch (...) {
@@ -448,19 +473,14 @@ std::string TClientDataSet::Data() const {
         return {};
     }
     const Store& s = *store_;
-    std::vector<TRow> rows;
+    std::vector<int> rows;
     rows.reserve(s.natural.size());
     for (int r : s.natural) {
         if (s.Status(r) != TUpdateStatus::usDeleted) {
-            rows.push_back(s.Values(r));
+            rows.push_back(r);
         }
     }
-    std::vector<const TRow*> refs;
-    refs.reserve(rows.size());
-    for (const TRow& row : rows) {
-        refs.push_back(&row);
-    }
-    return EncodePacket(FieldDefs(), refs);
+    return EncodePacket(FieldDefs(), s.rows, rows);
 }
 
 void TClientDataSet::SetData(const std::string& packet) {
@@ -468,14 +488,17 @@ void TClientDataSet::SetData(const std::string& packet) {
         Close(); // no data: the dataset is closed and empty
         return;
     }
-    TDataPacket decoded = DecodePacket(packet);
-    CheckPacket(decoded, false);
-    Assign(std::move(decoded));
+    std::vector<TFieldDef> fields;
+    TRowStore rows;
+    DecodePacket(packet, fields, rows);
+    CheckFields(fields);
+    Assign(std::move(fields), std::move(rows));
 }
 
 void TClientDataSet::SetPacket(TDataPacket packet) {
     CheckPacket(packet, true);
-    Assign(std::move(packet));
+    TRowStore rows = storeOf(packet);
+    Assign(std::move(packet.Fields), std::move(rows));
 }
 
 void TClientDataSet::CreateDataSet() {
@@ -490,9 +513,9 @@ void TClientDataSet::InternalOpen() {
         throw Exception("Cannot open " + ofDataSet(*this) +
                         ": it has no data (create it or assign a data packet)");
     }
-    TDataPacket packet = std::move(*store_->pending);
+    Store::Pending pending = std::move(*store_->pending);
     store_->pending.reset();
-    Load(std::move(packet));
+    Load(std::move(pending.fields), std::move(pending.rows));
 }
 
 void TClientDataSet::InternalClose() {
