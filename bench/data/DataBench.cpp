@@ -129,11 +129,12 @@ void BM_SortMillionRowsOnTwoFields(benchmark::State& state) {
 BENCHMARK(BM_SortMillionRowsOnTwoFields)->Unit(benchmark::kMillisecond);
 
 // The plain form of the sort above: the two keys of each row and its index, sorted with the same
-// comparison (text by bytes, the count descending) by std::stable_sort.
+// comparison (text by bytes, the count descending) by std::stable_sort. The names are held in the
+// items (short texts sit inside std::string), which sorts faster than views into the rows.
 void BM_SortBaselineKeysOnly(benchmark::State& state) {
     const TDataPacket packet = DecodePacket(packetBytes(1'000'000));
     struct Keys {
-        std::string_view name;
+        std::string name;
         std::int64_t count;
         int index;
     };
@@ -158,6 +159,7 @@ void BM_SortBaselineKeysOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SortBaselineKeysOnly)->Unit(benchmark::kMillisecond);
+
 
 // What the loaded dataset keeps (allocated and not freed) for each row, against the bytes of the
 // row's values: 8 for a number, a text's length, 1 for a null.

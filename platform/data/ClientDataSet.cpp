@@ -677,18 +677,72 @@ const TValue& TClientDataSet::RowValue(int row, int fieldIndex) const {
     return s.Read(s.view[static_cast<std::size_t>(row)], static_cast<std::size_t>(fieldIndex));
 }
 
+namespace {
+
+// Sums up to four fields over the rows in one pass, each sum its own chain of additions kept in
+// registers, compensated as Neumaier does. A text column adds each distinct text's number (read
+// once, in numbers); a null adds 0, and a null number is held as 0. The row at position editing
+// adds edit[k] instead.
+constexpr std::size_t kSide = 4;
+struct SumColumn {
+    const TRowStore::Column* column;
+    const double* numbers; // by text id, for a text column
+};
+
+inline double sumValue(const SumColumn& c, std::size_t row) {
+    switch (c.column->kind) {
+    case TRowStore::Kind::Float:
+        return c.column->floats[row];
+    case TRowStore::Kind::Integer:
+        return static_cast<double>(c.column->ints[row]);
+    case TRowStore::Kind::Text:
+        return c.numbers[c.column->ids[row]];
+    case TRowStore::Kind::Any:
+        break;
+    }
+    return SumNumberOf(c.column->any[row]);
+}
+
+template <std::size_t N>
+void sumSide(const std::vector<int>& rows, const SumColumn* cols, std::size_t editing,
+             const double* edit, double* sums) {
+    double s[N], c[N];
+    for (std::size_t k = 0; k < N; ++k) {
+        s[k] = 0;
+        c[k] = 0;
+    }
+    const std::size_t n = rows.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto r = static_cast<std::size_t>(rows[i]);
+#pragma GCC unroll 4
+        for (std::size_t k = 0; k < N; ++k) {
+            const double x = i == editing ? edit[k] : sumValue(cols[k], r);
+            const double t = s[k] + x;
+            c[k] += std::fabs(s[k]) >= std::fabs(x) ? (s[k] - t) + x : (x - t) + s[k];
+            s[k] = t;
+        }
+    }
+    for (std::size_t k = 0; k < N; ++k) {
+        sums[k] = s[k] + c[k];
+    }
+}
+
+} // namespace
+
 std::vector<double> TClientDataSet::SumFields(const std::vector<int>& fieldIndexes) const {
     const Store& s = *store_;
     const std::size_t fields = fieldIndexes.size();
     std::vector<double> sums(fields, 0.0);
-    std::vector<double> lost(fields, 0.0); // Neumaier's compensation
     const std::size_t n = s.view.size();
     if (n == 0) {
         return sums;
     }
-    // A text column adds each distinct text's number, read once; a null adds 0 like any text
-    // that is no number, and a null number is held as 0.
     std::vector<std::vector<double>> textNumbers(fields);
+    std::vector<SumColumn> cols(fields);
+    std::vector<double> edit(fields, 0.0);
+    // The row in edit adds its buffer, as RowValue answers with it.
+    const std::size_t editing =
+        s.editing && !s.inserting && s.cur >= 0 ? static_cast<std::size_t>(s.cur) : n;
     for (std::size_t k = 0; k < fields; ++k) {
         const int f = fieldIndexes[k];
         if (f < 0 || f >= FieldCount()) {
@@ -702,59 +756,28 @@ std::vector<double> TClientDataSet::SumFields(const std::vector<int>& fieldIndex
                 textNumbers[k][id] = SumNumberOf(TValue(std::string(c.texts.Text(id))));
             }
         }
-    }
-    // The row in edit adds its buffer, as RowValue answers with it.
-    const std::size_t editing =
-        s.editing && !s.inserting && s.cur >= 0 ? static_cast<std::size_t>(s.cur) : n;
-    // Values are gathered a block at a time, field by field, then added row by row: the same
-    // additions in the same order as one value at a time, with the fields' sums side by side.
-    constexpr std::size_t kBlock = 512;
-    std::vector<double> block(fields * kBlock);
-    for (std::size_t start = 0; start < n; start += kBlock) {
-        const std::size_t len = std::min(kBlock, n - start);
-        const int* rows = s.view.data() + start;
-        for (std::size_t k = 0; k < fields; ++k) {
-            const TRowStore::Column& c = s.rows.At(static_cast<std::size_t>(fieldIndexes[k]));
-            double* out = block.data() + k * kBlock;
-            switch (c.kind) {
-            case TRowStore::Kind::Float:
-                for (std::size_t i = 0; i < len; ++i) {
-                    out[i] = c.floats[static_cast<std::size_t>(rows[i])];
-                }
-                break;
-            case TRowStore::Kind::Integer:
-                for (std::size_t i = 0; i < len; ++i) {
-                    out[i] = static_cast<double>(c.ints[static_cast<std::size_t>(rows[i])]);
-                }
-                break;
-            case TRowStore::Kind::Text:
-                for (std::size_t i = 0; i < len; ++i) {
-                    out[i] = textNumbers[k][c.ids[static_cast<std::size_t>(rows[i])]];
-                }
-                break;
-            case TRowStore::Kind::Any:
-                for (std::size_t i = 0; i < len; ++i) {
-                    out[i] = SumNumberOf(c.any[static_cast<std::size_t>(rows[i])]);
-                }
-                break;
-            }
-            if (editing >= start && editing < start + len) {
-                out[editing - start] =
-                    SumNumberOf(s.buffer[static_cast<std::size_t>(fieldIndexes[k])]);
-            }
-        }
-        for (std::size_t i = 0; i < len; ++i) {
-            for (std::size_t k = 0; k < fields; ++k) {
-                const double x = block[k * kBlock + i];
-                const double t = sums[k] + x;
-                lost[k] +=
-                    std::fabs(sums[k]) >= std::fabs(x) ? (sums[k] - t) + x : (x - t) + sums[k];
-                sums[k] = t;
-            }
+        cols[k] = {&c, textNumbers[k].data()};
+        if (editing < n) {
+            edit[k] = SumNumberOf(s.buffer[static_cast<std::size_t>(f)]);
         }
     }
-    for (std::size_t k = 0; k < fields; ++k) {
-        sums[k] += lost[k];
+    for (std::size_t k = 0; k < fields; k += kSide) {
+        const SumColumn* side = cols.data() + k;
+        double* sum = sums.data() + k;
+        switch (std::min(kSide, fields - k)) {
+        case 1:
+            sumSide<1>(s.view, side, editing, edit.data() + k, sum);
+            break;
+        case 2:
+            sumSide<2>(s.view, side, editing, edit.data() + k, sum);
+            break;
+        case 3:
+            sumSide<3>(s.view, side, editing, edit.data() + k, sum);
+            break;
+        default:
+            sumSide<4>(s.view, side, editing, edit.data() + k, sum);
+            break;
+        }
     }
     return sums;
 }
