@@ -1058,7 +1058,14 @@ void TClientDataSetEx::InternalOpen() {
     if (CommandText.find_first_not_of(" \t\r\n") == std::string::npos) {
         throw Exception("Cannot open " + ofDataSet(*this) + ": its command text is empty");
     }
-    LoadPacket(RequireConnection()->Query(CommandText));
+    std::shared_ptr<IConnection> connection = RequireConnection();
+    std::vector<TFieldDef> fields;
+    TRowStore rows;
+    if (connection->QueryInto(CommandText, fields, rows)) {
+        LoadRows(std::move(fields), std::move(rows));
+    } else {
+        LoadPacket(connection->Query(CommandText));
+    }
 }
 
 int TClientDataSetEx::ApplyUpdates(int maxErrors) {
