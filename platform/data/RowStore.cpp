@@ -2,34 +2,66 @@
 
 #include "platform/rtl/Exception.h"
 
-#include <functional>
+#include <cstring>
 #include <limits>
 
 // ---------------------------------------------------------------------------------------------
 // TTextPool
 
+namespace {
+
+// A quick hash of short texts, eight bytes at a time.
+std::uint64_t hashText(std::string_view s) {
+    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ULL;
+    std::uint64_t h = s.size() * kMul;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, s.data() + i, 8);
+        h = (h ^ chunk) * kMul;
+        h ^= h >> 29;
+    }
+    if (i < s.size()) {
+        std::uint64_t chunk = 0;
+        std::memcpy(&chunk, s.data() + i, s.size() - i);
+        h = (h ^ chunk) * kMul;
+    }
+    h ^= h >> 32;
+    h *= kMul;
+    return h ^ (h >> 29);
+}
+
+} // namespace
+
+// A slot holds an id in its low half and the upper half of its text's hash above, so a probe
+// that meets another text rarely reads that text's bytes.
 std::uint32_t TTextPool::Intern(std::string_view s) {
     if (slots_.empty()) {
         Rehash(64);
     }
+    const std::uint64_t h = hashText(s);
+    const std::uint64_t tag = h & 0xFFFFFFFF00000000ULL;
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = std::hash<std::string_view>{}(s)&mask;; i = (i + 1) & mask) {
-        const std::uint32_t id = slots_[i];
-        if (id == 0) {
+    for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
+        const std::uint64_t slot = slots_[i];
+        if (slot == 0) {
             if (bytes_.size() + s.size() > std::numeric_limits<std::uint32_t>::max()) {
                 throw Exception("Too much text in one column: more than 4 GB of distinct texts");
             }
             bytes_.append(s);
             offsets_.push_back(static_cast<std::uint32_t>(bytes_.size()));
             const std::uint32_t added = Count();
-            slots_[i] = added;
+            slots_[i] = tag | added;
             if (std::size_t{added} * 2 > slots_.size()) {
                 Rehash(slots_.size() * 2);
             }
             return added;
         }
-        if (Text(id) == s) {
-            return id;
+        if ((slot & 0xFFFFFFFF00000000ULL) == tag) {
+            const auto id = static_cast<std::uint32_t>(slot);
+            if (Text(id) == s) {
+                return id;
+            }
         }
     }
 }
@@ -38,11 +70,12 @@ void TTextPool::Rehash(std::size_t slots) {
     slots_.assign(slots, 0);
     const std::size_t mask = slots - 1;
     for (std::uint32_t id = 1; id <= Count(); ++id) {
-        std::size_t i = std::hash<std::string_view>{}(Text(id)) & mask;
+        const std::uint64_t h = hashText(Text(id));
+        std::size_t i = static_cast<std::size_t>(h) & mask;
         while (slots_[i] != 0) {
             i = (i + 1) & mask;
         }
-        slots_[i] = id;
+        slots_[i] = (h & 0xFFFFFFFF00000000ULL) | id;
     }
 }
 

@@ -24,7 +24,7 @@ private:
     void Rehash(std::size_t slots);
     std::string bytes_;
     std::vector<std::uint32_t> offsets_{0}; // text id spans [offsets_[id-1], offsets_[id])
-    std::vector<std::uint32_t> slots_;      // open addressing by hash: an id, or 0 when free
+    std::vector<std::uint64_t> slots_;      // open addressing by hash: hash tag and id, 0 free
 };
 
 class TRowStore {
