@@ -80,9 +80,14 @@ public:
             std::sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
                 return column_.texts.Text(a) < column_.texts.Text(b);
             });
+            // Equal texts rank equal, whatever their ids.
             rank_.resize(std::size_t{n} + 1, 0);
+            std::uint32_t rank = 0;
             for (std::uint32_t j = 0; j < n; ++j) {
-                rank_[order[j]] = j + 1;
+                if (j == 0 || column_.texts.Text(order[j - 1]) != column_.texts.Text(order[j])) {
+                    ++rank;
+                }
+                rank_[order[j]] = rank;
             }
         }
     }

@@ -36,6 +36,10 @@ std::uint64_t hashText(std::string_view s) {
 // A slot holds an id in its low half and the upper half of its text's hash above, so a probe
 // that meets another text rarely reads that text's bytes.
 std::uint32_t TTextPool::Intern(std::string_view s) {
+    if (appendOnly_) {
+        return Add(s);
+    }
+    ++interned_;
     if (slots_.empty()) {
         Rehash(64);
     }
@@ -45,14 +49,14 @@ std::uint32_t TTextPool::Intern(std::string_view s) {
     for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
         const std::uint64_t slot = slots_[i];
         if (slot == 0) {
-            if (bytes_.size() + s.size() > std::numeric_limits<std::uint32_t>::max()) {
-                throw Exception("Too much text in one column: more than 4 GB of distinct texts");
-            }
-            bytes_.append(s);
-            offsets_.push_back(static_cast<std::uint32_t>(bytes_.size()));
-            const std::uint32_t added = Count();
+            const std::uint32_t added = Add(s);
             slots_[i] = tag | added;
-            if (std::size_t{added} * 2 > slots_.size()) {
+            if (added == kJudgeAt && std::uint64_t{added} * 16 >= interned_ * 15) {
+                // Nearly every text so far was new (codes, bill numbers): looking them up costs
+                // more than storing the few repeats twice.
+                appendOnly_ = true;
+                std::vector<std::uint64_t>().swap(slots_);
+            } else if (std::size_t{added} * 2 > slots_.size()) {
                 Rehash(slots_.size() * 2);
             }
             return added;
@@ -64,6 +68,15 @@ std::uint32_t TTextPool::Intern(std::string_view s) {
             }
         }
     }
+}
+
+std::uint32_t TTextPool::Add(std::string_view s) {
+    if (bytes_.size() + s.size() > std::numeric_limits<std::uint32_t>::max()) {
+        throw Exception("Too much text in one column: more than 4 GB of texts");
+    }
+    bytes_.append(s);
+    offsets_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+    return Count();
 }
 
 void TTextPool::Rehash(std::size_t slots) {
@@ -88,6 +101,8 @@ void TTextPool::Clear() {
     bytes_.clear();
     offsets_.assign(1, 0);
     slots_.clear();
+    appendOnly_ = false;
+    interned_ = 0;
 }
 
 std::size_t TTextPool::Bytes() const {

@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
-// The distinct texts of one column. Id 0 is null; ids never change while the pool lives.
+// The texts of one column, each distinct text stored once. Id 0 is null; ids never change while
+// the pool lives. A column whose texts are nearly all distinct stops looking them up: then a text
+// may have more than one id, and ids are equal only for equal texts, not the other way round.
 class TTextPool {
 public:
     std::uint32_t Intern(std::string_view s);
@@ -21,7 +23,11 @@ public:
     std::size_t Bytes() const;
 
 private:
+    static constexpr std::uint32_t kJudgeAt = 16384; // distinct texts when lookups are judged
+    std::uint32_t Add(std::string_view s);
     void Rehash(std::size_t slots);
+    bool appendOnly_ = false;
+    std::uint64_t interned_ = 0; // texts looked up
     std::string bytes_;
     std::vector<std::uint32_t> offsets_{0}; // text id spans [offsets_[id-1], offsets_[id])
     std::vector<std::uint64_t> slots_;      // open addressing by hash: hash tag and id, 0 free

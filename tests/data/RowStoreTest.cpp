@@ -101,6 +101,26 @@ TEST(ColumnStoreSort, AgreesWithAStableSortOfTheValues) {
     }
 }
 
+TEST(ColumnStoreSort, RepeatsInAColumnOfNearlyAllDistinctTextsStillTie) {
+    // Past some thousands of texts nearly all new, a column stores repeats again, under ids of
+    // their own; equal texts must still sort, filter and sum as equal.
+    std::vector<TRow> rows;
+    for (int i = 0; i < 20000; ++i) {
+        const int n = i < 18000 ? i : (i * 7) % 18000;
+        rows.push_back(
+            {TValue("r" + std::to_string(i)), TValue(std::to_string(n)), I(i % 5), kNull});
+    }
+    auto ds = makeDataSet(std::move(rows), mixedFields());
+    const std::vector<TSortKey> keys = {{"TXT", false}, {"N", true}};
+    const std::vector<std::string> want = expectedOrder(*ds, keys);
+    ds->SetSort(keys);
+    EXPECT_EQ(column(*ds, "CODE"), want);
+    ds->SetFilter("TXT = '7'"); // rows 7 and 18001
+    ds->SetFiltered(true);
+    EXPECT_EQ(column(*ds, "CODE"), (Codes{"r7", "r18001"}));
+    EXPECT_EQ(ds->SumFields({1}), std::vector<double>{14.0});
+}
+
 TEST(ColumnStoreSort, LeastIntegerStillSortsAfterNull) {
     // The least integer is the one value whose code would equal a null's.
     constexpr std::int64_t kLeast = std::numeric_limits<std::int64_t>::min();
