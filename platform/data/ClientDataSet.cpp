@@ -695,15 +695,16 @@ struct SumColumn {
 };
 
 inline double sumValue(const SumColumn& c, std::size_t row) {
-    switch (c.column->kind) {
-    case TRowStore::Kind::Float:
+    // Tests in the order of the common kinds: predicted branches cost less than a jump table.
+    const TRowStore::Kind kind = c.column->kind;
+    if (kind == TRowStore::Kind::Float) {
         return c.column->floats[row];
-    case TRowStore::Kind::Integer:
+    }
+    if (kind == TRowStore::Kind::Integer) {
         return static_cast<double>(c.column->ints[row]);
-    case TRowStore::Kind::Text:
+    }
+    if (kind == TRowStore::Kind::Text) {
         return c.numbers[c.column->ids[row]];
-    case TRowStore::Kind::Any:
-        break;
     }
     return SumNumberOf(c.column->any[row]);
 }
@@ -716,16 +717,27 @@ void sumSide(const std::vector<int>& rows, const SumColumn* cols, std::size_t ed
         s[k] = 0;
         c[k] = 0;
     }
-    const std::size_t n = rows.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto r = static_cast<std::size_t>(rows[i]);
+    auto add = [&s, &c](std::size_t k, double x) {
+        const double t = s[k] + x;
+        c[k] += std::fabs(s[k]) >= std::fabs(x) ? (s[k] - t) + x : (x - t) + s[k];
+        s[k] = t;
+    };
+    auto addRows = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const auto r = static_cast<std::size_t>(rows[i]);
 #pragma GCC unroll 4
-        for (std::size_t k = 0; k < N; ++k) {
-            const double x = i == editing ? edit[k] : sumValue(cols[k], r);
-            const double t = s[k] + x;
-            c[k] += std::fabs(s[k]) >= std::fabs(x) ? (s[k] - t) + x : (x - t) + s[k];
-            s[k] = t;
+            for (std::size_t k = 0; k < N; ++k) {
+                add(k, sumValue(cols[k], r));
+            }
         }
+    };
+    const std::size_t n = rows.size();
+    addRows(0, std::min(editing, n));
+    if (editing < n) {
+        for (std::size_t k = 0; k < N; ++k) {
+            add(k, edit[k]);
+        }
+        addRows(editing + 1, n);
     }
     for (std::size_t k = 0; k < N; ++k) {
         sums[k] = s[k] + c[k];
