@@ -90,9 +90,10 @@ void OpenThroughClientDataSet(benchmark::State& state) {
 }
 
 // The floor of any dataset that keeps its rows: step through the same statement on the same
-// connection, each column typed once (by its first value's storage class), each value read with
-// one sqlite3_column_* call into a plain vector per column (a text's length by strlen: GBK text
-// holds no NUL byte). Nulls are not told apart, which a dataset must do.
+// connection, each column typed once by its declared type (NUMBER(p) whole numbers, NUMBER(p,s)
+// numbers, anything else text), each value read with one sqlite3_column_* call into plain vectors
+// (a column's texts end to end in one buffer, a text's length by strlen: GBK text holds no NUL
+// byte). Nulls are not told apart and dates stay text, which a dataset must do better.
 void LeanSqliteStepLoop(benchmark::State& state, sqlite3* handle) {
     enum class Kind { Integer, Float, Text };
     for (auto _ : state) {
@@ -102,20 +103,21 @@ void LeanSqliteStepLoop(benchmark::State& state, sqlite3* handle) {
             return;
         }
         const int columns = sqlite3_column_count(stmt);
+        const auto n = static_cast<std::size_t>(columns);
         std::vector<Kind> kinds;
-        std::vector<std::vector<std::int64_t>> ints(static_cast<std::size_t>(columns));
-        std::vector<std::vector<double>> floats(static_cast<std::size_t>(columns));
-        std::vector<std::vector<std::string>> texts(static_cast<std::size_t>(columns));
+        for (int c = 0; c < columns; ++c) {
+            const char* declared = sqlite3_column_decltype(stmt, c);
+            const std::string_view type = declared ? declared : "";
+            kinds.push_back(!type.starts_with("NUMBER")                ? Kind::Text
+                            : type.find(',') != std::string_view::npos ? Kind::Float
+                                                                       : Kind::Integer);
+        }
+        std::vector<std::vector<std::int64_t>> ints(n);
+        std::vector<std::vector<double>> floats(n);
+        std::vector<std::string> texts(n);
+        std::vector<std::vector<std::uint32_t>> ends(n);
         std::size_t rows = 0;
         while (sqlite3_step(stmt) == SQLITE_ROW) {
-            if (kinds.empty()) {
-                for (int c = 0; c < columns; ++c) {
-                    const int type = sqlite3_column_type(stmt, c);
-                    kinds.push_back(type == SQLITE_INTEGER ? Kind::Integer
-                                    : type == SQLITE_FLOAT ? Kind::Float
-                                                           : Kind::Text);
-                }
-            }
             for (int c = 0; c < columns; ++c) {
                 const auto k = static_cast<std::size_t>(c);
                 switch (kinds[k]) {
@@ -125,11 +127,13 @@ void LeanSqliteStepLoop(benchmark::State& state, sqlite3* handle) {
                 case Kind::Float:
                     floats[k].push_back(sqlite3_column_double(stmt, c));
                     break;
-                case Kind::Text: {
-                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-                    texts[k].emplace_back(text ? text : "");
+                case Kind::Text:
+                    if (const auto* text =
+                            reinterpret_cast<const char*>(sqlite3_column_text(stmt, c))) {
+                        texts[k].append(text);
+                    }
+                    ends[k].push_back(static_cast<std::uint32_t>(texts[k].size()));
                     break;
-                }
                 }
             }
             ++rows;
