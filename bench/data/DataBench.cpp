@@ -1,13 +1,64 @@
-// Client datasets at the sizes of the reports: loading, sorting, locating and copying rows like a
-// group report's result (two short codes, a name, prices and counts).
+// Client datasets at the sizes of the reports: loading, sorting, locating, summing and copying
+// rows like a group report's result (two short codes, a name, prices and counts), each against
+// the plainest code that does the same, and the bytes a row takes against the bytes of its values.
 #include "bench/support/BenchRandom.h"
+#include "bench/support/BenchRatio.h"
 #include "platform/data/ClientDataSet.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <malloc.h>
+#include <new>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// Every allocation of the program is counted by its usable size, so a dataset's memory is what it
+// allocated and kept, not a guess from the process's pages.
+namespace {
+std::atomic<std::int64_t> gLiveBytes{0};
+
+void* countedNew(std::size_t n) {
+    void* p = std::malloc(n == 0 ? 1 : n);
+    if (!p) {
+        throw std::bad_alloc();
+    }
+    gLiveBytes.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p)),
+                         std::memory_order_relaxed);
+    return p;
+}
+
+void countedDelete(void* p) noexcept {
+    if (p) {
+        gLiveBytes.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)),
+                             std::memory_order_relaxed);
+        std::free(p);
+    }
+}
+} // namespace
+
+void* operator new(std::size_t n) {
+    return countedNew(n);
+}
+void* operator new[](std::size_t n) {
+    return countedNew(n);
+}
+void operator delete(void* p) noexcept {
+    countedDelete(p);
+}
+void operator delete[](void* p) noexcept {
+    countedDelete(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    countedDelete(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    countedDelete(p);
+}
 
 namespace {
 
@@ -77,6 +128,95 @@ void BM_SortMillionRowsOnTwoFields(benchmark::State& state) {
 }
 BENCHMARK(BM_SortMillionRowsOnTwoFields)->Unit(benchmark::kMillisecond);
 
+// The plain form of the sort above: the two keys of each row and its index, sorted with the same
+// comparison (text by bytes, the count descending) by std::stable_sort. The names are held in the
+// items (short texts sit inside std::string), which sorts faster than views into the rows.
+void BM_SortBaselineKeysOnly(benchmark::State& state) {
+    const TDataPacket packet = DecodePacket(packetBytes(1'000'000));
+    struct Keys {
+        std::string name;
+        std::int64_t count;
+        int index;
+    };
+    std::vector<Keys> unsorted;
+    unsorted.reserve(packet.Rows.size());
+    for (std::size_t i = 0; i < packet.Rows.size(); ++i) {
+        unsorted.push_back({std::get<std::string>(packet.Rows[i][1]),
+                            std::get<std::int64_t>(packet.Rows[i][4]), static_cast<int>(i)});
+    }
+    std::vector<Keys> keys;
+    for (auto _ : state) {
+        state.PauseTiming();
+        keys = unsorted;
+        state.ResumeTiming();
+        std::stable_sort(keys.begin(), keys.end(), [](const Keys& a, const Keys& b) {
+            if (const int c = a.name.compare(b.name); c != 0) {
+                return c < 0;
+            }
+            return a.count > b.count;
+        });
+        benchmark::DoNotOptimize(keys.data());
+    }
+}
+BENCHMARK(BM_SortBaselineKeysOnly)->Unit(benchmark::kMillisecond);
+
+
+// What the loaded dataset keeps (allocated and not freed) for each row, against the bytes of the
+// row's values: 8 for a number, a text's length, 1 for a null.
+void BM_MemoryMillionRowPacket(benchmark::State& state) {
+    const std::string& bytes = packetBytes(1'000'000);
+    double raw = 0;
+    for (const TRow& row : DecodePacket(bytes).Rows) {
+        for (const TValue& v : row) {
+            const auto* s = std::get_if<std::string>(&v);
+            raw += s ? static_cast<double>(s->size()) : IsNullValue(v) ? 1 : 8;
+        }
+    }
+    double kept = 0;
+    for (auto _ : state) {
+        const std::int64_t before = gLiveBytes.load();
+        auto ds = std::make_unique<TClientDataSet>();
+        ds->SetData(bytes);
+        kept = static_cast<double>(gLiveBytes.load() - before);
+        benchmark::DoNotOptimize(ds->RecordCount());
+        state.PauseTiming();
+        ds.reset();
+        state.ResumeTiming();
+    }
+    state.counters["bytes_per_row"] = kept / 1e6;
+    state.counters["raw_per_row"] = raw / 1e6;
+    state.counters["ratio"] = kept / raw;
+    std::printf("dataset memory / raw value bytes: %.1f / %.1f bytes a row = %.2fx (target: at "
+                "most 2x)\n",
+                kept / 1e6, raw / 1e6, kept / raw);
+}
+BENCHMARK(BM_MemoryMillionRowPacket)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The footer of a grid over four million rows: four number fields summed in one pass.
+void BM_SumFourFieldsOf4MRows(benchmark::State& state) {
+    TClientDataSet ds;
+    {
+        TBenchRandom rng(kSeed);
+        TDataPacket p{{{"send_money", TFieldType::ftFloat, 0},
+                       {"send_count", TFieldType::ftInteger, 0},
+                       {"Send_piece", TFieldType::ftInteger, 0},
+                       {"send_Total", TFieldType::ftFloat, 0}},
+                      {}};
+        p.Rows.reserve(4'000'000);
+        for (int i = 0; i < 4'000'000; ++i) {
+            const double money = 0.05 * (1 + rng.Below(20));
+            const std::int64_t count = 1 + rng.Below(5000);
+            p.Rows.push_back({TValue(money), TValue(count), TValue(count + rng.Below(100)),
+                              TValue(money * static_cast<double>(count))});
+        }
+        ds.SetPacket(std::move(p));
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ds.SumFields({0, 1, 2, 3}).data());
+    }
+}
+BENCHMARK(BM_SumFourFieldsOf4MRows)->Unit(benchmark::kMillisecond);
+
 void BM_LocateTwoFieldsIn100kRows(benchmark::State& state) {
     TClientDataSet ds;
     ds.SetData(packetBytes(100'000));
@@ -108,4 +248,15 @@ BENCHMARK(BM_CopyTenThousandRowPacket)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    reporter.PrintRatio("dataset sort / keys-only std::stable_sort",
+                        "BM_SortMillionRowsOnTwoFields", "BM_SortBaselineKeysOnly", 1.3, "ms");
+    return 0;
+}

@@ -1,8 +1,9 @@
 // Database benchmarks on a scaled demo network (two million send scans in February 2024): opening
-// a 100,000-row result through TClientDataSetEx against a bare sqlite3 step loop, and the report
+// a 100,000-row result through TClientDataSetEx against a lean sqlite3 step loop, and the report
 // statements over that month, on SQLite and, when VELMORA_PG_URL is set, on PostgreSQL.
 // The SQLite database is built once into the build tree's cache folder; the PostgreSQL one into
 // the schema velmora_bench of that server. Compiled with GBK literals.
+#include "bench/support/BenchRatio.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Sqlite.h"
 #include "platform/rtl/Exception.h"
@@ -17,7 +18,6 @@
 #include <filesystem>
 #include <sqlite3.h>
 #include <string_view>
-#include <type_traits>
 
 namespace {
 
@@ -89,91 +89,62 @@ void OpenThroughClientDataSet(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 100000);
 }
 
-// Steps once through the hundred thousand rows on the connection: onRow before each row, then
-// onValue with each value by its type (integer, float or text; nulls are passed over). The rows
-// stepped, or -1 with the error given to the benchmark.
-template <class TOnRow, class TOnValue>
-std::int64_t StepEveryValue(benchmark::State& state, sqlite3* handle, TOnRow&& onRow,
-                            TOnValue&& onValue) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(handle, kHundredThousandRows, -1, &stmt, nullptr) != SQLITE_OK) {
-        state.SkipWithError(sqlite3_errmsg(handle));
-        return -1;
-    }
-    const int columns = sqlite3_column_count(stmt);
-    std::int64_t rows = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        ++rows;
-        onRow(columns);
-        for (int c = 0; c < columns; ++c) {
-            switch (sqlite3_column_type(stmt, c)) {
-            case SQLITE_INTEGER:
-                onValue(c, std::int64_t{sqlite3_column_int64(stmt, c)});
-                break;
-            case SQLITE_FLOAT:
-                onValue(c, sqlite3_column_double(stmt, c));
-                break;
-            case SQLITE_TEXT: {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-                onValue(c, std::string_view(
-                               text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))));
-                break;
-            }
-            default:
-                break;
-            }
-        }
-    }
-    sqlite3_finalize(stmt);
-    return rows;
-}
-
-// The floor: step through the same statement on the same connection and touch every value.
-void BareSqliteStepLoop(benchmark::State& state, sqlite3* handle) {
+// The floor of any dataset that keeps its rows: step through the same statement on the same
+// connection, each column typed once by its declared type (NUMBER(p) whole numbers, NUMBER(p,s)
+// numbers, anything else text), each value read with one sqlite3_column_* call into plain vectors
+// (a column's texts end to end in one buffer, a text's length by strlen: GBK text holds no NUL
+// byte). Nulls are not told apart and dates stay text, which a dataset must do better.
+void LeanSqliteStepLoop(benchmark::State& state, sqlite3* handle) {
+    enum class Kind { Integer, Float, Text };
     for (auto _ : state) {
-        std::int64_t touched = 0;
-        const std::int64_t rows = StepEveryValue(
-            state, handle, [](int) {},
-            [&touched](int, auto value) {
-                if constexpr (std::is_same_v<decltype(value), std::string_view>) {
-                    benchmark::DoNotOptimize(value.data());
-                    touched += static_cast<std::int64_t>(value.size());
-                } else {
-                    touched += static_cast<std::int64_t>(value);
-                }
-            });
-        if (rows < 0) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(handle, kHundredThousandRows, -1, &stmt, nullptr) != SQLITE_OK) {
+            state.SkipWithError(sqlite3_errmsg(handle));
             return;
         }
-        benchmark::DoNotOptimize(touched);
+        const int columns = sqlite3_column_count(stmt);
+        const auto n = static_cast<std::size_t>(columns);
+        std::vector<Kind> kinds;
+        for (int c = 0; c < columns; ++c) {
+            const char* declared = sqlite3_column_decltype(stmt, c);
+            const std::string_view type = declared ? declared : "";
+            kinds.push_back(!type.starts_with("NUMBER")                ? Kind::Text
+                            : type.find(',') != std::string_view::npos ? Kind::Float
+                                                                       : Kind::Integer);
+        }
+        std::vector<std::vector<std::int64_t>> ints(n);
+        std::vector<std::vector<double>> floats(n);
+        std::vector<std::string> texts(n);
+        std::vector<std::vector<std::uint32_t>> ends(n);
+        std::size_t rows = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                const auto k = static_cast<std::size_t>(c);
+                switch (kinds[k]) {
+                case Kind::Integer:
+                    ints[k].push_back(sqlite3_column_int64(stmt, c));
+                    break;
+                case Kind::Float:
+                    floats[k].push_back(sqlite3_column_double(stmt, c));
+                    break;
+                case Kind::Text:
+                    if (const auto* text =
+                            reinterpret_cast<const char*>(sqlite3_column_text(stmt, c))) {
+                        texts[k].append(text);
+                    }
+                    ends[k].push_back(static_cast<std::uint32_t>(texts[k].size()));
+                    break;
+                }
+            }
+            ++rows;
+        }
+        sqlite3_finalize(stmt);
         if (rows != 100000) {
             state.SkipWithError("the statement did not give 100,000 rows");
         }
-    }
-    state.SetItemsProcessed(state.iterations() * 100000);
-}
-
-// The floor of any dataset that keeps its rows: the same loop copying every value into rows.
-void BareSqliteStepToRows(benchmark::State& state, sqlite3* handle) {
-    for (auto _ : state) {
-        std::vector<TRow> rows;
-        const std::int64_t stepped = StepEveryValue(
-            state, handle,
-            [&rows](int columns) { rows.emplace_back(static_cast<std::size_t>(columns)); },
-            [&rows](int c, auto value) {
-                if constexpr (std::is_same_v<decltype(value), std::string_view>) {
-                    rows.back()[static_cast<std::size_t>(c)] = std::string(value);
-                } else {
-                    rows.back()[static_cast<std::size_t>(c)] = value;
-                }
-            });
-        if (stepped < 0) {
-            return;
-        }
-        if (rows.size() != 100000) {
-            state.SkipWithError("the statement did not give 100,000 rows");
-        }
-        benchmark::DoNotOptimize(rows.data());
+        benchmark::DoNotOptimize(texts.data());
+        benchmark::DoNotOptimize(ints.data());
+        benchmark::DoNotOptimize(floats.data());
     }
     state.SetItemsProcessed(state.iterations() * 100000);
 }
@@ -233,10 +204,7 @@ int main(int argc, char** argv) {
         auto* handle = dynamic_cast<db::SqliteDatabase&>(*sqlite).Handle();
         benchmark::RegisterBenchmark("Open100kRows/TClientDataSetEx", OpenThroughClientDataSet)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("Open100kRows/bare_sqlite3_step", BareSqliteStepLoop, handle)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("Open100kRows/bare_sqlite3_step_to_rows", BareSqliteStepToRows,
-                                     handle)
+        benchmark::RegisterBenchmark("Open100kRows/lean_sqlite3_step", LeanSqliteStepLoop, handle)
             ->Unit(benchmark::kMillisecond);
         RegisterReports("sqlite", sqlite.get());
         if (const char* url = std::getenv("VELMORA_PG_URL"); url && *url) {
@@ -247,8 +215,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench: %s\n", gbk::toUtf8(e.Message).c_str());
         return 1;
     }
-    benchmark::RunSpecifiedBenchmarks();
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    reporter.PrintRatio("open 100k rows through TClientDataSetEx / lean sqlite3_step loop",
+                        "Open100kRows/TClientDataSetEx", "Open100kRows/lean_sqlite3_step", 1.3,
+                        "ms");
     ConnectionRegistry::Unregister(kConnectionValue);
     return 0;
 }

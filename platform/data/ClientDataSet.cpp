@@ -2,8 +2,11 @@
 
 #include "platform/data/FieldNames.h"
 #include "platform/data/Filter.h"
+#include "platform/data/RowStore.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 #include <optional>
@@ -11,13 +14,10 @@
 
 namespace {
 
-// A row in memory. Rows never move in the store, so a row's index is its bookmark.
-struct Rec {
-    TRow values;   // as the row is now (empty once gone; the original holds a deleted row)
-    TRow original; // as loaded, kept from the first logged change
-    TUpdateStatus status = TUpdateStatus::usUnmodified;
-    bool gone = false; // removed for good: merged delete, insert deleted or cancelled
-};
+// What a row is in the change log, and whether it is gone for good (a merged delete, an insert
+// deleted or cancelled). Rows never move in the store, so a row's index is its bookmark.
+constexpr std::uint8_t kGone = 0x80;
+constexpr std::uint8_t kStatusMask = 0x0F;
 
 struct CompiledKey {
     std::size_t field;
@@ -65,97 +65,133 @@ std::string joinNames(const std::vector<TSortKey>& keys) {
     return s;
 }
 
-// Stable sort of rows on one field. Each value becomes a 64-bit code whose unsigned order is the
-// value order, so the sort moves small items and never touches the rows again: numbers by their
-// bits, text by its rank among the field's distinct texts. Nulls go first (last descending).
-void sortOnField(std::vector<int>& rows, const std::vector<Rec>& recs, CompiledKey key) {
-    auto valueOf = [&](int r) -> const TValue& {
-        return recs[static_cast<std::size_t>(r)].values[key.field];
-    };
-    struct Item {
-        std::uint64_t code;
-        int row;
-    };
-    std::vector<Item> items;
-    items.reserve(rows.size());
-    std::vector<int> nulls;
-    std::vector<std::string_view> texts;
-    std::size_t kind = 0;
-    bool mixed = false;
-    for (int r : rows) {
-        const TValue& v = valueOf(r);
-        if (IsNullValue(v)) {
-            nulls.push_back(r);
-            continue;
+// A sort key's value as a 64-bit code whose unsigned order is the value order: numbers by their
+// bits, text by its rank among the column's distinct texts (ranked once per sort, so no row's text
+// is hashed or compared more than the distinct ones need). Null is 0; descending flips every bit,
+// which puts nulls last.
+class KeyCoder {
+public:
+    KeyCoder(const TRowStore& store, CompiledKey key)
+        : column_(store.At(key.field)), descending_(key.descending) {
+        if (column_.kind == TRowStore::Kind::Text) {
+            const std::uint32_t n = column_.texts.Count();
+            std::vector<std::uint32_t> order(n);
+            std::iota(order.begin(), order.end(), 1u);
+            std::sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
+                return column_.texts.Text(a) < column_.texts.Text(b);
+            });
+            // Equal texts rank equal, whatever their ids.
+            rank_.resize(std::size_t{n} + 1, 0);
+            std::uint32_t rank = 0;
+            for (std::uint32_t j = 0; j < n; ++j) {
+                if (j == 0 || column_.texts.Text(order[j - 1]) != column_.texts.Text(order[j])) {
+                    ++rank;
+                }
+                rank_[order[j]] = rank;
+            }
         }
-        if (kind == 0) {
-            kind = v.index();
-        } else if (v.index() != kind) {
-            mixed = true;
+    }
+    // Whether a code can stand for the value: a column of mixed kinds, or a non-null value whose
+    // code is 0 (the least integer, a NaN), needs the values compared instead.
+    bool Usable() const { return column_.kind != TRowStore::Kind::Any && !clash_; }
+
+    std::uint64_t Code(std::size_t row) {
+        std::uint64_t code = 0;
+        switch (column_.kind) {
+        case TRowStore::Kind::Text:
+            code = rank_[column_.ids[row]];
+            break;
+        case TRowStore::Kind::Integer:
+            if (!column_.IsNull(row)) {
+                code = static_cast<std::uint64_t>(column_.ints[row]) ^ (1ULL << 63);
+                clash_ = clash_ || code == 0;
+            }
+            break;
+        case TRowStore::Kind::Float:
+            if (!column_.IsNull(row)) {
+                double d = column_.floats[row];
+                if (d == 0) {
+                    d = 0; // -0 equals 0
+                }
+                std::memcpy(&code, &d, sizeof code);
+                code = (code >> 63) ? ~code : code | (1ULL << 63);
+                clash_ = clash_ || code == 0;
+            }
+            break;
+        case TRowStore::Kind::Any:
             break;
         }
-        std::uint64_t code = 0;
-        if (const std::string* s = std::get_if<std::string>(&v)) {
-            texts.push_back(*s);
-        } else if (const std::int64_t* i = std::get_if<std::int64_t>(&v)) {
-            code = static_cast<std::uint64_t>(*i) ^ (1ULL << 63);
-        } else {
-            double d = std::get<double>(v);
-            if (d == 0) {
-                d = 0; // -0 equals 0
-            }
-            std::memcpy(&code, &d, sizeof code);
-            code = (code >> 63) ? ~code : code | (1ULL << 63);
-        }
-        items.push_back({code, r});
+        return descending_ ? ~code : code;
     }
-    if (mixed) { // only a field of no declared type mixes kinds: compare the values themselves
+
+private:
+    const TRowStore::Column& column_;
+    bool descending_;
+    bool clash_ = false;
+    std::vector<std::uint32_t> rank_; // by text id; 0 for null
+};
+
+// Stable sort of rows on up to K keys at once: the codes travel with the rows, so the sort moves
+// small items and never touches the store again. False when a key needs its values compared.
+template <std::size_t K>
+bool sortByCodes(std::vector<int>& rows, const TRowStore& store, const CompiledKey* keys) {
+    struct Item {
+        std::array<std::uint64_t, K> code;
+        int row;
+    };
+    std::vector<KeyCoder> coders;
+    coders.reserve(K);
+    for (std::size_t k = 0; k < K; ++k) {
+        coders.emplace_back(store, keys[k]);
+        if (!coders.back().Usable()) {
+            return false;
+        }
+    }
+    std::vector<Item> items(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        items[i].row = rows[i];
+        for (std::size_t k = 0; k < K; ++k) {
+            items[i].code[k] = coders[k].Code(static_cast<std::size_t>(rows[i]));
+        }
+    }
+    for (const KeyCoder& c : coders) {
+        if (!c.Usable()) {
+            return false;
+        }
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& a, const Item& b) { return a.code < b.code; });
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i] = items[i].row;
+    }
+    return true;
+}
+
+// Stable sort of rows on all the keys.
+void sortRows(std::vector<int>& rows, const TRowStore& store,
+              const std::vector<CompiledKey>& keys) {
+    constexpr std::size_t kAtOnce = 3;
+    bool coded = true;
+    // Stable passes from the last keys to the first give the order of all keys together.
+    for (std::size_t end = keys.size(); end > 0 && coded;) {
+        const std::size_t n = std::min(end, kAtOnce);
+        const CompiledKey* first = keys.data() + (end - n);
+        coded = n == 1   ? sortByCodes<1>(rows, store, first)
+                : n == 2 ? sortByCodes<2>(rows, store, first)
+                         : sortByCodes<3>(rows, store, first);
+        end -= n;
+    }
+    if (!coded) {
         std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
-            int c = CompareValues(valueOf(a), valueOf(b));
-            return key.descending ? c > 0 : c < 0;
-        });
-        return;
-    }
-    if (!texts.empty()) {
-        std::unordered_map<std::string_view, std::uint32_t> ids;
-        std::vector<std::string_view> distinct;
-        std::vector<std::uint32_t> idOf(texts.size());
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            auto [it, added] =
-                ids.try_emplace(texts[i], static_cast<std::uint32_t>(distinct.size()));
-            if (added) {
-                distinct.push_back(texts[i]);
+            for (const CompiledKey& k : keys) {
+                const int c = store.Compare(static_cast<std::size_t>(a),
+                                            static_cast<std::size_t>(b), k.field);
+                if (c != 0) {
+                    return k.descending ? c > 0 : c < 0;
+                }
             }
-            idOf[i] = it->second;
-        }
-        std::vector<std::uint32_t> order(distinct.size());
-        std::iota(order.begin(), order.end(), 0u);
-        std::sort(order.begin(), order.end(),
-                  [&](std::uint32_t a, std::uint32_t b) { return distinct[a] < distinct[b]; });
-        std::vector<std::uint32_t> rank(distinct.size());
-        for (std::size_t j = 0; j < order.size(); ++j) {
-            rank[order[j]] = static_cast<std::uint32_t>(j);
-        }
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            items[i].code = rank[idOf[i]];
-        }
-    }
-    if (key.descending) {
-        std::stable_sort(items.begin(), items.end(),
-                         [](const Item& a, const Item& b) { return a.code > b.code; });
-    } else {
-        std::stable_sort(items.begin(), items.end(),
-                         [](const Item& a, const Item& b) { return a.code < b.code; });
-    }
-    auto out = rows.begin();
-    if (!key.descending) {
-        out = std::copy(nulls.begin(), nulls.end(), out);
-    }
-    for (const Item& item : items) {
-        *out++ = item.row;
-    }
-    if (key.descending) {
-        std::copy(nulls.begin(), nulls.end(), out);
+            return false;
+        });
     }
 }
 
@@ -169,7 +205,9 @@ void eraseValue(std::vector<int>& v, int x) {
 } // namespace
 
 struct TClientDataSet::Store {
-    std::vector<Rec> recs;
+    TRowStore rows;                       // every row ever held, as it is now
+    std::vector<std::uint8_t> flags;      // per row: TUpdateStatus, kGone
+    std::unordered_map<int, TRow> loaded; // a changed row as loaded, kept from its first change
     std::vector<int> natural; // rows not gone (deleted ones too), in their natural order
     std::vector<int> view;    // rows shown: natural order or sorted, filtered
     std::vector<int> log;     // changed rows in the order of their first change
@@ -182,16 +220,47 @@ struct TClientDataSet::Store {
     int insertBefore = -1; // row the new one goes before in natural order; -1 at the end
     int savedCur = -1;     // where the cursor was before inserting
 
-    std::optional<TDataPacket> pending; // what the next open loads
+    struct Pending {
+        std::vector<TFieldDef> fields;
+        TRowStore rows;
+    };
+    std::optional<Pending> pending; // what the next open loads
     std::vector<CompiledKey> keys;
     std::optional<TRowFilter> filter; // bound, while filtering
     std::vector<IndexDef> indexes;
 
+    // RowValue hands out references: values are made from the store into a ring of slots, so a
+    // reference lasts for the next kRing - 1 reads (a grid reads one cell at a time).
+    static constexpr std::size_t kRing = 64;
+    mutable std::array<TValue, kRing> ring;
+    mutable std::size_t nextInRing = 0;
+    mutable TRow scratch; // a row's values as the filter reads them
+
+    const TValue& Read(int row, std::size_t field) const {
+        TValue& v = ring[nextInRing];
+        nextInRing = (nextInRing + 1) % kRing;
+        rows.Get(static_cast<std::size_t>(row), field, v);
+        return v;
+    }
+    TValue Value(int row, std::size_t field) const {
+        return rows.Get(static_cast<std::size_t>(row), field);
+    }
+    TRow Values(int row) const { return rows.Row(static_cast<std::size_t>(row)); }
+
+    TUpdateStatus Status(int r) const {
+        return static_cast<TUpdateStatus>(flags[static_cast<std::size_t>(r)] & kStatusMask);
+    }
+    void SetStatus(int r, TUpdateStatus st) {
+        std::uint8_t& f = flags[static_cast<std::size_t>(r)];
+        f = static_cast<std::uint8_t>((f & ~kStatusMask) | static_cast<std::uint8_t>(st));
+    }
+    bool Gone(int r) const { return (flags[static_cast<std::size_t>(r)] & kGone) != 0; }
+    void SetGone(int r) { flags[static_cast<std::size_t>(r)] |= kGone; }
+    int CurRow() const { return view[static_cast<std::size_t>(cur)]; }
+
     bool Less(int a, int b) const {
-        const TRow& ra = recs[static_cast<std::size_t>(a)].values;
-        const TRow& rb = recs[static_cast<std::size_t>(b)].values;
         for (const CompiledKey& k : keys) {
-            int c = CompareValues(ra[k.field], rb[k.field]);
+            int c = rows.Compare(static_cast<std::size_t>(a), static_cast<std::size_t>(b), k.field);
             if (c != 0) {
                 return k.descending ? c > 0 : c < 0;
             }
@@ -200,9 +269,17 @@ struct TClientDataSet::Store {
     }
 
     bool Shown(int r) const {
-        const Rec& rec = recs[static_cast<std::size_t>(r)];
-        return !rec.gone && rec.status != TUpdateStatus::usDeleted &&
-               (!filter || filter->Matches(rec.values));
+        if (Gone(r) || Status(r) == TUpdateStatus::usDeleted) {
+            return false;
+        }
+        if (!filter) {
+            return true;
+        }
+        scratch.resize(rows.Columns());
+        return filter->Matches([this, r](std::size_t f) -> const TValue& {
+            rows.Get(static_cast<std::size_t>(r), f, scratch[f]);
+            return scratch[f];
+        });
     }
 
     void RebuildView() {
@@ -213,9 +290,8 @@ struct TClientDataSet::Store {
                 view.push_back(r);
             }
         }
-        // Stable passes from the last key to the first give the order of all keys together.
-        for (auto k = keys.rbegin(); k != keys.rend(); ++k) {
-            sortOnField(view, recs, *k);
+        if (!keys.empty()) {
+            sortRows(view, rows, keys);
         }
     }
 
@@ -246,11 +322,13 @@ struct TClientDataSet::Store {
     }
 
     void DropGone() {
-        std::erase_if(natural, [this](int r) { return recs[static_cast<std::size_t>(r)].gone; });
+        std::erase_if(natural, [this](int r) { return Gone(r); });
     }
 
     void Reset() {
-        recs.clear();
+        rows.Reset({});
+        flags.clear();
+        loaded.clear();
         natural.clear();
         view.clear();
         log.clear();
@@ -260,6 +338,10 @@ struct TClientDataSet::Store {
         insertAt = insertBefore = savedCur = -1;
         keys.clear();
         filter.reset();
+        for (TValue& v : ring) {
+            v = TValue();
+        }
+        scratch.clear();
     }
 };
 
@@ -311,33 +393,52 @@ void TClientDataSet::CheckPacket(TDataPacket& packet, bool checkRows) const {
             }
         }
     }
-    compileKeys(sort_, packet.Fields, *this);
+    CheckFields(packet.Fields);
+}
+
+void TClientDataSet::CheckFields(const std::vector<TFieldDef>& fields) const {
+    compileKeys(sort_, fields, *this);
     if (filtered_) {
-        TRowFilter(filter_).Bind(packet.Fields);
+        TRowFilter(filter_).Bind(fields);
     }
 }
 
-void TClientDataSet::Load(TDataPacket packet) {
-    std::vector<CompiledKey> keys = compileKeys(sort_, packet.Fields, *this);
+namespace {
+
+// A checked packet's rows as a store; the packet's texts go as the store takes them.
+TRowStore storeOf(TDataPacket& packet) {
+    TRowStore rows;
+    rows.Reset(packet.Fields);
+    rows.Reserve(packet.Rows.size());
+    for (TRow& row : packet.Rows) {
+        rows.AppendRow(row);
+        TRow().swap(row);
+    }
+    rows.Shrink();
+    return rows;
+}
+
+} // namespace
+
+void TClientDataSet::Load(std::vector<TFieldDef> fields, TRowStore rows) {
+    std::vector<CompiledKey> keys = compileKeys(sort_, fields, *this);
     std::optional<TRowFilter> filter;
     if (filtered_) {
         TRowFilter f(filter_);
-        f.Bind(packet.Fields);
+        f.Bind(fields);
         if (!f.Empty()) {
             filter = std::move(f);
         }
     }
     Store& s = *store_;
     s.Reset();
-    s.recs.resize(packet.Rows.size());
-    for (std::size_t i = 0; i < packet.Rows.size(); ++i) {
-        s.recs[i].values = std::move(packet.Rows[i]);
-    }
-    s.natural.resize(s.recs.size());
+    s.rows = std::move(rows);
+    s.flags.assign(s.rows.Rows(), static_cast<std::uint8_t>(TUpdateStatus::usUnmodified));
+    s.natural.resize(s.rows.Rows());
     std::iota(s.natural.begin(), s.natural.end(), 0);
     s.keys = std::move(keys);
     s.filter = std::move(filter);
-    SetFieldDefs(std::move(packet.Fields));
+    SetFieldDefs(std::move(fields));
     s.RebuildView();
     s.cur = s.ClampCur(0);
     if (Active()) {
@@ -348,16 +449,22 @@ void TClientDataSet::Load(TDataPacket packet) {
 
 void TClientDataSet::LoadPacket(TDataPacket packet) {
     CheckPacket(packet, true);
-    Load(std::move(packet));
+    TRowStore rows = storeOf(packet);
+    Load(std::move(packet.Fields), std::move(rows));
+}
+
+void TClientDataSet::LoadRows(std::vector<TFieldDef> fields, TRowStore rows) {
+    CheckFields(fields);
+    Load(std::move(fields), std::move(rows));
 }
 
 bool TClientDataSet::HasPendingData() const {
     return store_->pending.has_value();
 }
 
-void TClientDataSet::Assign(TDataPacket packet) {
+void TClientDataSet::Assign(std::vector<TFieldDef> fields, TRowStore rows) {
     Close();
-    store_->pending = std::move(packet);
+    store_->pending = Store::Pending{std::move(fields), std::move(rows)};
     try {
         Open();
     } catch (...) {
@@ -371,15 +478,14 @@ std::string TClientDataSet::Data() const {
         return {};
     }
     const Store& s = *store_;
-    std::vector<const TRow*> rows;
+    std::vector<int> rows;
     rows.reserve(s.natural.size());
     for (int r : s.natural) {
-        const Rec& rec = s.recs[static_cast<std::size_t>(r)];
-        if (rec.status != TUpdateStatus::usDeleted) {
-            rows.push_back(&rec.values);
+        if (s.Status(r) != TUpdateStatus::usDeleted) {
+            rows.push_back(r);
         }
     }
-    return EncodePacket(FieldDefs(), rows);
+    return EncodePacket(FieldDefs(), s.rows, rows);
 }
 
 void TClientDataSet::SetData(const std::string& packet) {
@@ -387,14 +493,17 @@ void TClientDataSet::SetData(const std::string& packet) {
         Close(); // no data: the dataset is closed and empty
         return;
     }
-    TDataPacket decoded = DecodePacket(packet);
-    CheckPacket(decoded, false);
-    Assign(std::move(decoded));
+    std::vector<TFieldDef> fields;
+    TRowStore rows;
+    DecodePacket(packet, fields, rows);
+    CheckFields(fields);
+    Assign(std::move(fields), std::move(rows));
 }
 
 void TClientDataSet::SetPacket(TDataPacket packet) {
     CheckPacket(packet, true);
-    Assign(std::move(packet));
+    TRowStore rows = storeOf(packet);
+    Assign(std::move(packet.Fields), std::move(rows));
 }
 
 void TClientDataSet::CreateDataSet() {
@@ -409,9 +518,9 @@ void TClientDataSet::InternalOpen() {
         throw Exception("Cannot open " + ofDataSet(*this) +
                         ": it has no data (create it or assign a data packet)");
     }
-    TDataPacket packet = std::move(*store_->pending);
+    Store::Pending pending = std::move(*store_->pending);
     store_->pending.reset();
-    Load(std::move(packet));
+    Load(std::move(pending.fields), std::move(pending.rows));
 }
 
 void TClientDataSet::InternalClose() {
@@ -570,8 +679,124 @@ const TValue& TClientDataSet::RowValue(int row, int fieldIndex) const {
     if (s.editing && !s.inserting && row == s.cur) {
         return s.buffer[static_cast<std::size_t>(fieldIndex)];
     }
-    return s.recs[static_cast<std::size_t>(s.view[static_cast<std::size_t>(row)])]
-        .values[static_cast<std::size_t>(fieldIndex)];
+    return s.Read(s.view[static_cast<std::size_t>(row)], static_cast<std::size_t>(fieldIndex));
+}
+
+namespace {
+
+// Sums up to four fields over the rows in one pass, each sum its own chain of additions kept in
+// registers, compensated as Neumaier does. A text column adds each distinct text's number (read
+// once, in numbers); a null adds 0, and a null number is held as 0. The row at position editing
+// adds edit[k] instead.
+constexpr std::size_t kSide = 4;
+struct SumColumn {
+    const TRowStore::Column* column;
+    const double* numbers; // by text id, for a text column
+};
+
+inline double sumValue(const SumColumn& c, std::size_t row) {
+    // Tests in the order of the common kinds: predicted branches cost less than a jump table.
+    const TRowStore::Kind kind = c.column->kind;
+    if (kind == TRowStore::Kind::Float) {
+        return c.column->floats[row];
+    }
+    if (kind == TRowStore::Kind::Integer) {
+        return static_cast<double>(c.column->ints[row]);
+    }
+    if (kind == TRowStore::Kind::Text) {
+        return c.numbers[c.column->ids[row]];
+    }
+    return SumNumberOf(c.column->any[row]);
+}
+
+template <std::size_t N>
+void sumSide(const std::vector<int>& rows, const SumColumn* cols, std::size_t editing,
+             const double* edit, double* sums) {
+    double s[N], c[N];
+    for (std::size_t k = 0; k < N; ++k) {
+        s[k] = 0;
+        c[k] = 0;
+    }
+    auto add = [&s, &c](std::size_t k, double x) {
+        const double t = s[k] + x;
+        c[k] += std::fabs(s[k]) >= std::fabs(x) ? (s[k] - t) + x : (x - t) + s[k];
+        s[k] = t;
+    };
+    auto addRows = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const auto r = static_cast<std::size_t>(rows[i]);
+#pragma GCC unroll 4
+            for (std::size_t k = 0; k < N; ++k) {
+                add(k, sumValue(cols[k], r));
+            }
+        }
+    };
+    const std::size_t n = rows.size();
+    addRows(0, std::min(editing, n));
+    if (editing < n) {
+        for (std::size_t k = 0; k < N; ++k) {
+            add(k, edit[k]);
+        }
+        addRows(editing + 1, n);
+    }
+    for (std::size_t k = 0; k < N; ++k) {
+        sums[k] = s[k] + c[k];
+    }
+}
+
+} // namespace
+
+std::vector<double> TClientDataSet::SumFields(const std::vector<int>& fieldIndexes) const {
+    const Store& s = *store_;
+    const std::size_t fields = fieldIndexes.size();
+    std::vector<double> sums(fields, 0.0);
+    const std::size_t n = s.view.size();
+    if (n == 0) {
+        return sums;
+    }
+    std::vector<std::vector<double>> textNumbers(fields);
+    std::vector<SumColumn> cols(fields);
+    std::vector<double> edit(fields, 0.0);
+    // The row in edit adds its buffer, as RowValue answers with it.
+    const std::size_t editing =
+        s.editing && !s.inserting && s.cur >= 0 ? static_cast<std::size_t>(s.cur) : n;
+    for (std::size_t k = 0; k < fields; ++k) {
+        const int f = fieldIndexes[k];
+        if (f < 0 || f >= FieldCount()) {
+            throw Exception("Row 0, field " + std::to_string(f) + " out of range" +
+                            inDataSet(*this));
+        }
+        const TRowStore::Column& c = s.rows.At(static_cast<std::size_t>(f));
+        if (c.kind == TRowStore::Kind::Text) {
+            textNumbers[k].resize(std::size_t{c.texts.Count()} + 1, 0.0);
+            for (std::uint32_t id = 1; id <= c.texts.Count(); ++id) {
+                textNumbers[k][id] = SumNumberOf(TValue(std::string(c.texts.Text(id))));
+            }
+        }
+        cols[k] = {&c, textNumbers[k].data()};
+        if (editing < n) {
+            edit[k] = SumNumberOf(s.buffer[static_cast<std::size_t>(f)]);
+        }
+    }
+    for (std::size_t k = 0; k < fields; k += kSide) {
+        const SumColumn* side = cols.data() + k;
+        double* sum = sums.data() + k;
+        switch (std::min(kSide, fields - k)) {
+        case 1:
+            sumSide<1>(s.view, side, editing, edit.data() + k, sum);
+            break;
+        case 2:
+            sumSide<2>(s.view, side, editing, edit.data() + k, sum);
+            break;
+        case 3:
+            sumSide<3>(s.view, side, editing, edit.data() + k, sum);
+            break;
+        default:
+            sumSide<4>(s.view, side, editing, edit.data() + k, sum);
+            break;
+        }
+    }
+    return sums;
 }
 
 int TClientDataSet::InternalCurrent() const {
@@ -589,7 +814,7 @@ TValue TClientDataSet::InternalGetValue(int fieldIndex) const {
         return s.buffer[f];
     }
     if (s.cur >= 0 && s.cur < static_cast<int>(s.view.size())) {
-        return s.recs[static_cast<std::size_t>(s.view[static_cast<std::size_t>(s.cur)])].values[f];
+        return s.Value(s.CurRow(), f);
     }
     return {};
 }
@@ -606,8 +831,8 @@ TValue TClientDataSet::InternalGetOldValue(int fieldIndex) const {
     if (s.inserting || s.cur < 0 || s.cur >= static_cast<int>(s.view.size())) {
         return {};
     }
-    const Rec& rec = s.recs[static_cast<std::size_t>(s.view[static_cast<std::size_t>(s.cur)])];
-    return rec.status == TUpdateStatus::usModified ? rec.original[f] : rec.values[f];
+    const int r = s.CurRow();
+    return s.Status(r) == TUpdateStatus::usModified ? s.loaded.at(r)[f] : s.Value(r, f);
 }
 
 void TClientDataSet::InternalBeginEdit(bool inserting, bool appending) {
@@ -626,7 +851,7 @@ void TClientDataSet::InternalBeginEdit(bool inserting, bool appending) {
         }
         s.cur = s.insertAt;
     } else {
-        s.buffer = s.recs[static_cast<std::size_t>(s.view[static_cast<std::size_t>(s.cur)])].values;
+        s.buffer = s.Values(s.CurRow());
     }
 }
 
@@ -636,11 +861,9 @@ void TClientDataSet::InternalPost() {
         return;
     }
     if (s.inserting) {
-        int idx = static_cast<int>(s.recs.size());
-        Rec rec;
-        rec.values = std::move(s.buffer);
-        rec.status = LogChanges ? TUpdateStatus::usInserted : TUpdateStatus::usUnmodified;
-        s.recs.push_back(std::move(rec));
+        const int idx = static_cast<int>(s.rows.AppendRow(s.buffer));
+        s.flags.push_back(static_cast<std::uint8_t>(LogChanges ? TUpdateStatus::usInserted
+                                                               : TUpdateStatus::usUnmodified));
         auto before = s.insertBefore < 0
                           ? s.natural.end()
                           : std::find(s.natural.begin(), s.natural.end(), s.insertBefore);
@@ -652,20 +875,22 @@ void TClientDataSet::InternalPost() {
         s.cur = pos >= 0 ? pos : s.ClampCur(s.savedCur);
     } else {
         int idx = s.view[static_cast<std::size_t>(s.cur)];
-        Rec& rec = s.recs[static_cast<std::size_t>(idx)];
         if (LogChanges) {
-            if (rec.status == TUpdateStatus::usUnmodified && s.buffer != rec.values) {
-                rec.original = std::move(rec.values);
-                rec.status = TUpdateStatus::usModified;
-                s.log.push_back(idx);
-            } else if (rec.status == TUpdateStatus::usModified && s.buffer == rec.original) {
+            const TUpdateStatus status = s.Status(idx);
+            if (status == TUpdateStatus::usUnmodified) {
+                if (TRow values = s.Values(idx); s.buffer != values) {
+                    s.loaded[idx] = std::move(values);
+                    s.SetStatus(idx, TUpdateStatus::usModified);
+                    s.log.push_back(idx);
+                }
+            } else if (status == TUpdateStatus::usModified && s.buffer == s.loaded.at(idx)) {
                 // Every value is back as loaded: the row has no change left to send.
-                rec.original.clear();
-                rec.status = TUpdateStatus::usUnmodified;
+                s.loaded.erase(idx);
+                s.SetStatus(idx, TUpdateStatus::usUnmodified);
                 eraseValue(s.log, idx);
             }
         }
-        rec.values = std::move(s.buffer);
+        s.rows.SetRow(static_cast<std::size_t>(idx), s.buffer);
         int old = s.cur;
         s.view.erase(s.view.begin() + old);
         int pos = s.Place(idx, old);
@@ -687,23 +912,21 @@ void TClientDataSet::InternalCancel() {
 void TClientDataSet::InternalDelete() {
     Store& s = *store_;
     int idx = s.view[static_cast<std::size_t>(s.cur)];
-    Rec& rec = s.recs[static_cast<std::size_t>(idx)];
-    if (rec.status == TUpdateStatus::usInserted || !LogChanges) {
+    const TUpdateStatus status = s.Status(idx);
+    if (status == TUpdateStatus::usInserted || !LogChanges) {
         // An insert deleted again leaves nothing to send.
-        if (rec.status != TUpdateStatus::usUnmodified) {
+        if (status != TUpdateStatus::usUnmodified) {
             eraseValue(s.log, idx);
         }
-        rec.gone = true;
-        rec.values.clear();
-        rec.original.clear();
+        s.SetGone(idx);
+        s.loaded.erase(idx);
         eraseValue(s.natural, idx);
     } else {
-        if (rec.status == TUpdateStatus::usUnmodified) {
-            rec.original = std::move(rec.values);
+        if (status == TUpdateStatus::usUnmodified) {
+            s.loaded[idx] = s.Values(idx);
             s.log.push_back(idx);
         }
-        rec.values.clear();
-        rec.status = TUpdateStatus::usDeleted; // a modified row keeps its first original
+        s.SetStatus(idx, TUpdateStatus::usDeleted); // a modified row keeps its first original
     }
     s.view.erase(s.view.begin() + s.cur);
     s.cur = s.ClampCur(s.cur);
@@ -719,7 +942,7 @@ TBookmark TClientDataSet::InternalBookmark(int row) const {
 
 int TClientDataSet::InternalFindBookmark(TBookmark bookmark) const {
     const Store& s = *store_;
-    if (bookmark < 0 || bookmark >= static_cast<TBookmark>(s.recs.size())) {
+    if (bookmark < 0 || bookmark >= static_cast<TBookmark>(s.flags.size())) {
         return -1;
     }
     int idx = static_cast<int>(bookmark);
@@ -737,15 +960,12 @@ void TClientDataSet::MergeChangeLog() {
     Store& s = *store_;
     bool dropped = false;
     for (int idx : s.log) {
-        Rec& rec = s.recs[static_cast<std::size_t>(idx)];
-        if (rec.status == TUpdateStatus::usDeleted) {
-            rec.gone = true;
-            rec.original.clear();
+        if (s.Status(idx) == TUpdateStatus::usDeleted) {
+            s.SetGone(idx);
             dropped = true;
-        } else {
-            rec.original.clear();
         }
-        rec.status = TUpdateStatus::usUnmodified;
+        s.loaded.erase(idx);
+        s.SetStatus(idx, TUpdateStatus::usUnmodified);
     }
     s.log.clear();
     if (dropped) {
@@ -763,15 +983,14 @@ void TClientDataSet::CancelUpdates() {
         return;
     }
     for (int idx : s.log) {
-        Rec& rec = s.recs[static_cast<std::size_t>(idx)];
-        if (rec.status == TUpdateStatus::usInserted) {
-            rec.gone = true;
-            rec.values.clear();
+        if (s.Status(idx) == TUpdateStatus::usInserted) {
+            s.SetGone(idx);
         } else {
-            rec.values = std::move(rec.original); // modified or deleted: back as loaded
-            rec.original.clear();
+            // Modified or deleted: back as loaded.
+            s.rows.SetRow(static_cast<std::size_t>(idx), s.loaded.at(idx));
+            s.loaded.erase(idx);
         }
-        rec.status = TUpdateStatus::usUnmodified;
+        s.SetStatus(idx, TUpdateStatus::usUnmodified);
     }
     s.log.clear();
     s.DropGone();
@@ -786,7 +1005,7 @@ TUpdateStatus TClientDataSet::UpdateStatus() const {
     if (s.cur < 0 || s.cur >= static_cast<int>(s.view.size())) {
         return TUpdateStatus::usUnmodified;
     }
-    return s.recs[static_cast<std::size_t>(s.view[static_cast<std::size_t>(s.cur)])].status;
+    return s.Status(s.CurRow());
 }
 
 std::vector<TUpdateRecord> TClientDataSet::PendingUpdates() const {
@@ -794,25 +1013,24 @@ std::vector<TUpdateRecord> TClientDataSet::PendingUpdates() const {
     std::vector<TUpdateRecord> out;
     out.reserve(s.log.size());
     for (int idx : s.log) {
-        const Rec& rec = s.recs[static_cast<std::size_t>(idx)];
         TUpdateRecord u;
-        switch (rec.status) {
+        switch (s.Status(idx)) {
         case TUpdateStatus::usInserted:
             u.kind = TUpdateRecord::Kind::Insert;
-            u.current = rec.values;
+            u.current = s.Values(idx);
             break;
         case TUpdateStatus::usModified:
             u.kind = TUpdateRecord::Kind::Modify;
-            u.original = rec.original;
-            u.current = rec.values;
-            u.changed.resize(rec.values.size());
-            for (std::size_t f = 0; f < rec.values.size(); ++f) {
-                u.changed[f] = rec.values[f] != rec.original[f];
+            u.original = s.loaded.at(idx);
+            u.current = s.Values(idx);
+            u.changed.resize(u.current.size());
+            for (std::size_t f = 0; f < u.current.size(); ++f) {
+                u.changed[f] = u.current[f] != u.original[f];
             }
             break;
         case TUpdateStatus::usDeleted:
             u.kind = TUpdateRecord::Kind::Delete;
-            u.original = rec.original;
+            u.original = s.loaded.at(idx);
             break;
         case TUpdateStatus::usUnmodified:
             continue;
@@ -857,7 +1075,14 @@ void TClientDataSetEx::InternalOpen() {
     if (CommandText.find_first_not_of(" \t\r\n") == std::string::npos) {
         throw Exception("Cannot open " + ofDataSet(*this) + ": its command text is empty");
     }
-    LoadPacket(RequireConnection()->Query(CommandText));
+    std::shared_ptr<IConnection> connection = RequireConnection();
+    std::vector<TFieldDef> fields;
+    TRowStore rows;
+    if (connection->QueryInto(CommandText, fields, rows)) {
+        LoadRows(std::move(fields), std::move(rows));
+    } else {
+        LoadPacket(connection->Query(CommandText));
+    }
 }
 
 int TClientDataSetEx::ApplyUpdates(int maxErrors) {

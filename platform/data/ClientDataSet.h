@@ -3,6 +3,7 @@
 // sends its command text through the connection bound to it.
 #include "platform/data/Connection.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/RowStore.h"
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -66,7 +67,9 @@ public:
     std::vector<TUpdateRecord> PendingUpdates() const; // in the order of each row's first change
 
     int RecordCount() const override;
+    // A reference into a ring of values made from the store: it lasts for the next 63 reads.
     const TValue& RowValue(int row, int fieldIndex) const override;
+    std::vector<double> SumFields(const std::vector<int>& fieldIndexes) const override;
 
 protected:
     void InternalOpen() override; // TClientDataSet: opens what CreateDataSet or SetData gave
@@ -88,6 +91,8 @@ protected:
     // taken as a number); an Exception otherwise, and for an order or filter naming a field the
     // data lacks.
     void LoadPacket(TDataPacket packet);
+    // The same for rows read straight into a store (a connection's QueryInto).
+    void LoadRows(std::vector<TFieldDef> fields, TRowStore rows);
     bool HasPendingData() const; // CreateDataSet or SetData gave rows for the next open
 
 private:
@@ -95,8 +100,9 @@ private:
     // Checks the packet against the order and filter in force; Exception when it does not fit.
     // checkRows: each row's width and value kinds as well (DecodePacket has checked those).
     void CheckPacket(TDataPacket& packet, bool checkRows) const;
-    void Load(TDataPacket packet);   // a checked packet becomes fields and rows
-    void Assign(TDataPacket packet); // closes, then opens with the checked packet
+    void CheckFields(const std::vector<TFieldDef>& fields) const; // the order and filter fit
+    void Load(std::vector<TFieldDef> fields, TRowStore rows);     // checked data becomes the rows
+    void Assign(std::vector<TFieldDef> fields, TRowStore rows);   // closes, then opens with them
     // Sets the order (validated against the open fields) and rebuilds the rows shown.
     void ChangeOrder(std::vector<TSortKey> keys, std::string indexFieldNames,
                      std::string indexName);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class TRowStore;
+
 // One row of a change log, in the order of the dataset's fields.
 struct TUpdateRecord {
     enum class Kind { Insert, Modify, Delete };
@@ -22,6 +24,15 @@ public:
     // Runs a statement (GBK text) and returns its columns and rows; a statement without rows still
     // defines its columns. Failures raise an Exception carrying the database's message.
     virtual TDataPacket Query(const std::string& sql) = 0;
+    // The same read straight into a dataset's rows, with no TValue per value: fields and rows are
+    // replaced. False when the connection has no such way (the caller then uses Query).
+    virtual bool QueryInto(const std::string& sql, std::vector<TFieldDef>& fields,
+                           TRowStore& rows) {
+        (void)sql;
+        (void)fields;
+        (void)rows;
+        return false;
+    }
     // Runs a statement without a result set; returns the number of rows affected.
     virtual std::int64_t Execute(const std::string& sql) = 0;
     // Applies a change log in one transaction against the table named first after FROM in the

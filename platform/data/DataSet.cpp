@@ -23,35 +23,6 @@ template <class T> void erase(std::vector<T*>& list, const T* item) {
     list.erase(std::remove(list.begin(), list.end(), item), list.end());
 }
 
-double NumberOf(const TValue& v) {
-    if (const auto* i = std::get_if<std::int64_t>(&v)) {
-        return static_cast<double>(*i);
-    }
-    if (const auto* d = std::get_if<double>(&v)) {
-        return *d;
-    }
-    if (const auto* s = std::get_if<std::string>(&v)) {
-        // The whole text must be the number (blanks around it aside), in the C notation whatever
-        // the locale.
-        const char* first = s->data();
-        const char* last = first + s->size();
-        while (first < last && *first == ' ') {
-            ++first;
-        }
-        while (last > first && last[-1] == ' ') {
-            --last;
-        }
-        if (first < last && *first == '+') {
-            ++first;
-        }
-        double x = 0;
-        const auto res = std::from_chars(first, last, x);
-        if (res.ec == std::errc() && res.ptr == last) {
-            return x;
-        }
-    }
-    return 0;
-}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -812,7 +783,7 @@ std::vector<double> TDataSet::SumFields(const std::vector<int>& fieldIndexes) co
     const int n = RecordCount();
     for (int row = 0; row < n; ++row) {
         for (std::size_t k = 0; k < fieldIndexes.size(); ++k) {
-            const double x = NumberOf(RowValue(row, fieldIndexes[k]));
+            const double x = SumNumberOf(RowValue(row, fieldIndexes[k]));
             const double t = sums[k] + x;
             lost[k] += std::fabs(sums[k]) >= std::fabs(x) ? (sums[k] - t) + x : (x - t) + sums[k];
             sums[k] = t;

@@ -200,6 +200,8 @@ public:
     // Values of any row in the current order without moving the cursor (grids read rows on
     // demand); in the edit state the current row answers with its edit buffer. A row being
     // inserted is not among them until posted (read it through the fields). Exception on a bad row.
+    // The reference may last only for a few further reads (a client dataset makes the value from
+    // its columns): copy a value that is kept.
     virtual const TValue& RowValue(int row, int fieldIndex) const = 0;
     // The sum of each field over all rows in one pass (compensated, so a million prices with two
     // decimals add up to what a user checks by hand): integers and floats by value, a text that

@@ -312,11 +312,12 @@ void bindNode(TRowFilter::Node& n, const std::vector<TFieldDef>& fields, const s
     }
 }
 
-const TValue& operandValue(const Operand& o, const TRow& row) {
-    return o.isField ? row[static_cast<std::size_t>(o.field)] : o.value;
+// row(field) gives a field's value: a stored row's, or a reader's over another store.
+template <class Row> const TValue& operandValue(const Operand& o, const Row& row) {
+    return o.isField ? row(static_cast<std::size_t>(o.field)) : o.value;
 }
 
-bool eval(const TRowFilter::Node& n, const TRow& row) {
+template <class Row> bool eval(const TRowFilter::Node& n, const Row& row) {
     switch (n.op) {
     case Op::And:
         return eval(*n.a, row) && eval(*n.b, row);
@@ -383,7 +384,11 @@ void TRowFilter::Bind(const std::vector<TFieldDef>& fields) {
 }
 
 bool TRowFilter::Matches(const TRow& row) const {
-    return !root_ || eval(*root_, row);
+    return !root_ || eval(*root_, [&row](std::size_t f) -> const TValue& { return row[f]; });
+}
+
+bool TRowFilter::Matches(const TFieldReader& read) const {
+    return !root_ || eval(*root_, read);
 }
 
 bool TRowFilter::Empty() const {

@@ -5,6 +5,7 @@
 // Keywords and field names ignore ASCII case; text compares by bytes. A comparison with a null
 // value is false, as in SQL.
 #include "platform/data/Value.h"
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ public:
     // an unknown field or a literal that does not suit its field. Needed before Matches.
     void Bind(const std::vector<TFieldDef>& fields);
     bool Matches(const TRow& row) const;
+    // The same over a row held elsewhere: read(field) gives the value of a field the filter names.
+    using TFieldReader = std::function<const TValue&(std::size_t field)>;
+    bool Matches(const TFieldReader& read) const;
     bool Empty() const; // a blank filter text: every row matches
 
     struct Node;

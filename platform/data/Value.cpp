@@ -1,4 +1,5 @@
 #include "platform/data/Value.h"
+#include "platform/data/RowStore.h"
 #include "platform/text/Blanks.h"
 
 #include "platform/rtl/Exception.h"
@@ -162,10 +163,11 @@ std::string EncodePacket(const TDataPacket& packet) {
     return EncodePacket(packet.Fields, rows);
 }
 
-std::string EncodePacket(const std::vector<TFieldDef>& fields,
-                         const std::vector<const TRow*>& rows) {
+namespace {
+
+std::string encodeHeader(const std::vector<TFieldDef>& fields, std::size_t rows) {
     std::string out;
-    out.reserve(64 + rows.size() * (fields.size() * 10 + 1));
+    out.reserve(64 + rows * (fields.size() * 10 + 1));
     Writer w(out);
     out.append(kMagic, 4);
     w.U8(kVersion);
@@ -175,7 +177,41 @@ std::string EncodePacket(const std::vector<TFieldDef>& fields,
         w.U8(static_cast<std::uint8_t>(f.DataType));
         w.U32(static_cast<std::uint32_t>(f.Size));
     }
-    w.U64(rows.size());
+    w.U64(rows);
+    return out;
+}
+
+void encodeFloat(Writer& w, double d) {
+    w.U8(tagFloat);
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);
+    w.U64(bits);
+}
+
+void encodeValue(Writer& w, const TValue& v) {
+    switch (v.index()) {
+    case 0:
+        w.U8(tagNull);
+        break;
+    case 1:
+        w.U8(tagString);
+        w.Bytes(std::get<std::string>(v));
+        break;
+    case 2:
+        w.U8(tagInteger);
+        w.U64(static_cast<std::uint64_t>(std::get<std::int64_t>(v)));
+        break;
+    default:
+        encodeFloat(w, std::get<double>(v));
+    }
+}
+
+} // namespace
+
+std::string EncodePacket(const std::vector<TFieldDef>& fields,
+                         const std::vector<const TRow*>& rows) {
+    std::string out = encodeHeader(fields, rows.size());
+    Writer w(out);
     for (const TRow* row : rows) {
         if (row->size() != fields.size()) {
             throw Exception("Cannot encode a data packet: a row has " +
@@ -183,32 +219,59 @@ std::string EncodePacket(const std::vector<TFieldDef>& fields,
                             std::to_string(fields.size()) + " fields");
         }
         for (const TValue& v : *row) {
-            switch (v.index()) {
-            case 0:
-                w.U8(tagNull);
+            encodeValue(w, v);
+        }
+    }
+    return out;
+}
+
+std::string EncodePacket(const std::vector<TFieldDef>& fields, const TRowStore& store,
+                         const std::vector<int>& rows) {
+    std::string out = encodeHeader(fields, rows.size());
+    Writer w(out);
+    for (int index : rows) {
+        const auto r = static_cast<std::size_t>(index);
+        for (std::size_t c = 0; c < store.Columns(); ++c) {
+            const TRowStore::Column& col = store.At(c);
+            switch (col.kind) {
+            case TRowStore::Kind::Integer:
+                if (col.IsNull(r)) {
+                    w.U8(tagNull);
+                } else {
+                    w.U8(tagInteger);
+                    w.U64(static_cast<std::uint64_t>(col.ints[r]));
+                }
                 break;
-            case 1:
-                w.U8(tagString);
-                w.Bytes(std::get<std::string>(v));
+            case TRowStore::Kind::Float:
+                if (col.IsNull(r)) {
+                    w.U8(tagNull);
+                } else {
+                    encodeFloat(w, col.floats[r]);
+                }
                 break;
-            case 2:
-                w.U8(tagInteger);
-                w.U64(static_cast<std::uint64_t>(std::get<std::int64_t>(v)));
+            case TRowStore::Kind::Text:
+                if (col.ids[r] == 0) {
+                    w.U8(tagNull);
+                } else {
+                    w.U8(tagString);
+                    w.Bytes(col.texts.Text(col.ids[r]));
+                }
                 break;
-            default: {
-                w.U8(tagFloat);
-                std::uint64_t bits = 0;
-                double d = std::get<double>(v);
-                std::memcpy(&bits, &d, sizeof bits);
-                w.U64(bits);
-            }
+            case TRowStore::Kind::Any:
+                encodeValue(w, col.any[r]);
+                break;
             }
         }
     }
     return out;
 }
 
-TDataPacket DecodePacket(std::string_view bytes) {
+namespace {
+
+// Reads a packet's fields and rows; rows.Value(field, tag, reader) takes each value (its tag
+// checked against the field), rows.EndRow() closes each row.
+template <class Rows>
+void decodePacket(std::string_view bytes, std::vector<TFieldDef>& fields, Rows& rows) {
     Reader r(bytes);
     if (r.Left() < 5 || std::memcmp(r.Raw(4).data(), kMagic, 4) != 0) {
         malformed("it does not begin with the packet signature");
@@ -216,13 +279,13 @@ TDataPacket DecodePacket(std::string_view bytes) {
     if (std::uint8_t version = r.U8(); version != kVersion) {
         malformed("unknown version " + std::to_string(version));
     }
-    TDataPacket packet;
     std::uint32_t fieldCount = r.U32();
     // Each field needs at least 9 bytes; a larger count cannot be true.
     if (fieldCount > r.Left() / 9) {
         malformed("field count " + std::to_string(fieldCount) + " exceeds the packet");
     }
-    packet.Fields.reserve(fieldCount);
+    fields.clear();
+    fields.reserve(fieldCount);
     for (std::uint32_t i = 0; i < fieldCount; ++i) {
         TFieldDef f;
         f.Name = r.Bytes();
@@ -236,46 +299,104 @@ TDataPacket DecodePacket(std::string_view bytes) {
             malformed("field '" + f.Name + "' has the size " + std::to_string(size));
         }
         f.Size = static_cast<int>(size);
-        packet.Fields.push_back(std::move(f));
+        fields.push_back(std::move(f));
     }
     std::uint64_t rowCount = r.U64();
     // Every value takes at least its tag byte.
     if ((fieldCount == 0 && rowCount > 0) || (fieldCount > 0 && rowCount > r.Left() / fieldCount)) {
         malformed("row count " + std::to_string(rowCount) + " exceeds the packet");
     }
-    packet.Rows.resize(static_cast<std::size_t>(rowCount));
-    for (TRow& row : packet.Rows) {
-        row.resize(fieldCount);
+    rows.Begin(fields, static_cast<std::size_t>(rowCount));
+    for (std::uint64_t row = 0; row < rowCount; ++row) {
         for (std::uint32_t i = 0; i < fieldCount; ++i) {
             std::uint8_t tag = r.U8();
-            if (tag == tagNull) {
-                continue;
+            if (tag != tagNull && !tagFits(tag, fields[i].DataType)) {
+                malformed("a value of field '" + fields[i].Name + "' has the wrong type");
             }
-            if (!tagFits(tag, packet.Fields[i].DataType)) {
-                malformed("a value of field '" + packet.Fields[i].Name + "' has the wrong type");
-            }
-            switch (tag) {
-            case tagString:
-                row[i] = r.Bytes();
-                break;
-            case tagInteger:
-                row[i] = static_cast<std::int64_t>(r.U64());
-                break;
-            case tagFloat: {
-                std::uint64_t bits = r.U64();
-                double d = 0;
-                std::memcpy(&d, &bits, sizeof d);
-                row[i] = d;
-                break;
-            }
-            default:
+            if (tag > tagFloat) {
                 malformed("unknown value tag " + std::to_string(tag));
             }
+            rows.Value(i, tag, r);
         }
+        rows.EndRow();
     }
     if (r.Left() != 0) {
         malformed(std::to_string(r.Left()) + " bytes follow the last row");
     }
+}
+
+double floatOf(std::uint64_t bits) {
+    double d = 0;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+struct PacketRows {
+    std::vector<TRow>& rows;
+    std::size_t width = 0;
+    void Begin(const std::vector<TFieldDef>& fields, std::size_t count) {
+        width = fields.size();
+        rows.reserve(count);
+        rows.emplace_back(width);
+    }
+    void Value(std::uint32_t i, std::uint8_t tag, Reader& r) {
+        TValue& v = rows.back()[i];
+        switch (tag) {
+        case tagString:
+            v = r.Bytes();
+            break;
+        case tagInteger:
+            v = static_cast<std::int64_t>(r.U64());
+            break;
+        case tagFloat:
+            v = floatOf(r.U64());
+            break;
+        default:
+            break;
+        }
+    }
+    void EndRow() { rows.emplace_back(width); }
+    void Finish() { rows.pop_back(); }
+};
+
+struct StoreRows {
+    TRowStore& store;
+    void Begin(const std::vector<TFieldDef>& fields, std::size_t count) {
+        store.Reset(fields);
+        store.Reserve(count);
+    }
+    void Value(std::uint32_t i, std::uint8_t tag, Reader& r) {
+        switch (tag) {
+        case tagString:
+            store.AppendText(i, r.Raw(r.U32()));
+            break;
+        case tagInteger:
+            store.AppendInteger(i, static_cast<std::int64_t>(r.U64()));
+            break;
+        case tagFloat:
+            store.AppendFloat(i, floatOf(r.U64()));
+            break;
+        default:
+            store.AppendNull(i);
+            break;
+        }
+    }
+    void EndRow() { store.EndRow(); }
+};
+
+} // namespace
+
+void DecodePacket(std::string_view bytes, std::vector<TFieldDef>& fields, TRowStore& into) {
+    StoreRows rows{into};
+    decodePacket(bytes, fields, rows);
+    into.Shrink();
+}
+
+TDataPacket DecodePacket(std::string_view bytes) {
+    TDataPacket packet;
+    PacketRows rows{packet.Rows};
+    decodePacket(bytes, packet.Fields, rows);
+    rows.Finish();
     return packet;
 }
 
@@ -383,4 +504,34 @@ int CompareValues(const TValue& a, const TValue& b) {
     double x = ia == 2 ? static_cast<double>(std::get<std::int64_t>(a)) : std::get<double>(a);
     double y = ib == 2 ? static_cast<double>(std::get<std::int64_t>(b)) : std::get<double>(b);
     return (x > y) - (x < y);
+}
+
+double SumNumberOf(const TValue& v) {
+    if (const auto* i = std::get_if<std::int64_t>(&v)) {
+        return static_cast<double>(*i);
+    }
+    if (const auto* d = std::get_if<double>(&v)) {
+        return *d;
+    }
+    if (const auto* s = std::get_if<std::string>(&v)) {
+        // The whole text must be the number (blanks around it aside), in the C notation whatever
+        // the locale.
+        const char* first = s->data();
+        const char* last = first + s->size();
+        while (first < last && *first == ' ') {
+            ++first;
+        }
+        while (last > first && last[-1] == ' ') {
+            --last;
+        }
+        if (first < last && *first == '+') {
+            ++first;
+        }
+        double x = 0;
+        const auto res = std::from_chars(first, last, x);
+        if (res.ec == std::errc() && res.ptr == last) {
+            return x;
+        }
+    }
+    return 0;
 }

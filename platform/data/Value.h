@@ -37,6 +37,12 @@ std::string EncodePacket(const TDataPacket& packet);
 std::string EncodePacket(const std::vector<TFieldDef>& fields,
                          const std::vector<const TRow*>& rows);
 TDataPacket DecodePacket(std::string_view bytes);
+// The same straight from and into a dataset's rows, with no TValue per value: rows by their index
+// in the store.
+class TRowStore;
+std::string EncodePacket(const std::vector<TFieldDef>& fields, const TRowStore& store,
+                         const std::vector<int>& rows);
+void DecodePacket(std::string_view bytes, std::vector<TFieldDef>& fields, TRowStore& into);
 
 // Conversions shared by fields, locates and filters.
 // The shortest text that reads back as the same double: 12, 0.5, 3.25. For values sent on.
@@ -53,3 +59,6 @@ std::string ValueToText(const TValue& v, TFieldType type);
 TValue ConvertValue(const TValue& v, const TFieldDef& def);
 // Order of two values: null first, numbers by value, text by bytes. <0, 0 or >0.
 int CompareValues(const TValue& a, const TValue& b);
+// What a value adds to a sum: an integer or float by value, a text that is wholly a number in C
+// notation (blanks around it aside) by that number, anything else 0.
+double SumNumberOf(const TValue& v);

@@ -1,4 +1,5 @@
 #include "platform/db/Sqlite.h"
+#include "platform/data/RowStore.h"
 #include "platform/data/Value.h"
 #include "platform/db/DateText.h"
 #include "platform/db/SelectList.h"
@@ -56,34 +57,53 @@ std::optional<double> TextNumber(std::string_view s) {
                     gbk::fromUtf8("。请检查这一列中的数据。"));
 }
 
-// Appends the value of column i to row, converted to the field's type. The values are read
+// Where a value read goes: the next value of a packet's row, or a column of a dataset's store.
+struct ToRow {
+    TRow& row;
+    void Null() { row.emplace_back(); }
+    void Integer(std::int64_t v) { row.emplace_back(v); }
+    void Float(double v) { row.emplace_back(v); }
+    void Text(std::string_view v) { row.emplace_back(std::in_place_type<std::string>, v); }
+};
+
+struct ToStore {
+    TRowStore& rows;
+    std::size_t column;
+    void Null() { rows.AppendNull(column); }
+    void Integer(std::int64_t v) { rows.AppendInteger(column, v); }
+    void Float(double v) { rows.AppendFloat(column, v); }
+    void Text(std::string_view v) { rows.AppendText(column, v); }
+};
+
+// Gives the value of column i to out, converted to the field's type. The values are read
 // through sqlite3_column_value: one lookup per value, where the column_* calls make several (the
 // connection is used by one thread only, as that requires).
-void ReadValue(sqlite3_stmt* st, int i, TFieldType type, const std::string& column, TRow& row) {
+template <class Out>
+void ReadValue(sqlite3_stmt* st, int i, TFieldType type, const std::string& column, Out&& row) {
     sqlite3_value* v = sqlite3_column_value(st, i);
     const int storage = sqlite3_value_type(v);
     if (storage == SQLITE_NULL) {
-        row.emplace_back();
+        row.Null();
         return;
     }
     if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
         switch (type) {
         case TFieldType::ftInteger:
             if (storage == SQLITE_INTEGER) {
-                row.emplace_back(static_cast<std::int64_t>(sqlite3_value_int64(v)));
+                row.Integer(static_cast<std::int64_t>(sqlite3_value_int64(v)));
             } else {
-                row.emplace_back(static_cast<std::int64_t>(std::llround(sqlite3_value_double(v))));
+                row.Integer(static_cast<std::int64_t>(std::llround(sqlite3_value_double(v))));
             }
             return;
         case TFieldType::ftFloat:
         case TFieldType::ftDateTime:
-            row.emplace_back(sqlite3_value_double(v));
+            row.Float(sqlite3_value_double(v));
             return;
         case TFieldType::ftUnknown: // typed after all rows are read
             if (storage == SQLITE_INTEGER) {
-                row.emplace_back(static_cast<std::int64_t>(sqlite3_value_int64(v)));
+                row.Integer(static_cast<std::int64_t>(sqlite3_value_int64(v)));
             } else {
-                row.emplace_back(sqlite3_value_double(v));
+                row.Float(sqlite3_value_double(v));
             }
             return;
         case TFieldType::ftString:
@@ -96,12 +116,12 @@ void ReadValue(sqlite3_stmt* st, int i, TFieldType type, const std::string& colu
     case TFieldType::ftInteger:
     case TFieldType::ftFloat:
         if (TrimBlanks(text).empty()) {
-            row.emplace_back();
+            row.Null();
         } else if (const auto n = TextNumber(text)) {
             if (type == TFieldType::ftInteger) {
-                row.emplace_back(static_cast<std::int64_t>(std::llround(*n)));
+                row.Integer(static_cast<std::int64_t>(std::llround(*n)));
             } else {
-                row.emplace_back(*n);
+                row.Float(*n);
             }
         } else {
             BadValue(column, text, "数字");
@@ -109,16 +129,16 @@ void ReadValue(sqlite3_stmt* st, int i, TFieldType type, const std::string& colu
         return;
     case TFieldType::ftDateTime:
         if (text.empty()) {
-            row.emplace_back();
+            row.Null();
         } else if (const auto t = ParseDateText(text)) {
-            row.emplace_back(CivilToDateTime(*t));
+            row.Float(CivilToDateTime(*t));
         } else {
             BadValue(column, text, "YYYY-MM-DD HH:MM:SS 格式的日期");
         }
         return;
     case TFieldType::ftString:
     case TFieldType::ftUnknown:
-        row.emplace_back(std::in_place_type<std::string>, text);
+        row.Text(text);
         return;
     }
 }
@@ -480,75 +500,141 @@ sqlite3* SqliteDatabase::Handle() const {
     return impl_->db;
 }
 
+namespace {
+
+// The fields of a statement's result, typed by the declared type of a table column (through
+// subqueries too), else by what the statement's text says; the columns left unknown (typed by
+// their values once read) are returned.
+template <class Impl>
+std::vector<std::size_t> TypeColumns(Impl& impl, sqlite3_stmt* st, const std::string& sql,
+                                     std::vector<TFieldDef>& fields) {
+    const int n = sqlite3_column_count(st);
+    fields.assign(static_cast<std::size_t>(n), TFieldDef());
+    std::vector<ResultColumn> analysis;
+    bool analysed = false;
+    std::vector<std::size_t> unknown;
+    for (int i = 0; i < n; ++i) {
+        TFieldDef& def = fields[static_cast<std::size_t>(i)];
+        const char* name = sqlite3_column_name(st, i);
+        def.Name = UpperAscii(name ? name : "");
+        const char* declared = sqlite3_column_decltype(st, i);
+        std::optional<DeclaredType> type;
+        if (declared) {
+            type = FieldFromDeclaredType(declared);
+        }
+        if (!type) {
+            if (!analysed) {
+                analysis = AnalyzeSelectList(
+                    sql, [&impl](const std::string& table) -> const std::vector<TFieldDef>* {
+                        try {
+                            const TableInfo* info = impl.Table(table);
+                            return info ? &info->Columns : nullptr;
+                        } catch (const Exception&) {
+                            return nullptr; // e.g. a schema the database lacks
+                        }
+                    });
+                analysed = true;
+            }
+            if (analysis.size() == static_cast<std::size_t>(n) &&
+                analysis[static_cast<std::size_t>(i)].DataType != TFieldType::ftUnknown) {
+                type = DeclaredType{analysis[static_cast<std::size_t>(i)].DataType,
+                                    analysis[static_cast<std::size_t>(i)].Size};
+            }
+        }
+        if (type) {
+            def.DataType = type->DataType;
+            def.Size = type->DataType == TFieldType::ftString ? type->Size : 0;
+        } else {
+            def.DataType = TFieldType::ftUnknown;
+            unknown.push_back(static_cast<std::size_t>(i));
+        }
+    }
+    return unknown;
+}
+
+// Steps through the statement into the packet's rows, fields typed (unknown: the columns that
+// TypeColumns left to their values).
+template <class Impl>
+void ReadRows(Impl& impl, sqlite3_stmt* st, const std::string& sql,
+              const std::vector<std::size_t>& unknown, TDataPacket& packet) {
+    const int n = static_cast<int>(packet.Fields.size());
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        TRow& row = packet.Rows.emplace_back();
+        row.reserve(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const TFieldDef& def = packet.Fields[static_cast<std::size_t>(i)];
+            ReadValue(st, i, def.DataType, def.Name, ToRow{row});
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        impl.Fail(sql);
+    }
+    for (std::size_t c : unknown) {
+        SettleUnknownColumn(packet, c);
+    }
+}
+
+// The same straight into a dataset's store, every field typed.
+template <class Impl>
+void ReadRows(Impl& impl, sqlite3_stmt* st, const std::string& sql,
+              const std::vector<TFieldDef>& fields, TRowStore& rows) {
+    rows.Reset(fields);
+    const int n = static_cast<int>(fields.size());
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        for (int i = 0; i < n; ++i) {
+            const TFieldDef& def = fields[static_cast<std::size_t>(i)];
+            ReadValue(st, i, def.DataType, def.Name, ToStore{rows, static_cast<std::size_t>(i)});
+        }
+        rows.EndRow();
+    }
+    if (rc != SQLITE_DONE) {
+        impl.Fail(sql);
+    }
+    rows.Shrink();
+}
+
+} // namespace
+
 TDataPacket SqliteDatabase::Query(const std::string& sql) {
     Impl::Watch watch(*this, *impl_);
     StatementLog::Entry entry(Log(), sql);
     try {
         Impl::Statement statement(*impl_, sql);
         sqlite3_stmt* st = statement.Get();
-        const int n = sqlite3_column_count(st);
         TDataPacket packet;
-        packet.Fields.resize(static_cast<std::size_t>(n));
-
-        // Types: the declared type of a table column (through subqueries too), else what the
-        // statement's text says, else the values read.
-        std::vector<ResultColumn> analysis;
-        bool analysed = false;
-        std::vector<std::size_t> unknown;
-        for (int i = 0; i < n; ++i) {
-            TFieldDef& def = packet.Fields[static_cast<std::size_t>(i)];
-            const char* name = sqlite3_column_name(st, i);
-            def.Name = UpperAscii(name ? name : "");
-            const char* declared = sqlite3_column_decltype(st, i);
-            std::optional<DeclaredType> type;
-            if (declared) {
-                type = FieldFromDeclaredType(declared);
-            }
-            if (!type) {
-                if (!analysed) {
-                    analysis = AnalyzeSelectList(
-                        sql, [this](const std::string& table) -> const std::vector<TFieldDef>* {
-                            try {
-                                const TableInfo* info = impl_->Table(table);
-                                return info ? &info->Columns : nullptr;
-                            } catch (const Exception&) {
-                                return nullptr; // e.g. a schema the database lacks
-                            }
-                        });
-                    analysed = true;
-                }
-                if (analysis.size() == static_cast<std::size_t>(n) &&
-                    analysis[static_cast<std::size_t>(i)].DataType != TFieldType::ftUnknown) {
-                    type = DeclaredType{analysis[static_cast<std::size_t>(i)].DataType,
-                                        analysis[static_cast<std::size_t>(i)].Size};
-                }
-            }
-            if (type) {
-                def.DataType = type->DataType;
-                def.Size = type->DataType == TFieldType::ftString ? type->Size : 0;
-            } else {
-                def.DataType = TFieldType::ftUnknown;
-                unknown.push_back(static_cast<std::size_t>(i));
-            }
-        }
-
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            TRow& row = packet.Rows.emplace_back();
-            row.reserve(static_cast<std::size_t>(n));
-            for (int i = 0; i < n; ++i) {
-                const TFieldDef& def = packet.Fields[static_cast<std::size_t>(i)];
-                ReadValue(st, i, def.DataType, def.Name, row);
-            }
-        }
-        if (rc != SQLITE_DONE) {
-            impl_->Fail(sql);
-        }
-        for (std::size_t c : unknown) {
-            SettleUnknownColumn(packet, c);
-        }
+        const std::vector<std::size_t> unknown = TypeColumns(*impl_, st, sql, packet.Fields);
+        ReadRows(*impl_, st, sql, unknown, packet);
         entry.Done(static_cast<std::int64_t>(packet.Rows.size()));
         return packet;
+    } catch (const Exception& e) {
+        entry.Failed(e.Message);
+        throw;
+    }
+}
+
+bool SqliteDatabase::QueryInto(const std::string& sql, std::vector<TFieldDef>& fields,
+                               TRowStore& rows) {
+    StatementLog::Entry entry(Log(), sql);
+    try {
+        Impl::Statement statement(*impl_, sql);
+        sqlite3_stmt* st = statement.Get();
+        const std::vector<std::size_t> unknown = TypeColumns(*impl_, st, sql, fields);
+        if (unknown.empty()) {
+            ReadRows(*impl_, st, sql, fields, rows);
+        } else {
+            // A column typed only by its values needs them all read first: the packet's way.
+            TDataPacket packet{fields, {}};
+            ReadRows(*impl_, st, sql, unknown, packet);
+            rows.Reset(packet.Fields);
+            for (const TRow& row : packet.Rows) {
+                rows.AppendRow(row);
+            }
+            fields = std::move(packet.Fields);
+        }
+        entry.Done(static_cast<std::int64_t>(rows.Rows()));
+        return true;
     } catch (const Exception& e) {
         entry.Failed(e.Message);
         throw;

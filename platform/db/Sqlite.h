@@ -17,6 +17,8 @@ public:
     ~SqliteDatabase() override;
 
     TDataPacket Query(const std::string& sql) override;
+    bool QueryInto(const std::string& sql, std::vector<TFieldDef>& fields,
+                   TRowStore& rows) override;
     std::int64_t Execute(const std::string& sql) override;
     TDateTime ServerDateTime() override;
 

@@ -4,6 +4,7 @@
 // names a data source on such a server (the PostgreSQL driver), where every result must be the
 // PostgreSQL back end's.
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/RowStore.h"
 #include "platform/db/Database.h"
 #include "platform/db/DateText.h"
 #include "platform/db/SqlText.h"
@@ -528,6 +529,33 @@ TEST_P(DbTest, EmptyResultsDefineTheirColumns) {
         EXPECT_EQ(columns.Fields[i].DataType, expected[i].DataType) << expected[i].Name;
         EXPECT_EQ(columns.Fields[i].Size, expected[i].Size) << expected[i].Name;
     }
+}
+
+TEST_P(DbTest, ReadingIntoADatasetsRowsGivesWhatAPacketGets) {
+    const char* const statements[] = {
+        "select * from TAB_SCAN_SEND",
+        "select t.GROUP_CODE, t.SEND_CONFIRM_MONEY, s.PIECE, s.OPERA_DATE, count(1) as c, "
+        "nvl(t.GROUP_NAME, '空') as n from TAB_EMPLOYEE_GROUP t, TAB_SCAN_SEND s "
+        "group by t.GROUP_CODE, t.SEND_CONFIRM_MONEY, s.PIECE, s.OPERA_DATE, t.GROUP_NAME",
+        // Columns that only their values can type.
+        "select 1 + 1 as a, null as b, 'x' || 1 as c from dual",
+    };
+    for (const char* sql : statements) {
+        const TDataPacket packet = db_->Query(sql);
+        std::vector<TFieldDef> fields;
+        TRowStore rows;
+        if (!db_->QueryInto(sql, fields, rows)) {
+            GTEST_SKIP() << "the back end reads into packets only";
+        }
+        EXPECT_EQ(fields, packet.Fields) << sql;
+        ASSERT_EQ(rows.Rows(), packet.Rows.size()) << sql;
+        for (std::size_t r = 0; r < rows.Rows(); ++r) {
+            EXPECT_EQ(rows.Row(r), packet.Rows[r]) << sql << ", row " << r;
+        }
+    }
+    std::vector<TFieldDef> fields;
+    TRowStore rows;
+    EXPECT_THROW(db_->QueryInto("select * from NO_SUCH_TABLE t", fields, rows), DatabaseError);
 }
 
 TEST_P(DbTest, FailuresCarryTheDatabasesMessage) {
