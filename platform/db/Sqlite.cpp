@@ -616,6 +616,7 @@ TDataPacket SqliteDatabase::Query(const std::string& sql) {
 
 bool SqliteDatabase::QueryInto(const std::string& sql, std::vector<TFieldDef>& fields,
                                TRowStore& rows) {
+    Impl::Watch watch(*this, *impl_);
     StatementLog::Entry entry(Log(), sql);
     try {
         Impl::Statement statement(*impl_, sql);
