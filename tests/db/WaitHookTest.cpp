@@ -1,7 +1,8 @@
-// The wait hook of a running statement on both back ends: a "no" stops the statement on the
+// The wait hook of a running statement on every back end: a "no" stops the statement on the
 // database, which leaves the connection as it was (same session, no transaction, nothing more
 // sent); a statement begun from the hook is refused; short statements never call it. SQLite runs
-// always; PostgreSQL when VELMORA_PG_URL names a throw-away database.
+// always; PostgreSQL when VELMORA_PG_URL names a throw-away database, ODBC when VELMORA_ODBC_URL
+// names a data source on such a server.
 #include "platform/data/Value.h"
 #include "platform/db/Database.h"
 #include "platform/text/Gbk.h"
@@ -19,8 +20,8 @@ using namespace db;
 
 namespace {
 
-const char* PgUrl() {
-    const char* url = std::getenv("VELMORA_PG_URL");
+const char* UrlOf(const char* variable) {
+    const char* url = std::getenv(variable);
     return url && *url ? url : nullptr;
 }
 
@@ -33,11 +34,12 @@ protected:
                 name.substr(0, name.find('/')) + "-" + GetParam());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
-        if (Pg()) {
-            if (!PgUrl()) {
-                GTEST_SKIP() << "VELMORA_PG_URL is not set";
+        if (GetParam() != "sqlite") {
+            const char* variable = GetParam() == "odbc" ? "VELMORA_ODBC_URL" : "VELMORA_PG_URL";
+            if (!UrlOf(variable)) {
+                GTEST_SKIP() << variable << " is not set";
             }
-            db_ = OpenDatabase(PgUrl());
+            db_ = OpenDatabase(UrlOf(variable));
         } else {
             db_ = OpenDatabase("sqlite:" + (dir_ / "test.db").string());
         }
@@ -49,7 +51,8 @@ protected:
         std::filesystem::remove_all(dir_);
     }
 
-    bool Pg() const { return GetParam() == "postgresql"; }
+    // A PostgreSQL server, directly or through its ODBC driver.
+    bool Pg() const { return GetParam() != "sqlite"; }
 
     // Runs for many seconds unless stopped.
     std::string LongStatement() const {
@@ -162,8 +165,8 @@ TEST_P(WaitHookTest, AStoppedStatementInsideATransactionFailsLikeAnyOther) {
 }
 
 TEST_P(WaitHookTest, AServerThatIgnoresTheCancelIsGivenUpAndTheNextStatementReconnects) {
-    if (!Pg()) {
-        GTEST_SKIP() << "an embedded database cannot freeze";
+    if (GetParam() != "postgresql") {
+        GTEST_SKIP() << "only the PostgreSQL back end gives up on a server that froze";
     }
     // The backend of our own session, stopped: the cancel reaches it no more than the statement.
     const pid_t backend = std::stoi(Session());
@@ -190,7 +193,7 @@ std::string BackendName(const ::testing::TestParamInfo<std::string>& info) {
     return info.param;
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, WaitHookTest, ::testing::Values("sqlite", "postgresql"),
+INSTANTIATE_TEST_SUITE_P(Backends, WaitHookTest, ::testing::Values("sqlite", "postgresql", "odbc"),
                          BackendName);
 
 } // namespace
