@@ -117,6 +117,31 @@ TEST_P(WaitHookTest, ANoStopsTheStatementAndLeavesTheConnectionAsItWas) {
     EXPECT_EQ(ends, 1); // short statements never reach the hook
 }
 
+// A hook that lets the statement go on changes nothing of its result; a back end that reads the
+// tables of the select list to type its columns does so inside the waited statement, unrefused.
+TEST_P(WaitHookTest, AStatementTheHookLetsGoOnGivesItsRows) {
+    db_->Execute("create temp table WAITED (A integer, B varchar(10))");
+    db_->Execute("insert into WAITED values (4, 'x')");
+    int waits = 0, ends = 0;
+    db_->SetWaitHook(
+        {[&](std::chrono::steady_clock::duration) { return ++waits > 0; }, [&] { ++ends; }});
+    const std::string slow =
+        Pg() ? "(select pg_catalog.pg_sleep(0.3)) s"
+             : "(with recursive c(n) as (select 1 union all select n + 1 from c where n < "
+               "3000000) select count(*) from c) s";
+    ::setenv("VELMORA_SQL_LOG", (dir_ / "sql.log").c_str(), 1);
+    const TDataPacket p = db_->Query("select W.A, W.B from WAITED W, " + slow);
+    ::unsetenv("VELMORA_SQL_LOG");
+    EXPECT_GE(waits, 1);
+    EXPECT_EQ(ends, 1);
+    ASSERT_EQ(p.Rows.size(), 1u);
+    EXPECT_EQ(ValueToText(p.Rows[0][0], p.Fields[0].DataType), "4");
+    EXPECT_EQ(p.Fields[0].DataType, TFieldType::ftInteger);
+    EXPECT_EQ(ValueToText(p.Rows[0][1], p.Fields[1].DataType), "x");
+    EXPECT_FALSE(db_->Running());
+    EXPECT_EQ(LogText().find("-- error"), std::string::npos) << LogText();
+}
+
 TEST_P(WaitHookTest, AStatementBegunFromTheHookIsRefusedAndTheWaitGoesOn) {
     std::string refusal;
     db_->SetWaitHook({[&](std::chrono::steady_clock::duration) {
