@@ -140,6 +140,9 @@ TEST_P(WaitHookTest, AStatementTheHookLetsGoOnGivesItsRows) {
     EXPECT_EQ(ValueToText(p.Rows[0][1], p.Fields[1].DataType), "x");
     EXPECT_FALSE(db_->Running());
     EXPECT_EQ(LogText().find("-- error"), std::string::npos) << LogText();
+    if (GetParam() == "odbc") {
+        EXPECT_NE(LogText().find("select * from WAITED where 1=2"), std::string::npos) << LogText();
+    }
 }
 
 TEST_P(WaitHookTest, AStatementBegunFromTheHookIsRefusedAndTheWaitGoesOn) {
