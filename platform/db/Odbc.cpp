@@ -975,6 +975,13 @@ void OdbcDatabase::ExecuteBatch(const std::string& sql, const std::vector<TRow>&
             }
             total += rc == SQL_NO_DATA ? 0 : Affected(stmt->Handle());
             SQLFreeStmt(stmt->Handle(), SQL_CLOSE);
+            if (wait->Cancelled() && first + count < rows.size()) {
+                // The group ended before the cancel reached it; the rows after it are not sent.
+                Raise(CancelledError(gbk::fromUtf8("批量写入在第 ") +
+                                     std::to_string(first + count + 1) +
+                                     gbk::fromUtf8(" 行之前停止。")),
+                      entry, text);
+            }
         }
         entry.Done(total);
         wait.reset();

@@ -192,6 +192,29 @@ TEST_P(WaitHookTest, AStoppedStatementInsideATransactionFailsLikeAnyOther) {
     EXPECT_EQ(One("select count(*) from WAITED"), "0");
 }
 
+// A bulk load stopped by the hook sends none of its later rows and leaves none behind.
+TEST_P(WaitHookTest, AStoppedBatchLeavesNoRows) {
+    db_->Execute("create temp table WAITED (A integer)");
+    const std::string slow =
+        Pg() ? "pg_catalog.pg_sleep(0.3)"
+             : "(with recursive c(n) as (select 1 union all select n + 1 from c where n < "
+               "3000000) select count(*) from c)";
+    int waits = 0;
+    db_->SetWaitHook({[&](std::chrono::steady_clock::duration) { return ++waits < 2; }, {}});
+    try {
+        db_->ExecuteBatch(
+            "insert into WAITED (A) select ? from " + slow,
+            {{std::int64_t{1}}, {std::int64_t{2}}, {std::int64_t{3}}, {std::int64_t{4}}});
+        ADD_FAILURE() << "the batch ran to its end";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.Kind(), DatabaseErrorKind::Cancelled) << gbk::toUtf8(e.Message);
+    }
+    EXPECT_EQ(waits, 2);
+    db_->SetWaitHook({});
+    EXPECT_FALSE(db_->InTransaction());
+    EXPECT_EQ(One("select count(*) from WAITED"), "0");
+}
+
 TEST_P(WaitHookTest, AServerThatIgnoresTheCancelIsGivenUpAndTheNextStatementReconnects) {
     if (GetParam() != "postgresql") {
         GTEST_SKIP() << "only the PostgreSQL back end gives up on a server that froze";
