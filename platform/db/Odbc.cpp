@@ -11,10 +11,14 @@
 #include "platform/text/Gbk.h"
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <utility>
 
@@ -27,6 +31,8 @@ using postgres::ValueKind;
 
 // Seconds a statement may take before the driver gives up on it; 0 waits for ever.
 constexpr int kDefaultTimeout = 60;
+// How long the server has to end a statement the user cancelled before the desk gives up on it.
+constexpr std::chrono::seconds kCancelGrace{5};
 
 int TimeoutSetting() {
     const char* text = std::getenv("VELMORA_ODBC_TIMEOUT");
@@ -80,11 +86,47 @@ Diagnostics ReadDiagnostics(SQLSMALLINT type, SQLHANDLE handle) {
     return d;
 }
 
+// A socket of the process, told apart from a later one of the same number by its inode.
+struct Socket {
+    int fd = -1;
+    ino_t inode = 0;
+    bool operator<(const Socket& other) const { return fd < other.fd; }
+};
+
+std::set<Socket> OpenSockets() {
+    std::set<Socket> sockets;
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", failed)) {
+        int fd = -1;
+        if (!postgres::ParseNumber(entry.path().filename().string(), fd)) {
+            continue;
+        }
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode)) {
+            sockets.insert({fd, st.st_ino});
+        }
+    }
+    return sockets;
+}
+
 // The environment and the connection, freed together.
 struct Link {
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;
     bool connected = false;
+    // The connection's socket when connecting opened exactly one (the driver does not tell it):
+    // shutting it ends a call that a frozen server would hold for ever.
+    std::optional<Socket> socket;
+
+    // Shuts the connection's socket when it is still the one connecting opened.
+    bool Shut() const {
+        struct stat st {};
+        if (!socket || fstat(socket->fd, &st) != 0 || !S_ISSOCK(st.st_mode) ||
+            st.st_ino != socket->inode) {
+            return false;
+        }
+        return shutdown(socket->fd, SHUT_RDWR) == 0;
+    }
 
     Link() = default;
     Link(const Link&) = delete;
@@ -131,6 +173,7 @@ std::unique_ptr<Link> Connect(std::string connection, const std::string& shownUr
     SQLSetConnectAttr(link->dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(10), 0);
     SQLCHAR out[1024];
     SQLSMALLINT outLength = 0;
+    const std::set<Socket> before = OpenSockets();
     const SQLRETURN rc =
         SQLDriverConnect(link->dbc, nullptr, reinterpret_cast<SQLCHAR*>(connection.data()),
                          static_cast<SQLSMALLINT>(connection.size()), out, sizeof out, &outLength,
@@ -146,6 +189,16 @@ std::unique_ptr<Link> Connect(std::string connection, const std::string& shownUr
     }
     std::fill(connection.begin(), connection.end(), '\0');
     link->connected = true;
+    std::vector<Socket> opened;
+    for (const Socket& socket : OpenSockets()) {
+        const auto old = before.find(socket);
+        if (old == before.end() || old->inode != socket.inode) {
+            opened.push_back(socket);
+        }
+    }
+    if (opened.size() == 1) {
+        link->socket = opened.front();
+    }
     return link;
 }
 
@@ -376,6 +429,7 @@ private:
     int timeout_;
     bool inTransaction_ = false;
     bool describing_ = false; // reading a table's columns for the select-list reader
+    bool abandoned_ = false;  // the last watched call was given up on after its cancel
     std::map<std::string, std::optional<std::vector<TFieldDef>>> columns_; // by upper-case name
 };
 
@@ -479,15 +533,27 @@ auto OdbcDatabase::Watched(StatementWait* wait, SQLHSTMT stmt, Call call) -> dec
         task(); // no thread to spare: the statement runs unwatched
         return done.get();
     }
+    abandoned_ = false;
+    std::optional<std::chrono::steady_clock::time_point> cancelled;
     // Short slices, so that the hook is asked close to every kWaitInterval.
     while (done.wait_for(kWaitInterval / 5) != std::future_status::ready) {
-        if (!wait->Cancelled() && !wait->KeepGoing()) {
+        if (!cancelled && !wait->KeepGoing()) {
             // The driver sends the server a cancel request; the call then ends with its error,
             // or with its result when it was done first.
             SQLCancel(stmt);
+            cancelled = std::chrono::steady_clock::now();
+        } else if (cancelled && !abandoned_ &&
+                   std::chrono::steady_clock::now() - *cancelled > kCancelGrace) {
+            // A healthy server answers a cancel at once: this one is taken for frozen, and the
+            // call ends with the connection (without a known socket it is waited for).
+            abandoned_ = link_->Shut();
         }
     }
     worker.join();
+    if (abandoned_) {
+        lost_ = true; // the next statement connects again
+        inTransaction_ = false;
+    }
     return done.get();
 }
 
@@ -713,6 +779,13 @@ DatabaseError OdbcDatabase::Failure(SQLSMALLINT type, SQLHANDLE handle, std::str
                std::to_string(d.Native);
     const bool lost = d.State.rfind("08", 0) == 0 || d.State.rfind("57P0", 0) == 0 || Dead();
     DatabaseErrorKind kind = DatabaseErrorKind::StatementRejected;
+    if (cancelled && abandoned_) {
+        abandoned_ = false;
+        return CancelledError("No answer from " + Url() +
+                                  " after the cancel; the connection is closed and opens again "
+                                  "with the next statement.",
+                              d.State);
+    }
     if (cancelled && !lost) {
         return CancelledError(message, d.State);
     }

@@ -216,8 +216,8 @@ TEST_P(WaitHookTest, AStoppedBatchLeavesNoRows) {
 }
 
 TEST_P(WaitHookTest, AServerThatIgnoresTheCancelIsGivenUpAndTheNextStatementReconnects) {
-    if (GetParam() != "postgresql") {
-        GTEST_SKIP() << "only the PostgreSQL back end gives up on a server that froze";
+    if (!Pg()) {
+        GTEST_SKIP() << "an embedded database cannot freeze";
     }
     // The backend of our own session, stopped: the cancel reaches it no more than the statement.
     const pid_t backend = std::stoi(Session());
