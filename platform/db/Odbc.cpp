@@ -11,9 +11,15 @@
 #include "platform/text/Gbk.h"
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
 #include <utility>
 
 namespace db {
@@ -25,6 +31,8 @@ using postgres::ValueKind;
 
 // Seconds a statement may take before the driver gives up on it; 0 waits for ever.
 constexpr int kDefaultTimeout = 60;
+// How long the server has to end a statement the user cancelled before the desk gives up on it.
+constexpr std::chrono::seconds kCancelGrace{5};
 
 int TimeoutSetting() {
     const char* text = std::getenv("VELMORA_ODBC_TIMEOUT");
@@ -78,11 +86,47 @@ Diagnostics ReadDiagnostics(SQLSMALLINT type, SQLHANDLE handle) {
     return d;
 }
 
+// A socket of the process, told apart from a later one of the same number by its inode.
+struct Socket {
+    int fd = -1;
+    ino_t inode = 0;
+    bool operator<(const Socket& other) const { return fd < other.fd; }
+};
+
+std::set<Socket> OpenSockets() {
+    std::set<Socket> sockets;
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", failed)) {
+        int fd = -1;
+        if (!postgres::ParseNumber(entry.path().filename().string(), fd)) {
+            continue;
+        }
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode)) {
+            sockets.insert({fd, st.st_ino});
+        }
+    }
+    return sockets;
+}
+
 // The environment and the connection, freed together.
 struct Link {
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;
     bool connected = false;
+    // The connection's socket when connecting opened exactly one (the driver does not tell it):
+    // shutting it ends a call that a frozen server would hold for ever.
+    std::optional<Socket> socket;
+
+    // Shuts the connection's socket when it is still the one connecting opened.
+    bool Shut() const {
+        struct stat st {};
+        if (!socket || fstat(socket->fd, &st) != 0 || !S_ISSOCK(st.st_mode) ||
+            st.st_ino != socket->inode) {
+            return false;
+        }
+        return shutdown(socket->fd, SHUT_RDWR) == 0;
+    }
 
     Link() = default;
     Link(const Link&) = delete;
@@ -129,6 +173,7 @@ std::unique_ptr<Link> Connect(std::string connection, const std::string& shownUr
     SQLSetConnectAttr(link->dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(10), 0);
     SQLCHAR out[1024];
     SQLSMALLINT outLength = 0;
+    const std::set<Socket> before = OpenSockets();
     const SQLRETURN rc =
         SQLDriverConnect(link->dbc, nullptr, reinterpret_cast<SQLCHAR*>(connection.data()),
                          static_cast<SQLSMALLINT>(connection.size()), out, sizeof out, &outLength,
@@ -144,6 +189,16 @@ std::unique_ptr<Link> Connect(std::string connection, const std::string& shownUr
     }
     std::fill(connection.begin(), connection.end(), '\0');
     link->connected = true;
+    std::vector<Socket> opened;
+    for (const Socket& socket : OpenSockets()) {
+        const auto old = before.find(socket);
+        if (old == before.end() || old->inode != socket.inode) {
+            opened.push_back(socket);
+        }
+    }
+    if (opened.size() == 1) {
+        link->socket = opened.front();
+    }
     return link;
 }
 
@@ -295,6 +350,7 @@ public:
     }
 
     void Begin() override {
+        RefuseWhileRunning();
         EnsureConnected();
         if (InTransaction()) {
             throw Exception("A transaction is already open.");
@@ -338,13 +394,24 @@ private:
         return dialect_ == odbc::Dialect::Postgres ? postgres::RewriteLikes(sql) : sql;
     }
     void SetTimeout(SQLHSTMT stmt) const;
+    // True for a statement that the running one starts itself (its select list's table columns,
+    // read while its rows are fetched): part of that statement, neither refused nor waited for.
+    bool Nested() const;
+    // One driver call of a running statement. With a wait hook it runs on a thread of its own
+    // while this one asks the hook; a "no" cancels it on the server through SQLCancel, and the
+    // call returns the driver's answer to that. Without a hook it runs here, at no extra cost.
+    template <typename Call>
+    auto Watched(StatementWait* wait, SQLHSTMT stmt, Call call) -> decltype(call());
     // The rows of the executed statement: counted, and read into packet when given.
     std::int64_t Fetch(SQLHSTMT stmt, const std::string& sql, TDataPacket* packet);
     std::optional<TValue> ReadCell(SQLHSTMT stmt, SQLUSMALLINT column, const ColumnType& type,
                                    const std::string& name, std::string& buffer);
     static std::int64_t Affected(SQLHSTMT stmt);
 
-    DatabaseError Failure(SQLSMALLINT type, SQLHANDLE handle, std::string_view fallback);
+    // cancelled: the user stopped the statement, so whatever ended it (57014 or HY008 from the
+    // cancel, an error that came first) fails with kind Cancelled, a lost connection excepted.
+    DatabaseError Failure(SQLSMALLINT type, SQLHANDLE handle, std::string_view fallback,
+                          bool cancelled = false);
     // Logs the failure and raises it, followed by the statement.
     [[noreturn]] void Raise(DatabaseError error, StatementLog::Entry& entry,
                             std::string_view sql) const;
@@ -362,6 +429,7 @@ private:
     int timeout_;
     bool inTransaction_ = false;
     bool describing_ = false; // reading a table's columns for the select-list reader
+    bool abandoned_ = false;  // the last watched call was given up on after its cancel
     std::map<std::string, std::optional<std::vector<TFieldDef>>> columns_; // by upper-case name
 };
 
@@ -382,9 +450,11 @@ void OdbcDatabase::Prepare() {
     }
     // The dialect's statements manage their own transaction: begin and commit go through the
     // driver like any statement, so the connection stays in autocommit around them.
-    postgres::EnsureDialect({[this](const std::string& sql) { Run(sql, nullptr, nullptr); },
-                             [this](const std::string& sql) { return Value(sql); }},
-                            Url());
+    // Its function bodies hold ";" inside dollar quotes: each text goes as one statement.
+    postgres::EnsureDialect(
+        {[this](const std::string& sql) { RunText(sql, nullptr, nullptr, false); },
+         [this](const std::string& sql) { return Value(sql); }},
+        Url());
 }
 
 void OdbcDatabase::EnsureConnected() {
@@ -423,8 +493,76 @@ void OdbcDatabase::SetTimeout(SQLHSTMT stmt) const {
                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout_)), 0);
 }
 
+// The database whose running statement this thread is making driver calls for, while it makes
+// them: a statement begun here belongs to that one, one begun on any other thread (the wait
+// hook's) does not.
+thread_local const OdbcDatabase* callsFor = nullptr;
+
+// Marks this thread as making a statement's calls for as long as it lives.
+class CallsFor {
+public:
+    explicit CallsFor(const OdbcDatabase* database) : previous_(callsFor) { callsFor = database; }
+    ~CallsFor() { callsFor = previous_; }
+    CallsFor(const CallsFor&) = delete;
+    CallsFor& operator=(const CallsFor&) = delete;
+
+private:
+    const OdbcDatabase* previous_;
+};
+
+bool OdbcDatabase::Nested() const {
+    return Running() && callsFor == this;
+}
+
+template <typename Call>
+auto OdbcDatabase::Watched(StatementWait* wait, SQLHSTMT stmt, Call call) -> decltype(call()) {
+    if (!wait || !wait->Hooked() || wait->Cancelled()) {
+        const CallsFor marked(this);
+        return call();
+    }
+    std::packaged_task<decltype(call())()> task(std::move(call));
+    std::future<decltype(call())> done = task.get_future();
+    std::thread worker;
+    try {
+        worker = std::thread([this, &task] {
+            const CallsFor marked(this);
+            task();
+        });
+    } catch (const std::system_error&) {
+        const CallsFor marked(this);
+        task(); // no thread to spare: the statement runs unwatched
+        return done.get();
+    }
+    abandoned_ = false;
+    std::optional<std::chrono::steady_clock::time_point> cancelled;
+    // Short slices, so that the hook is asked close to every kWaitInterval.
+    while (done.wait_for(kWaitInterval / 5) != std::future_status::ready) {
+        if (!cancelled && !wait->KeepGoing()) {
+            // The driver sends the server a cancel request; the call then ends with its error,
+            // or with its result when it was done first.
+            SQLCancel(stmt);
+            cancelled = std::chrono::steady_clock::now();
+        } else if (cancelled && !abandoned_ &&
+                   std::chrono::steady_clock::now() - *cancelled > kCancelGrace) {
+            // A healthy server answers a cancel at once: this one is taken for frozen, and the
+            // call ends with the connection (without a known socket it is waited for).
+            abandoned_ = link_->Shut();
+        }
+    }
+    worker.join();
+    if (abandoned_) {
+        lost_ = true; // the next statement connects again
+        inTransaction_ = false;
+    }
+    return done.get();
+}
+
 std::int64_t OdbcDatabase::RunText(const std::string& sql, const std::vector<TValue>* params,
                                    TDataPacket* packet, bool single) {
+    const bool nested = Nested();
+    if (!nested) {
+        RefuseWhileRunning();
+    }
     EnsureConnected();
     const std::string text = Rewrite(sql);
     StatementLog::Entry entry(Log(), text, params);
@@ -443,17 +581,32 @@ std::int64_t OdbcDatabase::RunText(const std::string& sql, const std::vector<TVa
     if (params && !bindings.Bind(stmt.Handle(), *params)) {
         Raise(Failure(SQL_HANDLE_STMT, stmt.Handle(), "a parameter was refused"), entry, text);
     }
+    std::optional<StatementWait> wait;
+    if (!nested) {
+        wait.emplace(*this);
+    }
+    StatementWait* watch = wait ? &*wait : nullptr;
+    const auto stopped = [&] { return watch && watch->Cancelled(); };
     std::string buffer = text;
-    const SQLRETURN rc = SQLExecDirect(stmt.Handle(), reinterpret_cast<SQLCHAR*>(buffer.data()),
-                                       static_cast<SQLINTEGER>(buffer.size()));
+    const SQLRETURN rc = Watched(watch, stmt.Handle(), [&] {
+        return SQLExecDirect(stmt.Handle(), reinterpret_cast<SQLCHAR*>(buffer.data()),
+                             static_cast<SQLINTEGER>(buffer.size()));
+    });
     if (!Succeeded(rc) && rc != SQL_NO_DATA) {
-        Raise(Failure(SQL_HANDLE_STMT, stmt.Handle(), "the statement failed"), entry, text);
+        Raise(Failure(SQL_HANDLE_STMT, stmt.Handle(), "the statement failed", stopped()), entry,
+              text);
     }
     std::int64_t rows = 0;
     try {
-        rows = rc == SQL_NO_DATA ? 0 : Fetch(stmt.Handle(), text, packet);
+        rows = rc == SQL_NO_DATA ? 0 : Watched(watch, stmt.Handle(), [&] {
+            return Fetch(stmt.Handle(), text, packet);
+        });
     } catch (const DatabaseError& e) {
-        Raise(e, entry, text);
+        // The diagnostics are still the statement's when the fetch failed on it.
+        Raise(stopped() && e.Kind() != DatabaseErrorKind::ConnectionLost
+                  ? Failure(SQL_HANDLE_STMT, stmt.Handle(), e.Message, true)
+                  : e,
+              entry, text);
     } catch (const Exception& e) {
         entry.Failed(e.Message);
         throw;
@@ -618,12 +771,24 @@ std::optional<TValue> OdbcDatabase::ReadCell(SQLHSTMT stmt, SQLUSMALLINT column,
     return postgres::ReadValue(buffer, type, name);
 }
 
-DatabaseError OdbcDatabase::Failure(SQLSMALLINT type, SQLHANDLE handle, std::string_view fallback) {
+DatabaseError OdbcDatabase::Failure(SQLSMALLINT type, SQLHANDLE handle, std::string_view fallback,
+                                    bool cancelled) {
     const Diagnostics d = ReadDiagnostics(type, handle);
     std::string message = d.Text.empty() ? std::string(fallback) : d.Text;
     message += "\nSQLSTATE " + (d.State.empty() ? std::string("?") : d.State) + ", native code " +
                std::to_string(d.Native);
+    const bool lost = d.State.rfind("08", 0) == 0 || d.State.rfind("57P0", 0) == 0 || Dead();
     DatabaseErrorKind kind = DatabaseErrorKind::StatementRejected;
+    if (cancelled && abandoned_) {
+        abandoned_ = false;
+        return CancelledError("No answer from " + Url() +
+                                  " after the cancel; the connection is closed and opens again "
+                                  "with the next statement.",
+                              d.State);
+    }
+    if (cancelled && !lost) {
+        return CancelledError(message, d.State);
+    }
     if (d.State == "23505" || (dialect_ == odbc::Dialect::Oracle && d.Native == 1)) {
         kind = DatabaseErrorKind::DuplicateKey; // unique violation; ORA-00001
     } else if (d.State == "HYT00" || d.State == "HYT01" || d.State == "57014") {
@@ -631,7 +796,7 @@ DatabaseError OdbcDatabase::Failure(SQLSMALLINT type, SQLHANDLE handle, std::str
         message = gbk::fromUtf8("数据库服务器在 " + std::to_string(timeout_) +
                                 " 秒内没有完成语句，已将其中止。请稍后重试或联系管理员。") +
                   "\n" + message;
-    } else if (d.State.rfind("08", 0) == 0 || d.State.rfind("57P0", 0) == 0 || Dead()) {
+    } else if (lost) {
         // Class 08 is ODBC's word for a broken link; 57P01-57P03 a server that ended the session;
         // a driver that said neither still knows that its connection is dead.
         kind = DatabaseErrorKind::ConnectionLost;
@@ -668,6 +833,7 @@ void OdbcDatabase::SetAutocommit(bool on, const char* logged) {
 }
 
 void OdbcDatabase::End(SQLSMALLINT completion, const char* logged) {
+    RefuseWhileRunning();
     if (!inTransaction_ || !link_) {
         return;
     }
@@ -814,6 +980,7 @@ void OdbcDatabase::ExecuteBatch(const std::string& sql, const std::vector<TRow>&
     }
     // Prepared once, run for each row (or, on PostgreSQL, each group of rows of a plain insert),
     // all rows or none.
+    RefuseWhileRunning();
     EnsureConnected();
     const std::string text = Rewrite(sql);
     std::optional<postgres::PlainInsert> insert;
@@ -829,6 +996,8 @@ void OdbcDatabase::ExecuteBatch(const std::string& sql, const std::vector<TRow>&
     try {
         StatementLog::Entry entry(Log(), text, &rows.front());
         entry.SetBatch(rows.size());
+        // Waited for as one statement, until the commit.
+        std::optional<StatementWait> wait(std::in_place, *this);
         auto prepare = [&](std::size_t rowsInStatement) {
             auto stmt = std::make_unique<Statement>(link_->dbc);
             std::string buffer = rowsInStatement == 1 && perStatement == 1
@@ -870,15 +1039,25 @@ void OdbcDatabase::ExecuteBatch(const std::string& sql, const std::vector<TRow>&
                 Raise(Failure(SQL_HANDLE_STMT, stmt->Handle(), "a parameter was refused"), entry,
                       text);
             }
-            const SQLRETURN rc = SQLExecute(stmt->Handle());
+            const SQLRETURN rc =
+                Watched(&*wait, stmt->Handle(), [&] { return SQLExecute(stmt->Handle()); });
             if (!Succeeded(rc) && rc != SQL_NO_DATA) {
-                Raise(Failure(SQL_HANDLE_STMT, stmt->Handle(), "the statement failed"), entry,
-                      text);
+                Raise(Failure(SQL_HANDLE_STMT, stmt->Handle(), "the statement failed",
+                              wait->Cancelled()),
+                      entry, text);
             }
             total += rc == SQL_NO_DATA ? 0 : Affected(stmt->Handle());
             SQLFreeStmt(stmt->Handle(), SQL_CLOSE);
+            if (wait->Cancelled() && first + count < rows.size()) {
+                // The group ended before the cancel reached it; the rows after it are not sent.
+                Raise(CancelledError(gbk::fromUtf8("批量写入在第 ") +
+                                     std::to_string(first + count + 1) +
+                                     gbk::fromUtf8(" 行之前停止。")),
+                      entry, text);
+            }
         }
         entry.Done(total);
+        wait.reset();
         if (own) {
             Commit();
         }

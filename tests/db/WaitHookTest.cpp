@@ -1,7 +1,8 @@
-// The wait hook of a running statement on both back ends: a "no" stops the statement on the
+// The wait hook of a running statement on every back end: a "no" stops the statement on the
 // database, which leaves the connection as it was (same session, no transaction, nothing more
 // sent); a statement begun from the hook is refused; short statements never call it. SQLite runs
-// always; PostgreSQL when VELMORA_PG_URL names a throw-away database.
+// always; PostgreSQL when VELMORA_PG_URL names a throw-away database, ODBC when VELMORA_ODBC_URL
+// names a data source on such a server.
 #include "platform/data/Value.h"
 #include "platform/db/Database.h"
 #include "platform/text/Gbk.h"
@@ -19,8 +20,8 @@ using namespace db;
 
 namespace {
 
-const char* PgUrl() {
-    const char* url = std::getenv("VELMORA_PG_URL");
+const char* UrlOf(const char* variable) {
+    const char* url = std::getenv(variable);
     return url && *url ? url : nullptr;
 }
 
@@ -33,11 +34,12 @@ protected:
                 name.substr(0, name.find('/')) + "-" + GetParam());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
-        if (Pg()) {
-            if (!PgUrl()) {
-                GTEST_SKIP() << "VELMORA_PG_URL is not set";
+        if (GetParam() != "sqlite") {
+            const char* variable = GetParam() == "odbc" ? "VELMORA_ODBC_URL" : "VELMORA_PG_URL";
+            if (!UrlOf(variable)) {
+                GTEST_SKIP() << variable << " is not set";
             }
-            db_ = OpenDatabase(PgUrl());
+            db_ = OpenDatabase(UrlOf(variable));
         } else {
             db_ = OpenDatabase("sqlite:" + (dir_ / "test.db").string());
         }
@@ -49,7 +51,8 @@ protected:
         std::filesystem::remove_all(dir_);
     }
 
-    bool Pg() const { return GetParam() == "postgresql"; }
+    // A PostgreSQL server, directly or through its ODBC driver.
+    bool Pg() const { return GetParam() != "sqlite"; }
 
     // Runs for many seconds unless stopped.
     std::string LongStatement() const {
@@ -114,6 +117,34 @@ TEST_P(WaitHookTest, ANoStopsTheStatementAndLeavesTheConnectionAsItWas) {
     EXPECT_EQ(ends, 1); // short statements never reach the hook
 }
 
+// A hook that lets the statement go on changes nothing of its result; a back end that reads the
+// tables of the select list to type its columns does so inside the waited statement, unrefused.
+TEST_P(WaitHookTest, AStatementTheHookLetsGoOnGivesItsRows) {
+    db_->Execute("create temp table WAITED (A integer, B varchar(10))");
+    db_->Execute("insert into WAITED values (4, 'x')");
+    int waits = 0, ends = 0;
+    db_->SetWaitHook(
+        {[&](std::chrono::steady_clock::duration) { return ++waits > 0; }, [&] { ++ends; }});
+    const std::string slow =
+        Pg() ? "(select pg_catalog.pg_sleep(0.3)) s"
+             : "(with recursive c(n) as (select 1 union all select n + 1 from c where n < "
+               "3000000) select count(*) from c) s";
+    ::setenv("VELMORA_SQL_LOG", (dir_ / "sql.log").c_str(), 1);
+    const TDataPacket p = db_->Query("select W.A, W.B from WAITED W, " + slow);
+    ::unsetenv("VELMORA_SQL_LOG");
+    EXPECT_GE(waits, 1);
+    EXPECT_EQ(ends, 1);
+    ASSERT_EQ(p.Rows.size(), 1u);
+    EXPECT_EQ(ValueToText(p.Rows[0][0], p.Fields[0].DataType), "4");
+    EXPECT_EQ(p.Fields[0].DataType, TFieldType::ftInteger);
+    EXPECT_EQ(ValueToText(p.Rows[0][1], p.Fields[1].DataType), "x");
+    EXPECT_FALSE(db_->Running());
+    EXPECT_EQ(LogText().find("-- error"), std::string::npos) << LogText();
+    if (GetParam() == "odbc") {
+        EXPECT_NE(LogText().find("select * from WAITED where 1=2"), std::string::npos) << LogText();
+    }
+}
+
 TEST_P(WaitHookTest, AStatementBegunFromTheHookIsRefusedAndTheWaitGoesOn) {
     std::string refusal;
     db_->SetWaitHook({[&](std::chrono::steady_clock::duration) {
@@ -161,6 +192,29 @@ TEST_P(WaitHookTest, AStoppedStatementInsideATransactionFailsLikeAnyOther) {
     EXPECT_EQ(One("select count(*) from WAITED"), "0");
 }
 
+// A bulk load stopped by the hook sends none of its later rows and leaves none behind.
+TEST_P(WaitHookTest, AStoppedBatchLeavesNoRows) {
+    db_->Execute("create temp table WAITED (A integer)");
+    const std::string slow =
+        Pg() ? "pg_catalog.pg_sleep(0.3)"
+             : "(with recursive c(n) as (select 1 union all select n + 1 from c where n < "
+               "3000000) select count(*) from c)";
+    int waits = 0;
+    db_->SetWaitHook({[&](std::chrono::steady_clock::duration) { return ++waits < 2; }, {}});
+    try {
+        db_->ExecuteBatch(
+            "insert into WAITED (A) select ? from " + slow,
+            {{std::int64_t{1}}, {std::int64_t{2}}, {std::int64_t{3}}, {std::int64_t{4}}});
+        ADD_FAILURE() << "the batch ran to its end";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.Kind(), DatabaseErrorKind::Cancelled) << gbk::toUtf8(e.Message);
+    }
+    EXPECT_EQ(waits, 2);
+    db_->SetWaitHook({});
+    EXPECT_FALSE(db_->InTransaction());
+    EXPECT_EQ(One("select count(*) from WAITED"), "0");
+}
+
 TEST_P(WaitHookTest, AServerThatIgnoresTheCancelIsGivenUpAndTheNextStatementReconnects) {
     if (!Pg()) {
         GTEST_SKIP() << "an embedded database cannot freeze";
@@ -190,7 +244,7 @@ std::string BackendName(const ::testing::TestParamInfo<std::string>& info) {
     return info.param;
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, WaitHookTest, ::testing::Values("sqlite", "postgresql"),
+INSTANTIATE_TEST_SUITE_P(Backends, WaitHookTest, ::testing::Values("sqlite", "postgresql", "odbc"),
                          BackendName);
 
 } // namespace

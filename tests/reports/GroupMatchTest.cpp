@@ -1,12 +1,13 @@
 // The membership tests of the scan and platform group reports match whole GBK characters on
 // every back end: a name whose second byte is "_" (羅 is C1 5F) is no wildcard, and a name whose
 // bytes straddle two characters of a list (形, D0 CE, inside 中文, D6 D0 CE C4) is not on it.
-// Both statements run on SQLite and, with VELMORA_PG_URL, on PostgreSQL, and give the same rows.
+// Both statements run on SQLite and, with VELMORA_PG_URL and VELMORA_ODBC_URL, on PostgreSQL
+// directly and through its ODBC driver, and give the same rows.
 #include "platform/db/Database.h"
 #include "platform/text/Gbk.h"
 #include "reports/GroupScanSql.h"
 #include "schema/demo/DemoNetwork.h"
-#include "tests/schema/ScratchDatabase.h"
+#include "tests/reports/ServerSchema.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -24,8 +25,8 @@ class GroupMatch : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         std::string why;
-        if (GetParam() == "postgresql") {
-            database_ = scratch::Open("groupmatch", why);
+        if (GetParam() != "sqlite") {
+            database_ = OpenServerSchema(GetParam(), "groupmatch", why);
             if (!database_) {
                 GTEST_SKIP() << why;
             }
@@ -35,7 +36,7 @@ protected:
             std::filesystem::remove(file_);
             database_ = db::OpenDatabase("sqlite:" + file_.string());
         }
-        database_->ExecuteScript(demo::SchemaScript(database_->Backend()));
+        database_->ExecuteScript(demo::SchemaScript(database_->Dialect()));
         Fill();
     }
     void TearDown() override {
@@ -164,7 +165,7 @@ TEST_P(GroupMatch, PlatformGroupStationsAreWholeNamesOnTheList) {
 // answers on PostgreSQL, for like and not like.
 TEST(GroupMatchTexts, LikeAnswersAsOnSqlite) {
     std::string why;
-    const std::shared_ptr<db::Database> postgres = scratch::Open("likepairs", why);
+    const std::shared_ptr<db::Database> postgres = OpenServerSchema("postgresql", "likepairs", why);
     if (!postgres) {
         GTEST_SKIP() << why;
     }
@@ -218,7 +219,7 @@ TEST(GroupMatchTexts, LikeAnswersAsOnSqlite) {
     std::filesystem::remove(file);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, GroupMatch, ::testing::Values("sqlite", "postgresql"),
+INSTANTIATE_TEST_SUITE_P(Backends, GroupMatch, ::testing::Values("sqlite", "postgresql", "odbc"),
                          [](const auto& info) { return info.param; });
 
 } // namespace

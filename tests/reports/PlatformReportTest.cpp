@@ -15,6 +15,9 @@ namespace {
 const char* const kPlatformReport = "frm_StaEmpRPT000";
 
 using PlatformReportTest = ReportTest;
+// What the statement computes, the same on every back end.
+using PlatformReportRows = ReportOnBackend;
+INSTANTIATE_TEST_SUITE_P(Backends, PlatformReportRows, AllBackends(), BackendName);
 
 TEST_F(PlatformReportTest, DiffersFromTheScanReportInPanelScannerAndGrid) {
     LoadAs("甲站");
@@ -97,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr,
                    {.Site = "奥'站", .GroupName = "欧'站台组", .GroupShift = "晚班"}}));
 
-TEST_F(PlatformReportTest, CreditsEachStationToTheGroupsOfItsShiftThatListIt) {
+TEST_P(PlatformReportRows, CreditsEachStationToTheGroupsOfItsShiftThatListIt) {
     LoadAs("甲站");
     Tfrm_GroupScanRPT* w = Open(kPlatformReport);
     ASSERT_NE(w, nullptr);
@@ -115,7 +118,7 @@ TEST_F(PlatformReportTest, CreditsEachStationToTheGroupsOfItsShiftThatListIt) {
                                     }));
 }
 
-TEST_F(PlatformReportTest, AGroupOfEveryShiftKeepsTheScansOfItsStationsInEveryShift) {
+TEST_P(PlatformReportRows, AGroupOfEveryShiftKeepsTheScansOfItsStationsInEveryShift) {
     LoadAs("甲站");
     Tfrm_GroupScanRPT* w = Open(kPlatformReport);
     ASSERT_NE(w, nullptr);
@@ -129,7 +132,7 @@ TEST_F(PlatformReportTest, AGroupOfEveryShiftKeepsTheScansOfItsStationsInEverySh
                                     }));
 }
 
-TEST_F(PlatformReportTest, AtTheCentralSiteAnUnknownSiteIsClearedAndEverySiteCounts) {
+TEST_P(PlatformReportRows, AtTheCentralSiteAnUnknownSiteIsClearedAndEverySiteCounts) {
     LoadAs("广东中心");
     Tfrm_GroupScanRPT* w = Open(kPlatformReport);
     ASSERT_NE(w, nullptr);

@@ -1,4 +1,5 @@
 #include "ReportFixture.h"
+#include "ServerSchema.h"
 #include "tests/support/Values.h"
 
 #include "contracts/Host.h"
@@ -51,7 +52,7 @@ TValue List(const char* items) {
 }
 
 void FillFixture(db::Database& database) {
-    database.ExecuteScript(demo::SchemaScript("sqlite"));
+    database.ExecuteScript(demo::SchemaScript(database.Dialect()));
     // Scan groups list their members' names, platform groups the stations they work for. A
     // second list column holds the rest of a long list, and is searched by itself.
     database.ExecuteBatch(
@@ -157,7 +158,15 @@ std::vector<TReportRow> Sorted(std::vector<TReportRow> rows) {
 
 void ReportTest::SetUp() {
     ASSERT_TRUE(dir.isValid());
-    database = db::OpenSqlite(gbk::fromQString(dir.filePath("fixture.db")));
+    if (Backend() == "sqlite") {
+        database = db::OpenSqlite(gbk::fromQString(dir.filePath("fixture.db")));
+    } else {
+        std::string why;
+        database = OpenServerSchema(Backend(), "reports", why);
+        if (!database) {
+            GTEST_SKIP() << why;
+        }
+    }
     FillFixture(*database);
     ConnectionRegistry::Register(kConnection,
                                  std::make_shared<TWatchedConnection>(database, cursorsSeen));
@@ -306,6 +315,14 @@ std::vector<TReportRow> ReportTest::Rows(Tfrm_GroupScanRPT* window, const char* 
              data->FieldByName("send_Total")->AsFloat()});
     }
     return Sorted(std::move(rows));
+}
+
+::testing::internal::ParamGenerator<std::string> AllBackends() {
+    return ::testing::Values(std::string("sqlite"), std::string("postgresql"), std::string("odbc"));
+}
+
+std::string BackendName(const ::testing::TestParamInfo<std::string>& info) {
+    return info.param;
 }
 
 const char* const kFebruaryStart = "2024-02-01 00:00:00";

@@ -1,5 +1,6 @@
 #pragma once
-// The scan and platform reports on a small SQLite database of their own: a few sites, scan and
+// The scan and platform reports on a small database of their own (SQLite, or a schema on the
+// tests' PostgreSQL server through either back end that reaches it): a few sites, scan and
 // platform groups and a month of send scans chosen so that every rule of the statements shows in
 // the counts (a scanner in two groups, one in none, a group bound to a shift, checked scans, a
 // missing piece count, scans outside the period and at other sites). The module runs under the
@@ -69,6 +70,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The back end the fixture's rows are on: "sqlite", "postgresql" or "odbc" (skipped when its
+    // URL is not set).
+    virtual std::string Backend() const { return "sqlite"; }
+
     // Publishes the host's data for that login site and server time, then loads the module.
     void LoadAs(const std::string& loginSite, TDateTime serverTime = EncodeDate(2024, 3, 15));
     // exec with the window name and suffix; the open window of that class.
@@ -122,6 +127,15 @@ template <class TControl> void TypeInto(TControl* control, const std::string& te
     QTest::qWait(0);
     control->SetText(text);
 }
+
+// The fixture on the back end of the test's parameter, for tests of the rows a statement gives.
+class ReportOnBackend : public ReportTest, public ::testing::WithParamInterface<std::string> {
+protected:
+    std::string Backend() const override { return GetParam(); }
+};
+// sqlite, postgresql and odbc, each named as itself.
+::testing::internal::ParamGenerator<std::string> AllBackends();
+std::string BackendName(const ::testing::TestParamInfo<std::string>& info);
 
 // The period the report windows preset when the server's date is in March 2024.
 extern const char* const kFebruaryStart;

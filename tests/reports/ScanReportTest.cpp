@@ -29,6 +29,9 @@ std::vector<std::string> Items(TDBComboBoxEh* combo) {
 }
 
 using ScanReportTest = ReportTest;
+// What the statement computes, the same on every back end.
+using ScanReportRows = ReportOnBackend;
+INSTANTIATE_TEST_SUITE_P(Backends, ScanReportRows, AllBackends(), BackendName);
 
 TEST_F(ScanReportTest, ANormalSiteReportsOnItselfWithItsOwnScanGroups) {
     LoadAs("甲站");
@@ -155,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr,
                    {.Site = "奥'站", .SameSites = "('奥''站')"}}));
 
-TEST_F(ScanReportTest, PricesEachScannerThroughEveryGroupOfAllShiftsThatListsHim) {
+TEST_P(ScanReportRows, PricesEachScannerThroughEveryGroupOfAllShiftsThatListsHim) {
     LoadAs("甲站");
     Tfrm_GroupScanRPT* w = Open(kScanReport);
     ASSERT_NE(w, nullptr);
@@ -184,7 +187,7 @@ TEST_F(ScanReportTest, PricesEachScannerThroughEveryGroupOfAllShiftsThatListsHim
     EXPECT_EQ(grid->FooterText(code, 1), "4");
 }
 
-TEST_F(ScanReportTest, AGroupBoundToAShiftKeepsItsMembersScansOfThatShift) {
+TEST_P(ScanReportRows, AGroupBoundToAShiftKeepsItsMembersScansOfThatShift) {
     LoadAs("甲站");
     Tfrm_GroupScanRPT* w = Open(kScanReport);
     ASSERT_NE(w, nullptr);
@@ -193,7 +196,7 @@ TEST_F(ScanReportTest, AGroupBoundToAShiftKeepsItsMembersScansOfThatShift) {
     EXPECT_EQ(Rows(w, "SCAN_MAN"), Sorted({{"G01", "扫描一组", "李四", 0.5, 1, 3, 0.5}}));
 }
 
-TEST_F(ScanReportTest, TheCentralSiteWithoutASiteTextCoversEverySite) {
+TEST_P(ScanReportRows, TheCentralSiteWithoutASiteTextCoversEverySite) {
     LoadAs("广东中心");
     Tfrm_GroupScanRPT* w = Open(kScanReport);
     ASSERT_NE(w, nullptr);
