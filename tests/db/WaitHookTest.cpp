@@ -3,6 +3,7 @@
 // sent); a statement begun from the hook is refused; short statements never call it. SQLite runs
 // always; PostgreSQL when VELMORA_PG_URL names a throw-away database, ODBC when VELMORA_ODBC_URL
 // names a data source on such a server.
+#include "platform/data/RowStore.h"
 #include "platform/data/Value.h"
 #include "platform/db/Database.h"
 #include "platform/text/Gbk.h"
@@ -115,6 +116,26 @@ TEST_P(WaitHookTest, ANoStopsTheStatementAndLeavesTheConnectionAsItWas) {
     EXPECT_EQ(log.find("\n-- ", next + 1), std::string::npos) << log;
     EXPECT_NE(log.find("select 7", next), std::string::npos) << log;
     EXPECT_EQ(ends, 1); // short statements never reach the hook
+}
+
+// A dataset's straight read into its row store (where the back end has one) is a statement like
+// any other: the hook is asked and a "no" stops it.
+TEST_P(WaitHookTest, AStraightReadIntoARowStoreIsStoppedToo) {
+    int waits = 0;
+    db_->SetWaitHook({[&](std::chrono::steady_clock::duration) { return ++waits < 2; }, [] {}});
+    std::vector<TFieldDef> fields;
+    TRowStore rows;
+    try {
+        if (!db_->QueryInto(LongStatement(), fields, rows)) {
+            GTEST_SKIP() << "this back end reads through packets only";
+        }
+        ADD_FAILURE() << "the statement ran to its end";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.Kind(), DatabaseErrorKind::Cancelled);
+    }
+    EXPECT_EQ(waits, 2);
+    EXPECT_FALSE(db_->Running());
+    EXPECT_EQ(One("select 7"), "7");
 }
 
 // A hook that lets the statement go on changes nothing of its result; a back end that reads the
