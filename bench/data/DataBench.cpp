@@ -160,7 +160,6 @@ void BM_SortBaselineKeysOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_SortBaselineKeysOnly)->Unit(benchmark::kMillisecond);
 
-
 // What the loaded dataset keeps (allocated and not freed) for each row, against the bytes of the
 // row's values: 8 for a number, a text's length, 1 for a null.
 void BM_MemoryMillionRowPacket(benchmark::State& state) {
