@@ -694,44 +694,78 @@ struct SumColumn {
     const double* numbers; // by text id, for a text column
 };
 
-inline double sumValue(const SumColumn& c, std::size_t row) {
+// A column as the summing loop reads it: its kind and the one array it reads, hoisted out of the
+// column so the loop touches nothing else.
+struct SumReader {
+    TRowStore::Kind kind;
+    const double* floats;
+    const std::int64_t* ints;
+    const std::uint32_t* ids;
+    const double* numbers;
+    const TValue* any;
+};
+
+inline SumReader readerOf(const SumColumn& c) {
+    return {c.column->kind,       c.column->floats.data(), c.column->ints.data(),
+            c.column->ids.data(), c.numbers,               c.column->any.data()};
+}
+
+inline double sumValue(const SumReader& c, std::size_t row) {
     // Tests in the order of the common kinds: predicted branches cost less than a jump table.
-    const TRowStore::Kind kind = c.column->kind;
-    if (kind == TRowStore::Kind::Float) {
-        return c.column->floats[row];
+    if (c.kind == TRowStore::Kind::Float) {
+        return c.floats[row];
     }
-    if (kind == TRowStore::Kind::Integer) {
-        return static_cast<double>(c.column->ints[row]);
+    if (c.kind == TRowStore::Kind::Integer) {
+        return static_cast<double>(c.ints[row]);
     }
-    if (kind == TRowStore::Kind::Text) {
-        return c.numbers[c.column->ids[row]];
+    if (c.kind == TRowStore::Kind::Text) {
+        return c.numbers[c.ids[row]];
     }
-    return SumNumberOf(c.column->any[row]);
+    return SumNumberOf(c.any[row]);
 }
 
 template <std::size_t N>
-void sumSide(const std::vector<int>& rows, const SumColumn* cols, std::size_t editing,
+void sumSide(const int* rows, std::size_t n, const SumColumn* cols, std::size_t editing,
              const double* edit, double* sums) {
     double s[N], c[N];
+    std::int64_t whole[N]; // an integer column adds exactly, as no compensation is needed there
+    SumReader in[N];
     for (std::size_t k = 0; k < N; ++k) {
         s[k] = 0;
         c[k] = 0;
+        whole[k] = 0;
+        in[k] = readerOf(cols[k]);
     }
     auto add = [&s, &c](std::size_t k, double x) {
         const double t = s[k] + x;
         c[k] += std::fabs(s[k]) >= std::fabs(x) ? (s[k] - t) + x : (x - t) + s[k];
         s[k] = t;
     };
+    auto addRow = [&](std::size_t k, std::size_t row) {
+        if (in[k].kind == TRowStore::Kind::Integer) {
+            whole[k] += in[k].ints[row];
+        } else {
+            add(k, sumValue(in[k], row));
+        }
+    };
     auto addRows = [&](std::size_t from, std::size_t to) {
+        if (!rows) {
+            for (std::size_t r = from; r < to; ++r) {
+#pragma GCC unroll 4
+                for (std::size_t k = 0; k < N; ++k) {
+                    addRow(k, r);
+                }
+            }
+            return;
+        }
         for (std::size_t i = from; i < to; ++i) {
             const auto r = static_cast<std::size_t>(rows[i]);
 #pragma GCC unroll 4
             for (std::size_t k = 0; k < N; ++k) {
-                add(k, sumValue(cols[k], r));
+                addRow(k, r);
             }
         }
     };
-    const std::size_t n = rows.size();
     addRows(0, std::min(editing, n));
     if (editing < n) {
         for (std::size_t k = 0; k < N; ++k) {
@@ -740,7 +774,7 @@ void sumSide(const std::vector<int>& rows, const SumColumn* cols, std::size_t ed
         addRows(editing + 1, n);
     }
     for (std::size_t k = 0; k < N; ++k) {
-        sums[k] = s[k] + c[k];
+        sums[k] = whole[k] != 0 ? static_cast<double>(whole[k]) + (s[k] + c[k]) : s[k] + c[k];
     }
 }
 
@@ -758,8 +792,15 @@ std::vector<double> TClientDataSet::SumFields(const std::vector<int>& fieldIndex
     std::vector<SumColumn> cols(fields);
     std::vector<double> edit(fields, 0.0);
     // The row in edit adds its buffer, as RowValue answers with it.
-    const std::size_t editing =
+    std::size_t editing =
         s.editing && !s.inserting && s.cur >= 0 ? static_cast<std::size_t>(s.cur) : n;
+    // Every row of the store shown (no filter): the columns are read in the store's order, and
+    // the row in edit is found there.
+    const bool everyRow = n == s.rows.Rows();
+    if (everyRow && editing < n) {
+        editing = static_cast<std::size_t>(s.view[editing]);
+    }
+    const int* rows = everyRow ? nullptr : s.view.data();
     for (std::size_t k = 0; k < fields; ++k) {
         const int f = fieldIndexes[k];
         if (f < 0 || f >= FieldCount()) {
@@ -783,16 +824,16 @@ std::vector<double> TClientDataSet::SumFields(const std::vector<int>& fieldIndex
         double* sum = sums.data() + k;
         switch (std::min(kSide, fields - k)) {
         case 1:
-            sumSide<1>(s.view, side, editing, edit.data() + k, sum);
+            sumSide<1>(rows, n, side, editing, edit.data() + k, sum);
             break;
         case 2:
-            sumSide<2>(s.view, side, editing, edit.data() + k, sum);
+            sumSide<2>(rows, n, side, editing, edit.data() + k, sum);
             break;
         case 3:
-            sumSide<3>(s.view, side, editing, edit.data() + k, sum);
+            sumSide<3>(rows, n, side, editing, edit.data() + k, sum);
             break;
         default:
-            sumSide<4>(s.view, side, editing, edit.data() + k, sum);
+            sumSide<4>(rows, n, side, editing, edit.data() + k, sum);
             break;
         }
     }
