@@ -7,7 +7,7 @@
 #include "platform/text/Gbk.h"
 #include "reports/GroupScanSql.h"
 #include "schema/demo/DemoNetwork.h"
-#include "tests/reports/ServerSchema.h"
+#include "tests/support/ServerSchema.h"
 
 #include <algorithm>
 #include <filesystem>

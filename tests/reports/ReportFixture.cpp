@@ -1,5 +1,5 @@
 #include "ReportFixture.h"
-#include "ServerSchema.h"
+#include "tests/support/ServerSchema.h"
 #include "tests/support/Values.h"
 
 #include "contracts/Host.h"

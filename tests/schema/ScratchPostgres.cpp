@@ -1,49 +1,16 @@
-#include "platform/rtl/Exception.h"
+// Scratch databases on the server VELMORA_PG_URL names: schemas of their own, first on the search
+// path, as tests of other suites share the server's database.
 #include "tests/schema/ScratchDatabase.h"
-#include <cstdlib>
-#include <unistd.h>
+#include "tests/support/ServerSchema.h"
 
 namespace scratch {
-
-namespace {
-// Tests of other suites share the server's database, so each scratch database is a schema of
-// its own, first on the search path.
-struct DropSchema {
-    std::shared_ptr<db::Database> database;
-    std::string schema;
-    void operator()(db::Database*) {
-        try {
-            if (database->InTransaction()) {
-                database->Rollback();
-            }
-            database->Execute("drop schema " + schema + " cascade");
-        } catch (const Exception&) {
-            // the server is gone; the throw-away cluster goes with it
-        }
-        database.reset();
-    }
-};
-} // namespace
 
 const char* Backend() {
     return "postgresql";
 }
 
 std::shared_ptr<db::Database> Open(const std::string& name, std::string& why) {
-    const char* url = std::getenv("VELMORA_PG_URL");
-    if (!url || !*url) {
-        why = "VELMORA_PG_URL is not set";
-        return nullptr;
-    }
-    std::shared_ptr<db::Database> database = db::OpenDatabase(url);
-    const std::string schema = "velmora_t_" + name + "_" + std::to_string(getpid());
-    database->Execute("drop schema if exists " + schema + " cascade");
-    database->Execute("create schema " + schema);
-    const TDataPacket path = database->Query("select current_setting('search_path')");
-    const std::string rest = std::get<std::string>(path.Rows.at(0).at(0));
-    database->Execute("set search_path to " + schema + ", " + rest);
-    db::Database* raw = database.get();
-    return std::shared_ptr<db::Database>(raw, DropSchema{std::move(database), schema});
+    return OpenServerSchema(Backend(), name, why);
 }
 
 } // namespace scratch

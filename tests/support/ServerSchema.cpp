@@ -1,4 +1,4 @@
-#include "ServerSchema.h"
+#include "tests/support/ServerSchema.h"
 #include "platform/rtl/Exception.h"
 #include <cstdlib>
 #include <unistd.h>
