@@ -3,6 +3,7 @@
 #include "platform/data/FieldNames.h"
 #include "platform/data/Filter.h"
 #include "platform/data/RowStore.h"
+#include "platform/text/Gbk.h"
 
 #include <algorithm>
 #include <array>
@@ -29,14 +30,16 @@ struct IndexDef {
     std::vector<TSortKey> keys;
 };
 
+// "（数据集 NAME）" after a detail; nothing for a dataset without a name.
 std::string inDataSet(const TComponent& c) {
     std::string name = c.Name();
-    return name.empty() ? std::string() : " in dataset " + name;
+    return name.empty() ? std::string() : gbk::fromUtf8("（数据集 ") + name + gbk::fromUtf8("）");
 }
 
+// "数据集 NAME", or "数据集" alone for one without a name.
 std::string ofDataSet(const TComponent& c) {
     std::string name = c.Name();
-    return name.empty() ? std::string("the dataset") : "dataset " + name;
+    return name.empty() ? gbk::fromUtf8("数据集") : gbk::fromUtf8("数据集 ") + name;
 }
 
 std::vector<CompiledKey> compileKeys(const std::vector<TSortKey>& keys,
@@ -47,7 +50,9 @@ std::vector<CompiledKey> compileKeys(const std::vector<TSortKey>& keys,
             return fieldnames::same(f.Name, k.FieldName);
         });
         if (it == fields.end()) {
-            throw Exception("Field '" + k.FieldName + "' not found" + inDataSet(ds));
+            throw Exception(gbk::fromUtf8("找不到字段“") + k.FieldName + gbk::fromUtf8("”") +
+                            inDataSet(ds) +
+                            gbk::fromUtf8("：请检查数据库的表是否有这一列，或联系管理员。"));
         }
         out.push_back({static_cast<std::size_t>(it - fields.begin()), k.Descending});
     }
@@ -359,9 +364,10 @@ void TClientDataSet::CheckPacket(TDataPacket& packet, bool checkRows) const {
         for (std::size_t i = 0; i < packet.Rows.size(); ++i) {
             TRow& row = packet.Rows[i];
             if (row.size() != n) {
-                throw Exception("Data for " + ofDataSet(*this) + ": row " + std::to_string(i + 1) +
-                                " has " + std::to_string(row.size()) + " values for " +
-                                std::to_string(n) + " fields");
+                throw Exception(ofDataSet(*this) + gbk::fromUtf8(" 的数据有误：第 ") +
+                                std::to_string(i + 1) + gbk::fromUtf8(" 行有 ") +
+                                std::to_string(row.size()) + gbk::fromUtf8(" 个值，字段有 ") +
+                                std::to_string(n) + gbk::fromUtf8(" 个。请把这条信息告诉管理员。"));
             }
             for (std::size_t f = 0; f < n; ++f) {
                 TValue& v = row[f];
@@ -384,11 +390,10 @@ void TClientDataSet::CheckPacket(TDataPacket& packet, bool checkRows) const {
                     break;
                 }
                 if (!fits) {
-                    throw Exception("Data for " + ofDataSet(*this) + ": row " +
-                                    std::to_string(i + 1) +
-                                    " holds a value of the wrong kind "
-                                    "in field '" +
-                                    packet.Fields[f].Name + "'");
+                    throw Exception(ofDataSet(*this) + gbk::fromUtf8(" 的数据有误：第 ") +
+                                    std::to_string(i + 1) + gbk::fromUtf8(" 行字段“") +
+                                    packet.Fields[f].Name +
+                                    gbk::fromUtf8("”的值类型不对。请把这条信息告诉管理员。"));
                 }
             }
         }
@@ -508,15 +513,17 @@ void TClientDataSet::SetPacket(TDataPacket packet) {
 
 void TClientDataSet::CreateDataSet() {
     if (FieldDefsToCreate.empty()) {
-        throw Exception("Cannot create " + ofDataSet(*this) + ": it has no field definitions");
+        throw Exception(gbk::fromUtf8("无法创建") + ofDataSet(*this) +
+                        gbk::fromUtf8("：没有定义字段。请把这条信息告诉管理员。"));
     }
     SetPacket(TDataPacket{FieldDefsToCreate, {}});
 }
 
 void TClientDataSet::InternalOpen() {
     if (!store_->pending) {
-        throw Exception("Cannot open " + ofDataSet(*this) +
-                        ": it has no data (create it or assign a data packet)");
+        throw Exception(
+            gbk::fromUtf8("无法打开") + ofDataSet(*this) +
+            gbk::fromUtf8("：还没有数据（需先创建或给它数据包）。请把这条信息告诉管理员。"));
     }
     Store::Pending pending = std::move(*store_->pending);
     store_->pending.reset();
@@ -550,11 +557,13 @@ void TClientDataSet::SetSort(std::vector<TSortKey> keys) {
 void TClientDataSet::AddIndex(const std::string& name, const std::string& fields,
                               const std::string& descFields) {
     if (name.empty()) {
-        throw Exception("An index of " + ofDataSet(*this) + " needs a name");
+        throw Exception(ofDataSet(*this) +
+                        gbk::fromUtf8(" 的索引缺少名称。请把这条信息告诉管理员。"));
     }
     for (const IndexDef& ix : store_->indexes) {
         if (fieldnames::same(ix.name, name)) {
-            throw Exception("Index '" + name + "' already exists" + inDataSet(*this));
+            throw Exception(gbk::fromUtf8("索引“") + name + gbk::fromUtf8("”已经存在") +
+                            inDataSet(*this) + gbk::fromUtf8("。请把这条信息告诉管理员。"));
         }
     }
     std::vector<std::string> desc = fieldnames::split(descFields);
@@ -565,7 +574,8 @@ void TClientDataSet::AddIndex(const std::string& name, const std::string& fields
         ix.keys.push_back({std::move(f), d});
     }
     if (ix.keys.empty()) {
-        throw Exception("Index '" + name + "' names no fields");
+        throw Exception(gbk::fromUtf8("索引“") + name +
+                        gbk::fromUtf8("”没有指定字段。请把这条信息告诉管理员。"));
     }
     store_->indexes.push_back(std::move(ix));
 }
@@ -575,7 +585,8 @@ void TClientDataSet::DeleteIndex(const std::string& name) {
     auto it = std::find_if(list.begin(), list.end(),
                            [&](const IndexDef& ix) { return fieldnames::same(ix.name, name); });
     if (it == list.end()) {
-        throw Exception("Index '" + name + "' not found" + inDataSet(*this));
+        throw Exception(gbk::fromUtf8("找不到索引“") + name + gbk::fromUtf8("”") +
+                        inDataSet(*this) + gbk::fromUtf8("。请把这条信息告诉管理员。"));
     }
     bool current = fieldnames::same(indexName_, name);
     list.erase(it);
@@ -599,7 +610,8 @@ void TClientDataSet::SetIndexName(const std::string& name) {
             return;
         }
     }
-    throw Exception("Index '" + name + "' not found" + inDataSet(*this));
+    throw Exception(gbk::fromUtf8("找不到索引“") + name + gbk::fromUtf8("”") + inDataSet(*this) +
+                    gbk::fromUtf8("。请把这条信息告诉管理员。"));
 }
 
 void TClientDataSet::ChangeOrder(std::vector<TSortKey> keys, std::string indexFieldNames,
@@ -673,8 +685,10 @@ const TValue& TClientDataSet::RowValue(int row, int fieldIndex) const {
     const Store& s = *store_;
     if (row < 0 || row >= static_cast<int>(s.view.size()) || fieldIndex < 0 ||
         fieldIndex >= FieldCount()) {
-        throw Exception("Row " + std::to_string(row) + ", field " + std::to_string(fieldIndex) +
-                        " out of range" + inDataSet(*this));
+        throw Exception(gbk::fromUtf8("行号 ") + std::to_string(row) +
+                        gbk::fromUtf8("、字段序号 ") + std::to_string(fieldIndex) +
+                        gbk::fromUtf8(" 超出范围") + inDataSet(*this) +
+                        gbk::fromUtf8("。请把这条信息告诉管理员。"));
     }
     if (s.editing && !s.inserting && row == s.cur) {
         return s.buffer[static_cast<std::size_t>(fieldIndex)];
@@ -706,8 +720,8 @@ struct SumReader {
 };
 
 inline SumReader readerOf(const SumColumn& c) {
-    return {c.column->kind,       c.column->floats.data(), c.column->ints.data(),
-            c.column->ids.data(), c.numbers,               c.column->any.data()};
+    return {c.column->kind, c.column->floats.data(), c.column->ints.data(), c.column->ids.data(),
+            c.numbers,      c.column->any.data()};
 }
 
 inline double sumValue(const SumReader& c, std::size_t row) {
@@ -804,8 +818,9 @@ std::vector<double> TClientDataSet::SumFields(const std::vector<int>& fieldIndex
     for (std::size_t k = 0; k < fields; ++k) {
         const int f = fieldIndexes[k];
         if (f < 0 || f >= FieldCount()) {
-            throw Exception("Row 0, field " + std::to_string(f) + " out of range" +
-                            inDataSet(*this));
+            throw Exception(gbk::fromUtf8("行号 0、字段序号 ") + std::to_string(f) +
+                            gbk::fromUtf8(" 超出范围") + inDataSet(*this) +
+                            gbk::fromUtf8("。请把这条信息告诉管理员。"));
         }
         const TRowStore::Column& c = s.rows.At(static_cast<std::size_t>(f));
         if (c.kind == TRowStore::Kind::Text) {
@@ -1093,14 +1108,15 @@ void TClientDataSetEx::BindConnection(std::int32_t value) {
 
 std::shared_ptr<IConnection> TClientDataSetEx::RequireConnection() const {
     if (!bound_) {
-        throw Exception("Cannot reach the database from " + ofDataSet(*this) +
-                        ": it is not bound to a connection");
+        throw Exception(
+            ofDataSet(*this) +
+            gbk::fromUtf8(" 没有指定数据库连接，无法读写数据。请把这条信息告诉管理员。"));
     }
     std::shared_ptr<IConnection> c = ConnectionRegistry::Find(connectionValue_);
     if (!c) {
-        throw Exception("Cannot reach the database from " + ofDataSet(*this) +
-                        ": no connection is registered under the value " +
-                        std::to_string(connectionValue_));
+        throw Exception(ofDataSet(*this) + gbk::fromUtf8(" 找不到数据库连接（连接号 ") +
+                        std::to_string(connectionValue_) +
+                        gbk::fromUtf8("）：请重新登录，或联系管理员。"));
     }
     return c;
 }
@@ -1114,7 +1130,8 @@ void TClientDataSetEx::InternalOpen() {
         RequireConnection();
     }
     if (CommandText.find_first_not_of(" \t\r\n") == std::string::npos) {
-        throw Exception("Cannot open " + ofDataSet(*this) + ": its command text is empty");
+        throw Exception(gbk::fromUtf8("无法打开") + ofDataSet(*this) +
+                        gbk::fromUtf8("：查询语句是空的。请把这条信息告诉管理员。"));
     }
     std::shared_ptr<IConnection> connection = RequireConnection();
     std::vector<TFieldDef> fields;
@@ -1137,8 +1154,8 @@ int TClientDataSetEx::ApplyUpdates(int maxErrors) {
     }
     std::shared_ptr<IConnection> c = RequireConnection();
     if (CommandText.find_first_not_of(" \t\r\n") == std::string::npos) {
-        throw Exception("Cannot apply the changes of " + ofDataSet(*this) +
-                        ": its command text is empty");
+        throw Exception(gbk::fromUtf8("无法保存") + ofDataSet(*this) +
+                        gbk::fromUtf8(" 的修改：它的语句是空的。请把这条信息告诉管理员。"));
     }
     c->ApplyUpdates(CommandText, FieldDefs(), PendingUpdates());
     MergeChangeLog();

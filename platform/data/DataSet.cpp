@@ -68,11 +68,13 @@ void TField::SetValue(const TValue& v) {
     TDataSet* ds = dataSet_;
     ds->CheckActive();
     if (ReadOnly) {
-        throw Exception("Field '" + def_.Name + "' cannot be modified");
+        throw Exception(gbk::fromUtf8("字段“") + def_.Name +
+                        gbk::fromUtf8("”是只读的，不能修改。"));
     }
     if (ds->state_ != TDataSetState::dsEdit && ds->state_ != TDataSetState::dsInsert) {
-        throw Exception("Dataset" + ds->Describe() + " is not in edit or insert mode: field '" +
-                        def_.Name + "' cannot be set");
+        throw Exception(gbk::fromUtf8("数据集") + ds->Describe() +
+                        gbk::fromUtf8(" 不在修改或新增状态，不能填写字段“") + def_.Name +
+                        gbk::fromUtf8("”：请先修改或新增一行，再填写。"));
     }
     ds->InternalSetValue(index_, ConvertValue(v, def_));
     ds->modified_ = true;
@@ -223,13 +225,15 @@ std::string TDataSet::Describe() const {
 
 void TDataSet::CheckActive() const {
     if (!Active()) {
-        throw Exception("Cannot perform this operation on a closed dataset" + Describe());
+        throw Exception(gbk::fromUtf8("数据集") + Describe() +
+                        gbk::fromUtf8(" 没有打开：请先查询，再做这一步。"));
     }
 }
 
 void TDataSet::CheckCanModify() const {
     if (!CanModify()) {
-        throw Exception("Cannot modify the read-only dataset" + Describe());
+        throw Exception(gbk::fromUtf8("数据集") + Describe() +
+                        gbk::fromUtf8(" 是只读的，不能修改。"));
     }
 }
 
@@ -293,8 +297,9 @@ int TDataSet::FieldCount() const {
 
 TField* TDataSet::Fields(int index) const {
     if (index < 0 || index >= FieldCount()) {
-        throw Exception("Field index " + std::to_string(index) + " out of range in dataset" +
-                        Describe());
+        throw Exception(gbk::fromUtf8("字段序号 ") + std::to_string(index) +
+                        gbk::fromUtf8(" 超出范围（数据集") + Describe() +
+                        gbk::fromUtf8("）。请把这条信息告诉管理员。"));
     }
     return fields_[static_cast<std::size_t>(index)].get();
 }
@@ -313,8 +318,10 @@ TField* TDataSet::FieldByName(const std::string& name) const {
         return f;
     }
     std::string where = Describe();
-    throw Exception("Field '" + name + "' not found" +
-                    (where.empty() ? "" : " in dataset" + where));
+    throw Exception(
+        gbk::fromUtf8("找不到字段“") + name + gbk::fromUtf8("”") +
+        (where.empty() ? std::string() : gbk::fromUtf8("（数据集") + where + gbk::fromUtf8("）")) +
+        gbk::fromUtf8("：请检查数据库的表是否有这一列，或联系管理员。"));
 }
 
 const std::vector<TFieldDef>& TDataSet::FieldDefs() const {
@@ -561,8 +568,9 @@ bool TDataSet::Locate(const std::string& keyFields, const std::vector<std::strin
     CheckBrowseMode();
     std::vector<std::string> names = fieldnames::split(keyFields);
     if (names.empty() || names.size() != keyValues.size()) {
-        throw Exception("Locate on dataset" + Describe() + " needs one value for each of the " +
-                        std::to_string(names.size()) + " fields '" + keyFields + "'");
+        throw Exception(gbk::fromUtf8("在数据集") + Describe() + gbk::fromUtf8(" 中查找时，") +
+                        std::to_string(names.size()) + gbk::fromUtf8(" 个字段“") + keyFields +
+                        gbk::fromUtf8("”须各有一个值。请把这条信息告诉管理员。"));
     }
     // One key per field, converted once: a number field compares by value, text by bytes.
     struct Key {
@@ -631,8 +639,8 @@ void TDataSet::GotoBookmark(TBookmark bookmark) {
     }
     int row = InternalFindBookmark(bookmark);
     if (row < 0) {
-        throw Exception("Record not found in dataset" + Describe() +
-                        ": the bookmarked row no longer exists");
+        throw Exception(gbk::fromUtf8("数据集") + Describe() +
+                        gbk::fromUtf8(" 中原来的那一行已经不在了：请重新查询后再找。"));
     }
     Scroll(row, false, false);
 }
@@ -727,7 +735,8 @@ void TDataSet::Post() {
     Fire(BeforePost); // an EAbort here leaves the row in its state and buffer
     for (const auto& f : fields_) {
         if (f->Required && f->IsNull()) {
-            throw Exception("Field '" + f->FieldName() + "' must have a value");
+            throw Exception(gbk::fromUtf8("字段“") + f->FieldName() +
+                            gbk::fromUtf8("”必须填写：请填上后再保存。"));
         }
     }
     InternalPost();
@@ -758,7 +767,8 @@ void TDataSet::Delete() {
         return;
     }
     if (IsEmpty()) {
-        throw Exception("Cannot delete from the empty dataset" + Describe());
+        throw Exception(gbk::fromUtf8("数据集") + Describe() +
+                        gbk::fromUtf8(" 是空的，没有可删除的行。"));
     }
     CheckCanModify();
     Fire(BeforeDelete);

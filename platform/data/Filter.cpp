@@ -2,6 +2,7 @@
 
 #include "platform/data/FieldNames.h"
 #include "platform/rtl/Exception.h"
+#include "platform/text/Gbk.h"
 
 #include <cctype>
 
@@ -42,7 +43,7 @@ public:
     std::unique_ptr<TRowFilter::Node> Parse() {
         auto node = ParseOr();
         if (tok_.kind != Token::End) {
-            Fail("unexpected '" + tok_.text + "'");
+            Fail(gbk::fromUtf8("多出了“") + tok_.text + gbk::fromUtf8("”"));
         }
         return node;
     }
@@ -51,8 +52,9 @@ private:
     using NodePtr = std::unique_ptr<TRowFilter::Node>;
 
     [[noreturn]] void Fail(const std::string& why) const {
-        throw Exception("Cannot read the filter \"" + s_ + "\": " + why + " at position " +
-                        std::to_string(tok_.pos + 1));
+        throw Exception(gbk::fromUtf8("无法读取筛选条件“") + s_ + gbk::fromUtf8("”：第 ") +
+                        std::to_string(tok_.pos + 1) + gbk::fromUtf8(" 个字符处") + why +
+                        gbk::fromUtf8("。请检查筛选条件的写法。"));
     }
 
     bool Keyword(const char* word) const {
@@ -77,7 +79,7 @@ private:
             for (;;) {
                 if (i >= s_.size()) {
                     pos_ = i;
-                    Fail("unterminated text");
+                    Fail(gbk::fromUtf8("的文字缺少结尾的引号"));
                 }
                 if (s_[i] == '\'') {
                     if (i + 1 < s_.size() && s_[i + 1] == '\'') {
@@ -95,7 +97,7 @@ private:
         } else if (c == '[') {
             std::size_t close = s_.find(']', i);
             if (close == std::string::npos) {
-                Fail("unterminated field name");
+                Fail(gbk::fromUtf8("的字段名缺少结尾的“]”"));
             }
             tok_.kind = Token::Name;
             tok_.text = s_.substr(i + 1, close - i - 1);
@@ -134,7 +136,7 @@ private:
             if (tok_.kind != Token::Symbol) {
                 pos_ = i;
                 tok_.text = std::string(1, s_[i]);
-                Fail("unexpected '" + tok_.text + "'");
+                Fail(gbk::fromUtf8("多出了“") + tok_.text + gbk::fromUtf8("”"));
             }
         }
         pos_ = i;
@@ -175,7 +177,7 @@ private:
             Advance();
             NodePtr inner = ParseOr();
             if (!(tok_.kind == Token::Symbol && tok_.text == ")")) {
-                Fail("')' expected");
+                Fail(gbk::fromUtf8("缺少“)”"));
             }
             Advance();
             return inner;
@@ -198,8 +200,9 @@ private:
             o.name = tok_.text;
             break;
         default:
-            Fail(tok_.kind == Token::End ? "a field or a value expected"
-                                         : "unexpected '" + tok_.text + "'");
+            Fail(tok_.kind == Token::End
+                     ? gbk::fromUtf8("缺少字段或值")
+                     : gbk::fromUtf8("多出了“") + tok_.text + gbk::fromUtf8("”"));
         }
         Advance();
         return o;
@@ -216,12 +219,12 @@ private:
                 n->op = Op::NotNull;
             }
             if (!Keyword("null")) {
-                Fail("'null' expected");
+                Fail(gbk::fromUtf8("应是 null"));
             }
             Advance();
         } else {
             if (tok_.kind != Token::Symbol) {
-                Fail("a comparison expected");
+                Fail(gbk::fromUtf8("缺少比较符"));
             }
             const std::string& t = tok_.text;
             if (t == "=") {
@@ -237,14 +240,14 @@ private:
             } else if (t == ">=") {
                 n->op = Op::Ge;
             } else {
-                Fail("a comparison expected");
+                Fail(gbk::fromUtf8("缺少比较符"));
             }
             Advance();
             n->right = ParseOperand();
         }
         if (!n->left.isField &&
             (n->op == Op::IsNull || n->op == Op::NotNull || !n->right.isField)) {
-            Fail("a comparison needs a field");
+            Fail(gbk::fromUtf8("的比较缺少字段"));
         }
         return n;
     }
@@ -261,7 +264,8 @@ void bindField(Operand& o, const std::vector<TFieldDef>& fields, const std::stri
             return;
         }
     }
-    throw Exception("Filter \"" + text + "\": field '" + o.name + "' not found");
+    throw Exception(gbk::fromUtf8("筛选条件“") + text + gbk::fromUtf8("”中的字段“") + o.name +
+                    gbk::fromUtf8("”不存在：请检查字段名。"));
 }
 
 // A literal takes the type of the field it is compared with.
@@ -282,8 +286,9 @@ void bindLiteral(Operand& lit, const TFieldDef& field, const std::string& text) 
             }
         }
     } catch (const EConvertError&) {
-        throw Exception("Filter \"" + text + "\": '" + lit.name + "' is not a value for field '" +
-                        field.Name + "'");
+        throw Exception(gbk::fromUtf8("筛选条件“") + text + gbk::fromUtf8("”中的“") + lit.name +
+                        gbk::fromUtf8("”不是字段“") + field.Name +
+                        gbk::fromUtf8("”能取的值：请检查这个值。"));
     }
 }
 

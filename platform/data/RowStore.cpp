@@ -1,6 +1,7 @@
 #include "platform/data/RowStore.h"
 
 #include "platform/rtl/Exception.h"
+#include "platform/text/Gbk.h"
 
 #include <cstring>
 #include <limits>
@@ -72,16 +73,16 @@ std::uint32_t TTextPool::Intern(std::string_view s) {
 
 std::uint32_t TTextPool::Add(std::string_view s) {
     if (bytes_.size() + s.size() > std::numeric_limits<std::uint32_t>::max()) {
-        throw Exception("Too much text in one column: more than 4 GB of texts");
+        throw Exception(gbk::fromUtf8("一列中的文字超过了 4 GB：请缩小查询范围后再试。"));
     }
     bytes_.append(s);
     offsets_.push_back(static_cast<std::uint32_t>(bytes_.size()));
     return Count();
 }
 
-void TTextPool::Rehash(std::size_t slots) {
-    slots_.assign(slots, 0);
-    const std::size_t mask = slots - 1;
+void TTextPool::Rehash(std::size_t slotCount) {
+    slots_.assign(slotCount, 0);
+    const std::size_t mask = slotCount - 1;
     for (std::uint32_t id = 1; id <= Count(); ++id) {
         const std::uint64_t h = hashText(Text(id));
         std::size_t i = static_cast<std::size_t>(h) & mask;

@@ -3,6 +3,7 @@
 #include "platform/text/Blanks.h"
 
 #include "platform/rtl/Exception.h"
+#include "platform/text/Gbk.h"
 
 #include <charconv>
 #include <cmath>
@@ -46,7 +47,8 @@ private:
 };
 
 [[noreturn]] void malformed(const std::string& why) {
-    throw Exception("Malformed data packet: " + why);
+    throw Exception(gbk::fromUtf8("数据包已损坏，无法读取：") + why +
+                    gbk::fromUtf8("。请把这条信息告诉管理员。"));
 }
 
 class Reader {
@@ -55,7 +57,7 @@ public:
     std::size_t Left() const { return static_cast<std::size_t>(end_ - p_); }
     void Need(std::size_t n) const {
         if (Left() < n) {
-            malformed("it ends too early");
+            malformed(gbk::fromUtf8("数据不完整"));
         }
     }
     std::uint8_t U8() {
@@ -122,7 +124,8 @@ std::int64_t textToInteger(const std::string& text) {
     std::int64_t v = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (s.empty() || ec != std::errc() || end != s.data() + s.size()) {
-        throw EConvertError("'" + text + "' is not a valid integer value");
+        throw EConvertError(gbk::fromUtf8("“") + text +
+                            gbk::fromUtf8("”不是有效的整数：请输入整数。"));
     }
     return v;
 }
@@ -135,7 +138,8 @@ double textToFloat(const std::string& text) {
     double v = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) {
-        throw EConvertError("'" + text + "' is not a valid floating point value");
+        throw EConvertError(gbk::fromUtf8("“") + text +
+                            gbk::fromUtf8("”不是有效的数字：请输入数字。"));
     }
     return v;
 }
@@ -143,7 +147,7 @@ double textToFloat(const std::string& text) {
 std::int64_t floatToInteger(double d) {
     double r = std::nearbyint(d);
     if (!std::isfinite(r) || r < -9.2e18 || r > 9.2e18) {
-        throw EConvertError(FloatToText(d) + " is not a valid integer value");
+        throw EConvertError(FloatToText(d) + gbk::fromUtf8(" 不是有效的整数：请输入整数。"));
     }
     return static_cast<std::int64_t>(r);
 }
@@ -214,9 +218,10 @@ std::string EncodePacket(const std::vector<TFieldDef>& fields,
     Writer w(out);
     for (const TRow* row : rows) {
         if (row->size() != fields.size()) {
-            throw Exception("Cannot encode a data packet: a row has " +
-                            std::to_string(row->size()) + " values for " +
-                            std::to_string(fields.size()) + " fields");
+            throw Exception(gbk::fromUtf8("无法写出数据包：有一行有 ") +
+                            std::to_string(row->size()) + gbk::fromUtf8(" 个值，字段有 ") +
+                            std::to_string(fields.size()) +
+                            gbk::fromUtf8(" 个。请把这条信息告诉管理员。"));
         }
         for (const TValue& v : *row) {
             encodeValue(w, v);
@@ -274,15 +279,16 @@ template <class Rows>
 void decodePacket(std::string_view bytes, std::vector<TFieldDef>& fields, Rows& rows) {
     Reader r(bytes);
     if (r.Left() < 5 || std::memcmp(r.Raw(4).data(), kMagic, 4) != 0) {
-        malformed("it does not begin with the packet signature");
+        malformed(gbk::fromUtf8("开头不是数据包的标记"));
     }
     if (std::uint8_t version = r.U8(); version != kVersion) {
-        malformed("unknown version " + std::to_string(version));
+        malformed(gbk::fromUtf8("未知的版本 ") + std::to_string(version));
     }
     std::uint32_t fieldCount = r.U32();
     // Each field needs at least 9 bytes; a larger count cannot be true.
     if (fieldCount > r.Left() / 9) {
-        malformed("field count " + std::to_string(fieldCount) + " exceeds the packet");
+        malformed(gbk::fromUtf8("字段数 ") + std::to_string(fieldCount) +
+                  gbk::fromUtf8(" 超出了数据包"));
     }
     fields.clear();
     fields.reserve(fieldCount);
@@ -291,12 +297,14 @@ void decodePacket(std::string_view bytes, std::vector<TFieldDef>& fields, Rows& 
         f.Name = r.Bytes();
         std::uint8_t type = r.U8();
         if (type > static_cast<std::uint8_t>(TFieldType::ftDateTime)) {
-            malformed("field '" + f.Name + "' has the unknown type " + std::to_string(type));
+            malformed(gbk::fromUtf8("字段“") + f.Name + gbk::fromUtf8("”的类型 ") +
+                      std::to_string(type) + gbk::fromUtf8(" 未知"));
         }
         f.DataType = static_cast<TFieldType>(type);
         std::uint32_t size = r.U32();
         if (size > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) {
-            malformed("field '" + f.Name + "' has the size " + std::to_string(size));
+            malformed(gbk::fromUtf8("字段“") + f.Name + gbk::fromUtf8("”的长度 ") +
+                      std::to_string(size) + gbk::fromUtf8(" 无效"));
         }
         f.Size = static_cast<int>(size);
         fields.push_back(std::move(f));
@@ -304,24 +312,27 @@ void decodePacket(std::string_view bytes, std::vector<TFieldDef>& fields, Rows& 
     std::uint64_t rowCount = r.U64();
     // Every value takes at least its tag byte.
     if ((fieldCount == 0 && rowCount > 0) || (fieldCount > 0 && rowCount > r.Left() / fieldCount)) {
-        malformed("row count " + std::to_string(rowCount) + " exceeds the packet");
+        malformed(gbk::fromUtf8("行数 ") + std::to_string(rowCount) +
+                  gbk::fromUtf8(" 超出了数据包"));
     }
     rows.Begin(fields, static_cast<std::size_t>(rowCount));
     for (std::uint64_t row = 0; row < rowCount; ++row) {
         for (std::uint32_t i = 0; i < fieldCount; ++i) {
             std::uint8_t tag = r.U8();
             if (tag != tagNull && !tagFits(tag, fields[i].DataType)) {
-                malformed("a value of field '" + fields[i].Name + "' has the wrong type");
+                malformed(gbk::fromUtf8("字段“") + fields[i].Name +
+                          gbk::fromUtf8("”有一个值类型不对"));
             }
             if (tag > tagFloat) {
-                malformed("unknown value tag " + std::to_string(tag));
+                malformed(gbk::fromUtf8("未知的值标记 ") + std::to_string(tag));
             }
             rows.Value(i, tag, r);
         }
         rows.EndRow();
     }
     if (r.Left() != 0) {
-        malformed(std::to_string(r.Left()) + " bytes follow the last row");
+        malformed(gbk::fromUtf8("最后一行后面多出 ") + std::to_string(r.Left()) +
+                  gbk::fromUtf8(" 个字节"));
     }
 }
 

@@ -153,7 +153,9 @@ std::shared_ptr<Database> OpenDatabase(const std::string& url) {
             path = path.substr(2);
         }
         if (path.empty()) {
-            throw Exception("The database URL \"" + url + "\" names no file (sqlite:PATH).");
+            throw Exception(
+                gbk::fromUtf8("数据库地址“") + url +
+                gbk::fromUtf8("”没有写文件：请写成 sqlite:路径，例如 sqlite:/data/velmora.db。"));
         }
         return OpenSqlite(path);
     }
@@ -162,8 +164,8 @@ std::shared_ptr<Database> OpenDatabase(const std::string& url) {
         LibPq(); // here, so a missing libpq is its own clear error before any connecting
         return OpenPostgres(url);
 #else
-        throw Exception("This build has no PostgreSQL back end; \"" + RedactUrl(url) +
-                        "\" cannot be opened.");
+        throw Exception(gbk::fromUtf8("这个版本不能连接 PostgreSQL，无法打开“") + RedactUrl(url) +
+                        gbk::fromUtf8("”：请改用 sqlite:路径，或联系管理员。"));
 #endif
     }
     constexpr std::string_view kOdbc = "odbc:";
@@ -171,11 +173,13 @@ std::shared_ptr<Database> OpenDatabase(const std::string& url) {
 #ifdef VELMORA_HAVE_ODBC
         return OpenOdbc(std::string_view(url).substr(kOdbc.size()));
 #else
-        throw Exception("This build has no ODBC back end; an odbc: URL cannot be opened.");
+        throw Exception(gbk::fromUtf8(
+            "这个版本不能连接 ODBC，无法打开 odbc: 地址：请改用 sqlite:路径，或联系管理员。"));
 #endif
     }
-    throw Exception("Unknown database URL \"" + RedactUrl(url) +
-                    "\": use sqlite:PATH, postgresql://user@host:port/database or odbc:DSN.");
+    throw Exception(
+        gbk::fromUtf8("无法识别数据库地址“") + RedactUrl(url) +
+        gbk::fromUtf8("”：请写成 sqlite:路径、postgresql://用户@主机:端口/库或 odbc:数据源。"));
 }
 
 } // namespace db

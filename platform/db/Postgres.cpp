@@ -542,7 +542,7 @@ std::optional<DatabaseError> PostgresDatabase::Failure(const PGresult* r) const 
     }
     std::string message = ErrorText(r, conn_);
     if (message.empty()) {
-        message = "The server did not answer.";
+        message = gbk::fromUtf8("数据库服务器没有回答：请检查网络和服务器，稍后再试。");
     }
     const char* field = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
     const std::string state = field ? field : "";

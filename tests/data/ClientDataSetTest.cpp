@@ -1,4 +1,5 @@
 #include "Fixtures.h"
+#include "platform/text/Gbk.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,8 @@ TEST(DataPacket, MalformedPacketsAreRefusedAndChangeNothing) {
         DecodePacket("XDPK\x01");
         FAIL();
     } catch (const Exception& e) {
-        EXPECT_NE(e.Message.find("Malformed data packet"), std::string::npos);
+        EXPECT_EQ(gbk::toUtf8(e.Message).rfind("数据包已损坏，无法读取：", 0), 0u)
+            << gbk::toUtf8(e.Message);
     }
 }
 
@@ -181,7 +183,9 @@ TEST(ClientDataSetSort, UnknownFieldIsRefusedAndTheOrderStays) {
         ds->SetIndexFieldNames("NAME;NOPE");
         FAIL();
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message, "Field 'NOPE' not found in dataset cdsTest");
+        EXPECT_EQ(
+            gbk::toUtf8(e.Message),
+            "找不到字段“NOPE”（数据集 cdsTest）：请检查数据库的表是否有这一列，或联系管理员。");
     }
     EXPECT_EQ(ds->IndexFieldNames(), "NAME");
     EXPECT_EQ(column(*ds, "CODE"), (Codes{"r2", "r4", "r1", "r3", "r6", "r5"}));

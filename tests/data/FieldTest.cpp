@@ -1,4 +1,5 @@
 #include "Fixtures.h"
+#include "platform/text/Gbk.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,9 @@ TEST(Field, FieldByNameIgnoresAsciiCaseAndNamesWhatIsMissing) {
         ds->FieldByName("NOPE");
         FAIL() << "no exception";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message, "Field 'NOPE' not found in dataset cdsTest");
+        EXPECT_EQ(
+            gbk::toUtf8(e.Message),
+            "找不到字段“NOPE”（数据集 cdsTest）：请检查数据库的表是否有这一列，或联系管理员。");
     }
 }
 

@@ -1,4 +1,5 @@
 #include "Fixtures.h"
+#include "platform/text/Gbk.h"
 
 #include <gtest/gtest.h>
 
@@ -78,19 +79,19 @@ TEST_F(RemoteDataSet, OpenErrorsNameTheDataSet) {
         const char* messagePart;
     };
     const std::vector<Case> cases = {
-        {"unbound", [](auto&) {}, "not bound to a connection"},
+        {"unbound", [](auto&) {}, "没有指定数据库连接"},
         {"nothing registered",
          [](auto& d) {
              d.BindConnection(99);
              d.CommandText = "select 1 from dual";
          },
-         "no connection is registered under the value 99"},
+         "找不到数据库连接（连接号 99）"},
         {"empty command",
          [](auto& d) {
              d.BindConnection(41);
              d.CommandText = "  ";
          },
-         "command text is empty"},
+         "查询语句是空的"},
         {"server error",
          [this](auto& d) {
              d.BindConnection(41);
@@ -107,8 +108,8 @@ TEST_F(RemoteDataSet, OpenErrorsNameTheDataSet) {
             ds.Open();
             ADD_FAILURE() << c.what << ": no exception";
         } catch (const Exception& e) {
-            EXPECT_NE(e.Message.find(c.messagePart), std::string::npos)
-                << c.what << ": " << e.Message;
+            const std::string text = gbk::toUtf8(e.Message);
+            EXPECT_NE(text.find(c.messagePart), std::string::npos) << c.what << ": " << text;
             if (std::string(c.what) != "server error") {
                 EXPECT_NE(e.Message.find("cdsData"), std::string::npos) << c.what;
             }
