@@ -261,6 +261,12 @@ TEST(ClientDataSetFilter, BadFiltersAreRefused) {
     ds->SetFiltered(true);
     EXPECT_THROW(ds->SetFilter("NOPE = 1"), Exception);
     EXPECT_THROW(ds->SetFilter("QTY = 'many'"), Exception);
+    try {
+        ds->SetFilter("(QTY = 1");
+    } catch (const Exception& e) { // the place and the fault read in order
+        EXPECT_EQ(gbk::toUtf8(e.Message),
+                  "无法读取筛选条件“(QTY = 1”：第 9 个字符处缺少“)”。请检查筛选条件的写法。");
+    }
     EXPECT_EQ(ds->RecordCount(), 6);
 }
 

@@ -1,4 +1,5 @@
 #include "Fixtures.h"
+#include "platform/text/Gbk.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,12 @@ TEST(DataSetNavigation, EmptyAndClosedDataSets) {
     EXPECT_EQ(ds->State(), State::dsInactive);
     EXPECT_TRUE(ds->Eof());
     EXPECT_EQ(ds->RecordCount(), 0);
-    EXPECT_THROW(ds->First(), Exception);
+    try {
+        ds->First();
+        ADD_FAILURE() << "a closed dataset moved";
+    } catch (const Exception& e) {
+        EXPECT_EQ(gbk::toUtf8(e.Message), "数据集 cdsTest 没有打开：请先查询，再做这一步。");
+    }
 }
 
 TEST(DataSetStates, RefusedAndHarmlessOperations) {
