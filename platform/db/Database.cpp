@@ -173,8 +173,8 @@ std::shared_ptr<Database> OpenDatabase(const std::string& url) {
 #ifdef VELMORA_HAVE_ODBC
         return OpenOdbc(std::string_view(url).substr(kOdbc.size()));
 #else
-        throw Exception(gbk::fromUtf8(
-            "这个版本不能连接 ODBC，无法打开 odbc: 地址：请改用 sqlite:路径，或联系管理员。"));
+        throw Exception(gbk::fromUtf8("这个版本不能连接 ODBC，无法打开 odbc: 开头的地址。请改用 "
+                                      "sqlite:路径，或联系管理员。"));
 #endif
     }
     throw Exception(
