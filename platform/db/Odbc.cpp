@@ -158,13 +158,13 @@ std::unique_ptr<Link> Connect(std::string connection, const std::string& shownUr
     auto link = std::make_unique<Link>();
     auto fail = [&](const std::string& why) -> Exception {
         std::fill(connection.begin(), connection.end(), '\0');
-        return Exception(
-            gbk::fromUtf8("无法连接数据库 ") + shownUrl + gbk::fromUtf8("：") + why +
-            gbk::fromUtf8("\n请检查 ODBC 数据源（odbc.ini）和驱动（odbcinst.ini）的配置"
-                          "与服务器是否在运行，或联系管理员。"));
+        return Exception(gbk::fromUtf8("无法连接数据库 ") + shownUrl +
+                         gbk::fromUtf8("。请检查 ODBC 数据源（odbc.ini）和驱动（odbcinst.ini）的"
+                                       "配置，以及数据库服务器是否在运行，或联系管理员：") +
+                         why);
     };
     if (!Succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &link->env))) {
-        throw fail("the ODBC driver manager cannot be started");
+        throw fail(gbk::fromUtf8("ODBC 驱动管理器无法启动"));
     }
     SQLSetEnvAttr(link->env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     if (!Succeeded(SQLAllocHandle(SQL_HANDLE_DBC, link->env, &link->dbc))) {
