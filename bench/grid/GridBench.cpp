@@ -136,6 +136,14 @@ void RepaintNow(QWidget* widget) {
     QApplication::processEvents();
 }
 
+// A grid bound to the rows, shown and painted once: where the cases that are not the open start.
+std::unique_ptr<TDBGridEh> ShownGrid(TBenchRows& rows) {
+    std::unique_ptr<TDBGridEh> grid = MakeGrid(rows.DataSet);
+    grid->SetDataSource(&rows.Source);
+    ShowAndPaint(grid->Widget());
+    return grid;
+}
+
 // Grid open: bind, show, first paint; building and freeing the grid is not timed.
 void OpenGrid(benchmark::State& state, bool sums) {
     TBenchRows& rows = Rows(Count(state));
@@ -232,9 +240,7 @@ void BM_PlainColumnSums(benchmark::State& state) {
 // The repaint after a title click on the employee column; the click (and its sort) is not timed.
 void BM_RepaintAfterSort(benchmark::State& state) {
     TBenchRows& rows = Rows(Count(state));
-    std::unique_ptr<TDBGridEh> grid = MakeGrid(rows.DataSet);
-    grid->SetDataSource(&rows.Source);
-    ShowAndPaint(grid->Widget());
+    std::unique_ptr<TDBGridEh> grid = ShownGrid(rows);
     for (auto _ : state) {
         state.PauseTiming();
         grid->TitleClick(1, TShiftState());
@@ -247,9 +253,7 @@ void BM_RepaintAfterSort(benchmark::State& state) {
 // The baseline: the same repaint with nothing before it.
 void BM_Repaint(benchmark::State& state) {
     TBenchRows& rows = Rows(Count(state));
-    std::unique_ptr<TDBGridEh> grid = MakeGrid(rows.DataSet);
-    grid->SetDataSource(&rows.Source);
-    ShowAndPaint(grid->Widget());
+    std::unique_ptr<TDBGridEh> grid = ShownGrid(rows);
     for (auto _ : state) {
         RepaintNow(grid->Widget());
     }
@@ -258,9 +262,7 @@ void BM_Repaint(benchmark::State& state) {
 // Title click on the employee column (a text with many equal values), repainted.
 void BM_SortByOneColumn(benchmark::State& state) {
     TBenchRows& rows = Rows(Count(state));
-    std::unique_ptr<TDBGridEh> grid = MakeGrid(rows.DataSet);
-    grid->SetDataSource(&rows.Source);
-    ShowAndPaint(grid->Widget());
+    std::unique_ptr<TDBGridEh> grid = ShownGrid(rows);
     for (auto _ : state) {
         grid->TitleClick(1, TShiftState());
         RepaintNow(grid->Widget());
@@ -271,9 +273,7 @@ void BM_SortByOneColumn(benchmark::State& state) {
 // Ctrl-click on the send weight after a click on the employee: two keys, repainted.
 void BM_SortByTwoColumns(benchmark::State& state) {
     TBenchRows& rows = Rows(Count(state));
-    std::unique_ptr<TDBGridEh> grid = MakeGrid(rows.DataSet);
-    grid->SetDataSource(&rows.Source);
-    ShowAndPaint(grid->Widget());
+    std::unique_ptr<TDBGridEh> grid = ShownGrid(rows);
     for (auto _ : state) {
         state.PauseTiming();
         grid->TitleClick(1, TShiftState());
