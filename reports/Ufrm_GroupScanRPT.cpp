@@ -10,6 +10,7 @@
 #include "platform/db/Database.h"
 #include "platform/ui/DBCtrlsEh.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/grid/DBGridEh.h"
 
 namespace {
 
@@ -138,4 +139,15 @@ TGroupScanCriteria Tfrm_GroupScanRPT::Criteria() const {
         ConnectionRegistry::Find(cdsData->ConnectionValue()).get());
     criteria.OracleNulls = database && database->Dialect() == "oracle";
     return criteria;
+}
+
+void Tfrm_GroupScanRPT::AddSendColumns() {
+    dtvw1->AddSumColumn("send_count", "发件|件数", 80, "总件数", true)
+        ->SetDisplayFormat(kCountFormat);
+    TColumnEh* pieces = dtvw1->AddSumColumn("Send_piece", "发件|件数", 70, "发件总件数", false);
+    pieces->SetVisible(false);
+    pieces->SetDisplayFormat(kCountFormat);
+    dtvw1->AddColumn("send_money", "发件|单价", 70)->SetDisplayFormat(kMoneyFormat);
+    dtvw1->AddSumColumn("send_Total", "发件|总金额", 70, "发件总金额", false)
+        ->SetDisplayFormat(kMoneyFormat);
 }

@@ -79,6 +79,9 @@ protected:
     TGroupScanCriteria Criteria() const;
     // True when cbbGroup holds a text other than "全部" (or blank) that names no group of the list.
     bool NamesNoGroup() const;
+    // The grid's columns after the report's own three: the send count (summed, with the record
+    // count's footer), the pieces (hidden), the price and the amount.
+    void AddSendColumns();
 
 private:
     void LoadGroups();

@@ -18,14 +18,7 @@ Tfrm_ScanEmpRPT::Tfrm_ScanEmpRPT(TComponent* owner) : Tfrm_GroupScanRPT(owner, "
     dtvw1->AddColumn("group_code", "组编号", 80);
     dtvw1->AddColumn("group_name", "组名称", 80);
     dtvw1->AddColumn("SCAN_MAN", "扫描员", 80);
-    dtvw1->AddSumColumn("send_count", "发件|件数", 80, "总件数", true)
-        ->SetDisplayFormat(kCountFormat);
-    TColumnEh* pieces = dtvw1->AddSumColumn("Send_piece", "发件|件数", 70, "发件总件数", false);
-    pieces->SetVisible(false);
-    pieces->SetDisplayFormat(kCountFormat);
-    dtvw1->AddColumn("send_money", "发件|单价", 70)->SetDisplayFormat(kMoneyFormat);
-    dtvw1->AddSumColumn("send_Total", "发件|总金额", 70, "发件总金额", false)
-        ->SetDisplayFormat(kMoneyFormat);
+    AddSendColumns();
 }
 
 std::string Tfrm_ScanEmpRPT::BuildQuerySql() {

@@ -25,14 +25,7 @@ Tfrm_StaEmpRPT::Tfrm_StaEmpRPT(TComponent* owner) : Tfrm_GroupScanRPT(owner, "�
     dtvw1->AddColumn("group_code", "组编号", 80);
     dtvw1->AddColumn("group_name", "组名称", 80);
     dtvw1->AddColumn("CLASSTYPE", "班次", 80);
-    dtvw1->AddSumColumn("send_count", "发件|件数", 80, "总件数", true)
-        ->SetDisplayFormat(kCountFormat);
-    TColumnEh* pieces = dtvw1->AddSumColumn("Send_piece", "发件|件数", 70, "发件总件数", false);
-    pieces->SetVisible(false);
-    pieces->SetDisplayFormat(kCountFormat);
-    dtvw1->AddColumn("send_money", "发件|单价", 70)->SetDisplayFormat(kMoneyFormat);
-    dtvw1->AddSumColumn("send_Total", "发件|总金额", 70, "发件总金额", false)
-        ->SetDisplayFormat(kMoneyFormat);
+    AddSendColumns();
 }
 
 void Tfrm_StaEmpRPT::cbbScan_siteExit(TObject* Sender) {
