@@ -16,12 +16,11 @@
 #include "reports/Ufrm_TotalReceive.h"
 #include "schema/demo/DemoNetwork.h"
 #include "shell/WindowDispatch.h"
+#include "tests/support/ServerSchema.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <regex>
-#include <unistd.h>
 
 namespace {
 
@@ -200,12 +199,6 @@ void FillVolumeFixture(db::Database& database) {
         });
 }
 
-// The server's URL for a back end: PostgreSQL through libpq, or through its ODBC driver.
-const char* ServerUrl(const std::string& backend) {
-    const char* url = std::getenv(backend == "odbc" ? "VELMORA_ODBC_URL" : "VELMORA_PG_URL");
-    return url && *url ? url : nullptr;
-}
-
 class TotalReceiveTest : public ReportTest, public ::testing::WithParamInterface<std::string> {
 protected:
     void SetUp() override {
@@ -213,17 +206,11 @@ protected:
         if (GetParam() == "sqlite") {
             volume_ = database; // the report fixture's file, which has the tables already
         } else {
-            if (!ServerUrl(GetParam())) {
-                GTEST_SKIP() << "no URL for " << GetParam();
+            std::string why;
+            volume_ = OpenServerSchema(GetParam(), "volume", why);
+            if (!volume_) {
+                GTEST_SKIP() << why;
             }
-            volume_ = db::OpenDatabase(ServerUrl(GetParam()));
-            // A schema of our own in front of the search path keeps other suites' tables apart.
-            schema_ = "velmora_volume_" + GetParam() + "_" + std::to_string(::getpid());
-            volume_->Execute("drop schema if exists " + schema_ + " cascade");
-            volume_->Execute("create schema " + schema_);
-            const TDataPacket path = volume_->Query("select current_setting('search_path')");
-            volume_->Execute("set search_path = " + schema_ + ", " +
-                             std::get<std::string>(path.Rows.at(0).at(0)));
             volume_->ExecuteScript(demo::SchemaScript("postgresql"));
         }
         FillVolumeFixture(*volume_);
@@ -234,9 +221,7 @@ protected:
     void TearDown() override {
         ReportTest::TearDown();
         ConnectionRegistry::Unregister(kVolumeConnection);
-        if (volume_ && !schema_.empty()) {
-            volume_->Execute("drop schema if exists " + schema_ + " cascade");
-        }
+        volume_.reset(); // a server schema goes with its last reference
         FormatSettings().DateSeparator = '-';
     }
 
@@ -270,7 +255,6 @@ protected:
     }
 
     std::shared_ptr<db::Database> volume_;
-    std::string schema_;
 };
 
 std::vector<std::string> CenterList(TClientDataSetEx* list) {
