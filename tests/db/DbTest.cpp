@@ -9,6 +9,7 @@
 #include "platform/db/DateText.h"
 #include "platform/db/SqlText.h"
 #include "platform/rtl/Exception.h"
+#include "tests/support/ServerSchema.h"
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -115,20 +116,15 @@ protected:
             std::filesystem::create_directories(dir_);
             url_ = "sqlite:" + (dir_ / "test.db").string();
         } else {
-            const char* variable = GetParam() == "odbc" ? "VELMORA_ODBC_URL" : "VELMORA_PG_URL";
-            if (!EnvUrl(variable)) {
-                GTEST_SKIP() << variable << " is not set";
+            std::string why;
+            db_ = OpenServerSchema(GetParam(), "dbtest", why);
+            if (!db_) {
+                GTEST_SKIP() << why;
             }
-            url_ = EnvUrl(variable);
+            url_ = EnvUrl(GetParam() == "odbc" ? "VELMORA_ODBC_URL" : "VELMORA_PG_URL");
         }
-        db_ = OpenDatabase(url_);
-        if (Pg()) {
-            // A schema of our own in front of the search path keeps other suites' tables apart.
-            db_->Execute("drop schema if exists " + schema_ + " cascade");
-            db_->Execute("create schema " + schema_);
-            const TDataPacket path = db_->Query("select current_setting('search_path')");
-            db_->Execute("set search_path = " + schema_ + ", " +
-                         std::get<std::string>(path.Rows.at(0).at(0)));
+        if (!db_) {
+            db_ = OpenDatabase(url_);
         }
         for (const char* ddl : kSchema) {
             db_->Execute(Pg() ? PgTypes(ddl) : ddl);
@@ -138,10 +134,7 @@ protected:
 
     void TearDown() override {
         ConnectionRegistry::Unregister(kConnection);
-        if (db_ && Pg()) {
-            db_->Execute("drop schema if exists " + schema_ + " cascade");
-        }
-        db_.reset();
+        db_.reset(); // a server schema goes with its last reference
         if (!dir_.empty()) {
             std::filesystem::remove_all(dir_);
         }
@@ -237,7 +230,6 @@ protected:
 
     static constexpr std::int32_t kConnection = 4711;
     std::filesystem::path dir_;
-    std::string schema_ = "velmora_dbtest_" + GetParam();
     std::string url_;
     std::shared_ptr<Database> db_;
 };
