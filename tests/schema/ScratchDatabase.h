@@ -1,6 +1,7 @@
 #pragma once
 // Empty databases for the schema tests, on the back end the test binary was built for: SQLite
-// files in the temporary folder, or schemas of their own on the test server (tests/support/ServerSchema.h).
+// files in the temporary folder, or schemas of their own on the test server
+// (tests/support/ServerSchema.h).
 #include "platform/db/Database.h"
 #include <memory>
 #include <string>
