@@ -21,6 +21,16 @@ const char* const kTables[] = {"TAB_SITE",        "TAB_EMPLOYEE",  "TAB_EMPLOYEE
                                "TAB_SCAN_SEND",   "TAB_SCAN_COME", "TAB_SCAN_OTHER",
                                "TAB_ACCOUNT_LIST"};
 
+// "TAB_SITE, TAB_EMPLOYEE, ...": the tables for a statement that names them all.
+std::string ModuleTableList() {
+    std::string list;
+    for (const char* table : kTables) {
+        list += list.empty() ? "" : ", ";
+        list += table;
+    }
+    return list;
+}
+
 constexpr std::size_t kBatchRows = 20000;
 
 TValue Text(const std::string& s) {
@@ -547,7 +557,10 @@ DemoSummary BuildDemoNetwork(db::Database& database, const DemoOptions& options)
 
         progress(90, "正在建立索引");
         database.ExecuteScript(indexes);
-        database.Execute("analyze");
+        // On a shared server the module's tables only: a database-wide analyze of two loads at
+        // once (in schemas of their own) deadlocks on each other's tables.
+        database.Execute(database.Dialect() == "sqlite" ? std::string("analyze")
+                                                        : "analyze " + ModuleTableList());
         database.Commit();
     } catch (...) {
         try {
@@ -568,14 +581,7 @@ DemoSummary BuildDemoNetwork(db::Database& database, const DemoOptions& options)
         progress(95, "正在整理数据表");
         try {
             // The module's tables only: the database may hold others that are none of its business.
-            std::string vacuum = "vacuum";
-            const char* separator = " ";
-            for (const char* table : kTables) {
-                vacuum += separator;
-                vacuum += table;
-                separator = ", ";
-            }
-            database.Execute(vacuum);
+            database.Execute("vacuum " + ModuleTableList());
         } catch (const Exception& e) {
             progress(
                 99, ("数据已写入，整理未完成（稍后由服务器的自动清理完成）：" + e.Message).c_str());
