@@ -7,7 +7,6 @@
 #include "framework/pas_FuncCommon.h"
 #include "framework/pas_WindowParts.h"
 #include "platform/data/ClientDataSet.h"
-#include "platform/db/Database.h"
 #include "platform/ui/DBCtrlsEh.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/grid/DBGridEh.h"
@@ -135,9 +134,7 @@ TGroupScanCriteria Tfrm_GroupScanRPT::Criteria() const {
         criteria.GroupShift = cdsGroup->FieldByName("CLASS_TYPE")->AsString();
     }
     criteria.Scanner = DBLookupComboboxEh1->Text();
-    const auto* database = dynamic_cast<const db::Database*>(
-        ConnectionRegistry::Find(cdsData->ConnectionValue()).get());
-    criteria.OracleNulls = database && database->Dialect() == "oracle";
+    criteria.OracleNulls = cdsData->EmptyTextIsNull();
     return criteria;
 }
 

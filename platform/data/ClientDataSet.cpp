@@ -1106,6 +1106,12 @@ void TClientDataSetEx::BindConnection(std::int32_t value) {
     bound_ = true;
 }
 
+bool TClientDataSetEx::EmptyTextIsNull() const {
+    const std::shared_ptr<IConnection> c =
+        bound_ ? ConnectionRegistry::Find(connectionValue_) : nullptr;
+    return c && c->EmptyTextIsNull();
+}
+
 std::shared_ptr<IConnection> TClientDataSetEx::RequireConnection() const {
     if (!bound_) {
         throw Exception(

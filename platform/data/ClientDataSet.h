@@ -129,6 +129,8 @@ public:
     void BindConnection(std::int32_t value);
     std::int32_t ConnectionValue() const { return connectionValue_; }
     bool Bound() const { return bound_; }
+    // What the bound connection says of empty texts (false while none is bound).
+    bool EmptyTextIsNull() const;
 
     // Sends the change log through the connection in one transaction and merges it on success.
     // On failure the log stays as it was and the Exception is raised. Returns the error count (0):

@@ -43,6 +43,9 @@ public:
                               const std::vector<TUpdateRecord>& updates) = 0;
     // The database server's current date and time.
     virtual TDateTime ServerDateTime() = 0;
+    // True where the server reads an empty text as NULL (Oracle), which changes what a statement
+    // must say to match a value.
+    virtual bool EmptyTextIsNull() const { return false; }
 };
 
 // Connections by the 32-bit value the host hands to the module. Only the UI thread uses it.

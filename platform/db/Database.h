@@ -42,6 +42,7 @@ public:
     // for ODBC, which reaches either server. Statements whose result Oracle's rules change ('' is
     // NULL, and NULL joins as '') add what they need when it is "oracle".
     virtual std::string Dialect() const { return backend_; }
+    bool EmptyTextIsNull() const override { return Dialect() == "oracle"; }
 
     // A file of DDL or other statements separated by ";". The default splits the text and runs
     // each statement through Execute.
