@@ -66,6 +66,21 @@ bool keptAsGiven(const TControl* control, const std::string& given, const std::s
         return true;
     }
     if (const auto* date = qobject_cast<const TDBDateTimeEditEh*>(control)) {
+        // The edit puts its own separators and blanks around what was typed; a text that is no
+        // date is kept as typed too, for the window's check to refuse.
+        const auto typedPart = [](const std::string& text) {
+            const TFormatSettings& fs = FormatSettings();
+            const QString trailing =
+                QStringLiteral("_ ") + QChar(fs.DateSeparator) + QChar(fs.TimeSeparator);
+            QString t = QString::fromStdString(text).trimmed().replace('/', fs.DateSeparator);
+            while (!t.isEmpty() && trailing.contains(t.back())) {
+                t.chop(1);
+            }
+            return t;
+        };
+        if (typedPart(given) == typedPart(kept)) {
+            return true;
+        }
         TDateTime wanted = 0;
         return TryStrToDateTime(given, wanted) && FormatDateTime(date->Format(), wanted) == kept;
     }
@@ -259,11 +274,14 @@ void TBatchRunner::SetText(TForm* window, const TDeskAction& action) {
     // than the script gave.
     const std::string kept = control->Text();
     if (!keptAsGiven(control, gbk::fromUtf8(action.Text), kept)) {
-        const char* hint = qobject_cast<TDBDateTimeEditEh*>(control)
-                               ? "请给出有效的日期时间，写成 YYYY-MM-DD HH:MM:SS"
-                           : qobject_cast<TDBLookupComboboxEh*>(control)
-                               ? "请给出下拉列表中有的名称或代码"
-                               : "请给出该控件能接受的值";
+        const auto* date = qobject_cast<TDBDateTimeEditEh*>(control);
+        const char* hint =
+            date && date->Kind() == dtkDateEh ? "请给出日期，写成 YYYY-MM-DD（也可用“/”分隔）"
+            : date && date->Kind() == dtkTimeEh ? "请给出时间，写成 HH:MM:SS"
+            : date ? "请给出日期时间，写成 YYYY-MM-DD HH:MM:SS，或只写日期 "
+                     "YYYY-MM-DD（即当天 00:00:00；也可用“/”分隔）"
+            : qobject_cast<TDBLookupComboboxEh*>(control) ? "请给出下拉列表中有的名称或代码"
+                                                          : "请给出该控件能接受的值";
         throw Exception(gbk::fromUtf8("--set：控件“" + action.Name + "”没有接受给定的文字“" +
                                       action.Text + "”，保留的是“" + gbk::toUtf8(kept) + "”；" +
                                       hint + "。"));

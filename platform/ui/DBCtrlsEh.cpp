@@ -4,9 +4,9 @@
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/ComboWidget.h"
+#include "platform/ui/DateTimeWidget.h"
 
 #include <QAction>
-#include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
@@ -232,129 +232,34 @@ void TDBComboBoxEh::DoExit() {
 
 // ---- TDBDateTimeEditEh -----------------------------------------------------------------------
 
-namespace {
-const QDate kEpoch(1899, 12, 30);
-// The empty edit shows the minimum, displayed as a blank.
-const QDateTime kNullDateTime(QDate(1899, 12, 30), QTime(0, 0));
-} // namespace
-
-QDateTime DateTimeToQt(TDateTime value) {
-    double days = std::floor(value);
-    double ms = std::round((value - days) * 86400000.0);
-    if (ms >= 86400000.0) {
-        days += 1;
-        ms = 0;
-    }
-    return QDateTime(kEpoch.addDays(static_cast<qint64>(days)),
-                     QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
-}
-
-TDateTime QtToDateTime(const QDateTime& value) {
-    return static_cast<double>(kEpoch.daysTo(value.date())) +
-           value.time().msecsSinceStartOfDay() / 86400000.0;
-}
-
-QString QtDateTimeFormat(const std::string& pattern) {
-    QString out;
-    QString literal;
-    auto flushLiteral = [&] {
-        if (!literal.isEmpty()) {
-            out += QChar('\'') + literal + QChar('\'');
-            literal.clear();
-        }
-    };
-    const TFormatSettings& fs = FormatSettings();
-    bool afterHour = false;
-    for (std::size_t i = 0; i < pattern.size();) {
-        const char c = gbk::toLowerAscii(pattern[i]);
-        std::size_t run = 1;
-        while (i + run < pattern.size() && gbk::toLowerAscii(pattern[i + run]) == c) {
-            ++run;
-        }
-        switch (c) {
-        case 'y':
-            flushLiteral();
-            out += run <= 2 ? QStringLiteral("yy") : QStringLiteral("yyyy");
-            break;
-        case 'm':
-            flushLiteral();
-            if (afterHour) {
-                out += run >= 2 ? QStringLiteral("mm") : QStringLiteral("m");
-            } else {
-                out += run >= 2 ? QStringLiteral("MM") : QStringLiteral("M");
-            }
-            break;
-        case 'd':
-            flushLiteral();
-            out += run >= 2 ? QStringLiteral("dd") : QStringLiteral("d");
-            break;
-        case 'h':
-            flushLiteral();
-            out += run >= 2 ? QStringLiteral("HH") : QStringLiteral("H");
-            afterHour = true;
-            i += run;
-            continue;
-        case 'n':
-            flushLiteral();
-            out += run >= 2 ? QStringLiteral("mm") : QStringLiteral("m");
-            break;
-        case 's':
-            flushLiteral();
-            out += run >= 2 ? QStringLiteral("ss") : QStringLiteral("s");
-            break;
-        case 'z':
-            flushLiteral();
-            out += QStringLiteral("zzz");
-            break;
-        case '/':
-            literal += QString(run, QChar(fs.DateSeparator));
-            break;
-        case ':':
-            literal += QString(run, QChar(fs.TimeSeparator));
-            break;
-        case '\'':
-            literal += QStringLiteral("''");
-            break;
-        default:
-            literal += QString(run, QChar(pattern[i]));
-            break;
-        }
-        // "m" after an hour is minutes, even with a separator between them.
-        if (c != '/' && c != ':' && c != ' ') {
-            afterHour = false;
-        }
-        i += run;
-    }
-    flushLiteral();
-    return out;
-}
-
-TDBDateTimeEditEh::TDBDateTimeEditEh(TComponent* owner) : TWinControl(owner, new QDateTimeEdit) {
-    edit_ = static_cast<QDateTimeEdit*>(Widget());
-    edit_->setCalendarPopup(true);
-    edit_->setMinimumDateTime(kNullDateTime);
-    edit_->setSpecialValueText(QStringLiteral(" "));
+TDBDateTimeEditEh::TDBDateTimeEditEh(TComponent* owner) : TWinControl(owner, new DateTimeWidget) {
+    edit_ = static_cast<DateTimeWidget*>(Widget());
     edit_->resize(121, 21);
     SetTabStop(true);
     ClickOnMouseRelease = false;
     SetKind(dtkDateEh);
-    ShowValue(TValue());
     link_.OnDataChange = [this] { LoadField(); };
     link_.OnUpdateData = [this] {
-        if (TField* f = link_.Field()) {
-            if (IsNullValue(value_)) {
-                f->Clear();
-            } else {
-                f->SetAsDateTime(std::get<double>(value_));
-            }
+        TField* f = link_.Field();
+        if (!f) {
+            return;
+        }
+        TDateTime value = 0;
+        switch (edit_->Layout().Read(edit_->Shown(), value)) {
+        case DateTimeLayout::Reading::Empty:
+            f->Clear();
+            break;
+        case DateTimeLayout::Reading::Date:
+            f->SetAsDateTime(kind_ == dtkDateEh ? std::floor(value) : value);
+            break;
+        case DateTimeLayout::Reading::NotADate:
+            throw EConvertError(gbk::fromUtf8("“") + edit_->Shown() +
+                                gbk::fromUtf8("”不是有效的日期时间：请改正为存在的日期和时间，"
+                                              "或清空该框。"));
         }
     };
     link_.OnEditingChange = [this] { UpdateReadOnly(); };
-    QObject::connect(edit_, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime&) {
-        if (!loading_) {
-            RunGuarded([this] { UserChanged(); });
-        }
-    });
+    edit_->Edited = [this] { RunGuarded([this] { UserChanged(); }); };
 }
 
 void TDBDateTimeEditEh::SetDataSource(TDataSource* source) {
@@ -364,14 +269,10 @@ void TDBDateTimeEditEh::SetDataSource(TDataSource* source) {
 }
 
 void TDBDateTimeEditEh::SetKind(TDateTimeKindEh kind) {
+    const TValue value = Value();
     kind_ = kind;
-    loading_ = true;
-    edit_->setDisplayFormat(QtDateTimeFormat(Format()));
-    loading_ = false;
-    if (!IsNullValue(value_) && kind_ == dtkDateEh) {
-        value_ = std::floor(std::get<double>(value_));
-    }
-    ShowValue(value_);
+    edit_->SetLayout(DateTimeLayout(Format()));
+    SetValue(value);
 }
 
 void TDBDateTimeEditEh::SetEditFormat(const std::string& format) {
@@ -395,14 +296,16 @@ std::string TDBDateTimeEditEh::Format() const {
 }
 
 TValue TDBDateTimeEditEh::Value() const {
-    return value_;
+    TDateTime value = 0;
+    if (edit_->Layout().Read(edit_->Shown(), value) != DateTimeLayout::Reading::Date) {
+        return TValue();
+    }
+    return kind_ == dtkDateEh ? std::floor(value) : value;
 }
 
 void TDBDateTimeEditEh::ShowValue(const TValue& value) {
-    value_ = value;
-    loading_ = true;
-    edit_->setDateTime(IsNullValue(value) ? kNullDateTime : DateTimeToQt(std::get<double>(value)));
-    loading_ = false;
+    const double* d = std::get_if<double>(&value);
+    edit_->Show(d ? edit_->Layout().Render(*d) : std::string());
 }
 
 void TDBDateTimeEditEh::SetValue(const TValue& value) {
@@ -419,10 +322,16 @@ void TDBDateTimeEditEh::SetValue(const TValue& value) {
 }
 
 std::string TDBDateTimeEditEh::Text() const {
-    if (IsNullValue(value_)) {
+    const std::string shown = edit_->Shown();
+    TDateTime value = 0;
+    switch (edit_->Layout().Read(shown, value)) {
+    case DateTimeLayout::Reading::Empty:
         return {};
+    case DateTimeLayout::Reading::Date:
+        return edit_->Layout().Render(kind_ == dtkDateEh ? std::floor(value) : value);
+    default:
+        return shown;
     }
-    return FormatDateTime(Format(), std::get<double>(value_));
 }
 
 void TDBDateTimeEditEh::SetText(const std::string& text) {
@@ -457,8 +366,6 @@ void TDBDateTimeEditEh::UserChanged() {
         LoadField();
         return;
     }
-    const QDateTime dt = edit_->dateTime();
-    value_ = dt == kNullDateTime ? TValue() : TValue(QtToDateTime(dt));
     if (OnChange) {
         OnChange(this);
     }
@@ -471,10 +378,15 @@ void TDBDateTimeEditEh::SetReadOnly(bool readOnly) {
 
 void TDBDateTimeEditEh::UpdateReadOnly() {
     const bool fieldLocked = link_.DataSource() && link_.Field() && !link_.CanModify();
-    edit_->setReadOnly(readOnly_ || fieldLocked);
+    edit_->SetReadOnly(readOnly_ || fieldLocked);
 }
 
 void TDBDateTimeEditEh::DoExit() {
+    // A date whose time was left blank shows the midnight it stands for.
+    TDateTime value = 0;
+    if (edit_->Layout().Read(edit_->Shown(), value) == DateTimeLayout::Reading::Date) {
+        edit_->Show(Text());
+    }
     try {
         link_.UpdateRecord();
     } catch (...) {

@@ -6,7 +6,6 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/DBCtrls.h"
 
-#include <QDateTime>
 #include <QIcon>
 
 #include <functional>
@@ -14,10 +13,10 @@
 #include <vector>
 
 class QAction;
-class QDateTimeEdit;
 class QStandardItemModel;
 class QTableView;
 class ComboWidget;
+class DateTimeWidget;
 
 enum TEditButtonStyleEh {
     ebsDropDownEh,
@@ -135,11 +134,13 @@ public:
     std::string EditFormat() const { return editFormat_; }
     void SetEditFormat(const std::string& format);
 
-    // Null while empty. A date-only edit keeps the date part alone.
+    // Null while empty or while the text is no date. A date-only edit keeps the date part alone.
     TValue Value() const;
     void SetValue(const TValue& value);
     void SetValue(TDateTime value) { SetValue(TValue(value)); }
-    // The value as the edit shows it: date and time read yyyy-mm-dd hh:nn:ss; empty when null.
+    // The text as the edit shows it: date and time read yyyy-mm-dd hh:nn:ss; empty when nothing is
+    // typed. A text that is no date (2026-02-30, a part left blank as "_") is returned as it
+    // stands, so that a check of it says so instead of reading another date.
     std::string Text() const override;
     // Reads the text as a date-time (EConvertError when it is none); "" makes the edit empty.
     void SetText(const std::string& text) override;
@@ -148,7 +149,7 @@ public:
 
     TNotifyEvent OnChange;
 
-    // Text pattern in use, and its form for the Qt widget.
+    // Text pattern in use ("/" and ":" the locale's separators).
     std::string Format() const;
 
 protected:
@@ -159,20 +160,12 @@ private:
     void LoadField();
     void UserChanged();
     void UpdateReadOnly();
-    QDateTimeEdit* edit_;
+    DateTimeWidget* edit_;
     TFieldDataLink link_;
     TDateTimeKindEh kind_ = dtkDateEh;
     std::string editFormat_;
-    TValue value_;
     bool readOnly_ = false;
-    bool loading_ = false;
 };
-
-// Day count since 1899-12-30 (the fraction the time) to a Qt date-time and back.
-QDateTime DateTimeToQt(TDateTime value);
-TDateTime QtToDateTime(const QDateTime& value);
-// A text pattern of FormatDateTime to the display format of QDateTimeEdit.
-QString QtDateTimeFormat(const std::string& pattern);
 
 // The lookup combo box comes with the other data-aware edits for the code that includes this file.
 #include "platform/ui/DBLookupComboEh.h"

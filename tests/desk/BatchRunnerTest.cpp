@@ -193,8 +193,32 @@ TEST_F(BatchRunnerTest, SetReportsTextTheControlDidNotKeep) {
     remark_->OnExit = [this](TObject*) { remark_->SetText(""); }; // a lookup clearing the unknown
     QApplication::processEvents();
 
-    ASSERT_TRUE(runner_->Run({Act(Kind::Set, "dtpBegin", "2024-02-29 00:00:00")})) << TakeDeskLog();
-    EXPECT_EQ(date->Text(), "2024-02-29 00:00:00");
+    auto* day = new TDBDateTimeEditEh(window_);
+    day->SetName("dtpDay");
+    day->SetParent(window_);
+    day->SetEditFormat("YYYY/MM/DD ");
+    QApplication::processEvents();
+
+    // Typed as a user types: "/" for "-", a date alone into a date-and-time edit, a day without
+    // the edit's trailing blank; a day that does not exist is kept for the period check to refuse.
+    const struct {
+        TDBDateTimeEditEh* edit;
+        const char* text;
+        const char* kept;
+    } taken[] = {
+        {date, "2024/03/05 08:30:00", "2024-03-05 08:30:00"},
+        {date, "2024-03-05", "2024-03-05 00:00:00"},
+        {day, "2024/02/05", "2024-02-05 "},
+        {day, "2024-02-30", "2024-02-30 "},
+        {date, "2024-02-30", "2024-02-30 __:__:__"},
+        {date, "2024-02-29 00:00:00", "2024-02-29 00:00:00"},
+    };
+    for (const auto& c : taken) {
+        ASSERT_TRUE(runner_->Run({Act(Kind::Set, c.edit->Name().c_str(), c.text)}))
+            << TakeDeskLog();
+        EXPECT_EQ(c.edit->Text(), c.kept);
+    }
+    EXPECT_TRUE(IsNullValue(day->Value()));
 
     const struct {
         const char* control;
@@ -202,9 +226,13 @@ TEST_F(BatchRunnerTest, SetReportsTextTheControlDidNotKeep) {
         const char* log;
     } cases[] = {
         {"dtpBegin", "garbage",
-         "error: --set：控件“dtpBegin”没有接受给定的文字“garbage”，保留的是“2024-02-29 00:00:00”"},
-        {"dtpBegin", "2024-02-30 00:00:00",
-         "error: --set：控件“dtpBegin”没有接受给定的文字“2024-02-30 00:00:00”"},
+         "error: "
+         "--set：控件“dtpBegin”没有接受给定的文字“garbage”，保留的是“”；请给出日期时间，写成 "
+         "YYYY-MM-DD HH:MM:SS，或只写日期 YYYY-MM-DD（即当天 00:00:00；也可用“/”分隔）。"},
+        {"dtpDay", "2024-2-5",
+         "error: --set：控件“dtpDay”没有接受给定的文字“2024-2-5”，保留的是“2024-2_-5_ "
+         "”；请给出日期，"
+         "写成 YYYY-MM-DD（也可用“/”分隔）。"},
         {"edtRemark", "火星站",
          "error: --set：控件“edtRemark”没有接受给定的文字“火星站”，保留的是“”"},
         {"DataViewGrid", "x", "error: --set：控件“DataViewGrid”不接受文字输入"},

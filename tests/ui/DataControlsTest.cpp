@@ -6,7 +6,6 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -289,7 +288,7 @@ TEST_F(DataFixture, DateTimeEditTextFollowsItsKindAndFormat) {
     start->SetValue(moment);
     EXPECT_EQ(start->Text(), "2024-03-05 08:07:09");
     EXPECT_DOUBLE_EQ(std::get<double>(start->Value()), moment);
-    EXPECT_EQ(static_cast<QDateTimeEdit*>(start->Widget())->text(), "2024-03-05 08:07:09");
+    EXPECT_EQ(static_cast<QLineEdit*>(start->Widget())->displayText(), "2024-03-05 08:07:09");
 
     auto* day = new TDBDateTimeEditEh(form);
     day->SetParent(form);
