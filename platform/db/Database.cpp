@@ -8,6 +8,9 @@
 #include "platform/db/SqlText.h"
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
 
 namespace db {
 
@@ -66,6 +69,59 @@ DatabaseError CancelledError(const std::string& detail, std::string nativeCode,
     return DatabaseError(DatabaseErrorKind::Cancelled,
                          gbk::fromUtf8("查询已取消：语句在数据库中已中止。") + "\n" + detail,
                          std::move(nativeCode), std::move(statement));
+}
+
+DatabaseError ServerCancelledError(const std::string& detail, std::string nativeCode) {
+    return DatabaseError(DatabaseErrorKind::Cancelled,
+                         gbk::fromUtf8("语句已被数据库服务器取消（例如管理员中止了它），没有完成。"
+                                       "需要时请重新执行；如果经常出现，请联系管理员。") +
+                             "\n" + detail,
+                         std::move(nativeCode));
+}
+
+DatabaseError TimedOutError(int seconds, const std::string& detail, std::string nativeCode) {
+    return DatabaseError(DatabaseErrorKind::Timeout,
+                         gbk::fromUtf8("数据库服务器在 " + std::to_string(seconds) +
+                                       " 秒内没有完成语句，已将其中止。请稍后重试或联系管理员。") +
+                             "\n" + detail,
+                         std::move(nativeCode));
+}
+
+DatabaseError SilentServerError(int seconds, const std::string& url) {
+    return DatabaseError(DatabaseErrorKind::Timeout,
+                         gbk::fromUtf8("数据库服务器在 " + std::to_string(seconds) +
+                                       " 秒内没有应答：语句已中止，连接已断开，下次操作时重新连接。"
+                                       "请稍后重试或联系管理员。") +
+                             "\nNo answer from " + url + " within " + std::to_string(seconds) +
+                             " s.");
+}
+
+bool RanOutOfTime(std::chrono::steady_clock::duration elapsed, int seconds) {
+    // A little slack for the clocks of client and server.
+    return seconds > 0 && elapsed >= std::chrono::seconds(seconds) - std::chrono::milliseconds(50);
+}
+
+int TimeoutSetting(const char* variable) {
+    constexpr int kDefault = 60;
+    constexpr int kLongest = 24 * 3600;
+    const char* text = std::getenv(variable);
+    if (!text || !*text) {
+        return kDefault;
+    }
+    const std::string_view value(text);
+    int seconds = -1;
+    const auto [end, failed] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+    if (failed != std::errc() || end != value.data() + value.size() || seconds < 0 ||
+        seconds > kLongest) {
+        throw Exception(std::string(variable) + "=" + text +
+                        gbk::fromUtf8("：请设为 0（不限）到 86400 之间的秒数。"));
+    }
+    return seconds;
+}
+
+int ConnectTimeout(int statementSeconds) {
+    constexpr int kLongest = 10;
+    return statementSeconds > 0 ? std::min(statementSeconds, kLongest) : kLongest;
 }
 
 void Database::ExecuteScript(const std::string& sql) {

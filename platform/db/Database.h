@@ -9,6 +9,7 @@
 //   odbc:Driver=...;...      password from the ini files or VELMORA_ODBC_PASSWORD, never logged
 #include "platform/data/Connection.h"
 #include "platform/db/DatabaseError.h"
+#include "platform/db/SqlText.h"
 #include "platform/db/StatementLog.h"
 #include "platform/db/UpdateSql.h"
 #include <chrono>
@@ -112,6 +113,28 @@ protected:
     // Raises the refusal of a statement begun while another of this connection runs.
     void RefuseWhileRunning() const;
 
+    // A read (IsReadOnlySql) begun outside a transaction that finds the connection lost
+    // connects again and runs once more: a server restart ends every session, and the next
+    // read of each desk would fail for that alone. Anything else fails as it did: a save never
+    // repeats on its own, and a transaction went with the connection.
+    template <typename Read> auto ReadAgainAfterLoss(const std::string& sql, Read read) {
+        if (InTransaction() || !IsReadOnlySql(sql)) {
+            return read();
+        }
+        try {
+            return read();
+        } catch (const DatabaseError& e) {
+            if (e.Kind() != DatabaseErrorKind::ConnectionLost) {
+                throw;
+            }
+        }
+        Reconnect();
+        return read();
+    }
+    // Connects again, with the session prepared as on opening; a DatabaseError of kind
+    // ConnectionLost when the server cannot be reached. The back ends of a server have one.
+    virtual void Reconnect() {}
+
     // The table a change log is saved to; an Exception when the database has none of the name.
     virtual TableInfo ApplyTable(const std::string& name) = 0;
     // Runs one statement with its bound values, logged; returns the rows it affected. A failure
@@ -133,6 +156,30 @@ private:
 // The error of a statement the user stopped: what happened, then the database's words (GBK).
 DatabaseError CancelledError(const std::string& detail, std::string nativeCode = {},
                              std::string statement = {});
+
+// The error of a statement the server cancelled on another's request (an administrator's
+// pg_cancel_backend): what happened and what to do, then the server's words.
+DatabaseError ServerCancelledError(const std::string& detail, std::string nativeCode = {});
+
+// The error of a statement the server stopped at its time limit (seconds).
+DatabaseError TimedOutError(int seconds, const std::string& detail, std::string nativeCode = {});
+
+// The error of a statement whose server stayed silent past the time limit: the client gave up
+// and closed the connection, which opens again with the next statement.
+DatabaseError SilentServerError(int seconds, const std::string& url);
+
+// Whether a statement the server ended as cancelled (SQLSTATE 57014) ran out of time rather
+// than being cancelled by someone: the server's statement timeout fires only once the limit has
+// passed, so an earlier end is a cancel, whatever the server's language calls it.
+bool RanOutOfTime(std::chrono::steady_clock::duration elapsed, int seconds);
+
+// The seconds a statement may run, from the environment variable (VELMORA_PG_TIMEOUT,
+// VELMORA_ODBC_TIMEOUT): 60 when it is unset or empty, 0 for no limit; an Exception for anything
+// but a number from 0 to 86400.
+int TimeoutSetting(const char* variable);
+
+// The seconds a connection attempt may take: the statement time limit, and at most 10.
+int ConnectTimeout(int statementSeconds);
 
 // Opens the database a URL names; an Exception for an unknown scheme or a failed connection.
 std::shared_ptr<Database> OpenDatabase(const std::string& url);

@@ -10,11 +10,14 @@
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <sys/socket.h>
@@ -29,23 +32,11 @@ namespace {
 using postgres::ColumnType;
 using postgres::ValueKind;
 
-// Seconds a statement may take before the driver gives up on it; 0 waits for ever.
-constexpr int kDefaultTimeout = 60;
 // How long the server has to end a statement the user cancelled before the desk gives up on it.
 constexpr std::chrono::seconds kCancelGrace{5};
-
-int TimeoutSetting() {
-    const char* text = std::getenv("VELMORA_ODBC_TIMEOUT");
-    if (!text || !*text) {
-        return kDefaultTimeout;
-    }
-    int seconds = 0;
-    if (!postgres::ParseNumber(text, seconds) || seconds < 0 || seconds > 24 * 3600) {
-        throw Exception(std::string("VELMORA_ODBC_TIMEOUT=") + text +
-                        ": expected a number of seconds from 0 (no limit) to 86400.");
-    }
-    return seconds;
-}
+// The server's own statement timeout answers first; a driver call gets this much longer before
+// the server is taken for frozen.
+constexpr std::chrono::seconds kTimeoutGrace{1};
 
 bool Succeeded(SQLRETURN rc) {
     return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
@@ -144,6 +135,76 @@ struct Link {
     }
 };
 
+// Ends a driver call that a silent server holds past its time: shuts the connection's socket, so
+// that the call returns with the connection broken. The calls stay on their own thread; the
+// watch is one thread per connection, started with the first call it watches.
+class Watchdog {
+public:
+    Watchdog() = default;
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+    ~Watchdog() {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_one();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+    // Watches the call about to begin until Disarm. Without a thread to spare, nothing is
+    // watched: the call waits for the driver, as it would without a known socket.
+    void Arm(const Link& link, std::chrono::steady_clock::time_point deadline) {
+        const std::lock_guard lock(mutex_);
+        if (!thread_.joinable()) {
+            try {
+                thread_ = std::thread([this] { Loop(); });
+            } catch (const std::system_error&) {
+                return;
+            }
+        }
+        link_ = &link;
+        deadline_ = deadline;
+        fired_ = false;
+        changed_.notify_one();
+    }
+
+    // Ends the watch; true when the deadline passed and the socket was shut.
+    bool Disarm() {
+        const std::lock_guard lock(mutex_);
+        deadline_.reset();
+        link_ = nullptr;
+        return std::exchange(fired_, false);
+    }
+
+private:
+    void Loop() {
+        std::unique_lock lock(mutex_);
+        while (!stop_) {
+            if (!deadline_) {
+                changed_.wait(lock);
+                continue;
+            }
+            const auto deadline = *deadline_;
+            if (changed_.wait_until(lock, deadline) == std::cv_status::timeout &&
+                deadline_ == deadline) {
+                fired_ = link_->Shut();
+                deadline_.reset();
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::thread thread_;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
+    const Link* link_ = nullptr;
+    bool fired_ = false;
+    bool stop_ = false;
+};
+
 // Whether a failed connection wants a password it did not get, or got a wrong one.
 bool WantsPassword(const Diagnostics& d) {
     const std::string text = UpperAscii(d.Text);
@@ -153,7 +214,9 @@ bool WantsPassword(const Diagnostics& d) {
 
 // Connects with the connection string; the string is wiped here, a failure names the masked URL.
 // wanted tells, on a failure, whether the server asked for a password.
-std::unique_ptr<Link> Connect(std::string connection, const std::string& shownUrl,
+// A server that takes the connection but never answers (a frozen one) is given up on after
+// ConnectTimeout(timeout) seconds.
+std::unique_ptr<Link> Connect(std::string connection, const std::string& shownUrl, int timeout,
                               bool* wanted = nullptr) {
     auto link = std::make_unique<Link>();
     auto fail = [&](const std::string& why) -> Exception {
@@ -170,7 +233,9 @@ std::unique_ptr<Link> Connect(std::string connection, const std::string& shownUr
     if (!Succeeded(SQLAllocHandle(SQL_HANDLE_DBC, link->env, &link->dbc))) {
         throw fail(ReadDiagnostics(SQL_HANDLE_ENV, link->env).Text);
     }
-    SQLSetConnectAttr(link->dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(10), 0);
+    SQLSetConnectAttr(link->dbc, SQL_ATTR_LOGIN_TIMEOUT,
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(ConnectTimeout(timeout))),
+                      0);
     SQLCHAR out[1024];
     SQLSMALLINT outLength = 0;
     const std::set<Socket> before = OpenSockets();
@@ -184,8 +249,8 @@ std::unique_ptr<Link> Connect(std::string connection, const std::string& shownUr
         if (wanted) {
             *wanted = WantsPassword(d);
         }
-        throw fail((d.Text.empty() ? std::string("the driver gave no reason") : d.Text) +
-                   " (SQLSTATE " + d.State + ")");
+        throw fail((d.Text.empty() ? gbk::fromUtf8("驱动没有说明原因") : d.Text) + " (SQLSTATE " +
+                   d.State + ")");
     }
     std::fill(connection.begin(), connection.end(), '\0');
     link->connected = true;
@@ -308,11 +373,11 @@ class OdbcDatabase final : public Database {
 public:
     // connection: the string that connected, password included, for connecting again.
     OdbcDatabase(std::unique_ptr<Link> link, std::string connection, const std::string& shownUrl,
-                 odbc::Dialect dialect)
+                 odbc::Dialect dialect, int timeout)
         : Database("odbc", shownUrl, PlaceholderStyle::Question,
                    {RulesOf(dialect).Open, RulesOf(dialect).Release, RulesOf(dialect).RollbackTo}),
           link_(std::move(link)), connection_(std::move(connection)), dialect_(dialect),
-          timeout_(TimeoutSetting()) {
+          timeout_(timeout) {
         Log().Connected(Url());
         Prepare();
     }
@@ -321,9 +386,11 @@ public:
     OdbcDatabase& operator=(const OdbcDatabase&) = delete;
 
     TDataPacket Query(const std::string& sql) override {
-        TDataPacket packet;
-        Run(sql, nullptr, &packet);
-        return packet;
+        return ReadAgainAfterLoss(sql, [&] {
+            TDataPacket packet;
+            Run(sql, nullptr, &packet);
+            return packet;
+        });
     }
 
     std::int64_t Execute(const std::string& sql) override {
@@ -353,7 +420,8 @@ public:
         RefuseWhileRunning();
         EnsureConnected();
         if (InTransaction()) {
-            throw Exception("A transaction is already open.");
+            throw Exception(
+                gbk::fromUtf8("事务已经开始，不能再开始一个：请先提交或回滚当前的事务。"));
         }
         SetAutocommit(false, "begin");
         inTransaction_ = true;
@@ -367,6 +435,7 @@ public:
     }
 
 protected:
+    void Reconnect() override;
     TableInfo ApplyTable(const std::string& name) override;
     std::int64_t ExecuteBound(const BoundSql& statement) override {
         if (statement.Text.empty()) {
@@ -379,7 +448,11 @@ private:
     void Prepare();
     // After a lost connection, connects again before the next statement; a transaction that was
     // open is gone, and the statement that saw the loss already failed.
-    void EnsureConnected();
+    void EnsureConnected() {
+        if (lost_) {
+            Reconnect();
+        }
+    }
     std::optional<std::string> Value(const std::string& sql);
 
     // One statement with its parameters (nullptr: none); the rows into packet when given. The
@@ -400,8 +473,13 @@ private:
     // One driver call of a running statement. With a wait hook it runs on a thread of its own
     // while this one asks the hook; a "no" cancels it on the server through SQLCancel, and the
     // call returns the driver's answer to that. Without a hook it runs here, at no extra cost.
+    // Every watched call has the time limit too: past timeout_ and kTimeoutGrace the watchdog
+    // shuts the socket, the call fails (a failure read next is the silent server's), and the
+    // next statement connects again.
     template <typename Call>
     auto Watched(StatementWait* wait, SQLHSTMT stmt, Call call) -> decltype(call());
+    template <typename Call>
+    auto WatchedCall(StatementWait* wait, SQLHSTMT stmt, Call call) -> decltype(call());
     // The rows of the executed statement: counted, and read into packet when given.
     std::int64_t Fetch(SQLHSTMT stmt, const std::string& sql, TDataPacket* packet);
     std::optional<TValue> ReadCell(SQLHSTMT stmt, SQLUSMALLINT column, const ColumnType& type,
@@ -423,13 +501,17 @@ private:
     const std::vector<TFieldDef>* TableColumns(const std::string& table);
 
     std::unique_ptr<Link> link_;
+    Watchdog watchdog_; // after link_: it stops watching before the link goes
     std::string connection_;
     bool lost_ = false;
     odbc::Dialect dialect_;
     int timeout_;
+    std::chrono::steady_clock::time_point started_; // of the statement last executed
     bool inTransaction_ = false;
     bool describing_ = false; // reading a table's columns for the select-list reader
     bool abandoned_ = false;  // the last watched call was given up on after its cancel
+    bool silent_ = false;     // the last watched call was given up on at its time limit
+    bool watching_ = false;   // a watched call runs
     std::map<std::string, std::optional<std::vector<TFieldDef>>> columns_; // by upper-case name
 };
 
@@ -457,13 +539,11 @@ void OdbcDatabase::Prepare() {
         Url());
 }
 
-void OdbcDatabase::EnsureConnected() {
-    if (!lost_) {
-        return;
-    }
+void OdbcDatabase::Reconnect() {
     link_.reset();
+    lost_ = true; // until the new connection is made
     try {
-        link_ = Connect(connection_, Url());
+        link_ = Connect(connection_, Url(), timeout_);
     } catch (const Exception& e) {
         throw DatabaseError(DatabaseErrorKind::ConnectionLost, e.Message);
     }
@@ -516,6 +596,41 @@ bool OdbcDatabase::Nested() const {
 
 template <typename Call>
 auto OdbcDatabase::Watched(StatementWait* wait, SQLHSTMT stmt, Call call) -> decltype(call()) {
+    if (timeout_ <= 0 || watching_) {
+        // A statement the running one starts itself is inside the running one's watch.
+        return WatchedCall(wait, stmt, std::move(call));
+    }
+    silent_ = false;
+    watching_ = true;
+    watchdog_.Arm(*link_, std::chrono::steady_clock::now() + std::chrono::seconds(timeout_) +
+                              kTimeoutGrace);
+    const auto disarm = [this] {
+        watching_ = false;
+        silent_ = watchdog_.Disarm();
+        if (silent_) {
+            lost_ = true; // the socket is shut: the next statement connects again
+            inTransaction_ = false;
+        }
+        return silent_;
+    };
+    try {
+        auto result = WatchedCall(wait, stmt, std::move(call));
+        disarm();
+        return result;
+    } catch (const DatabaseError&) {
+        if (disarm()) {
+            silent_ = false;
+            throw SilentServerError(timeout_, Url()); // what broke the connection
+        }
+        throw;
+    } catch (...) {
+        disarm();
+        throw;
+    }
+}
+
+template <typename Call>
+auto OdbcDatabase::WatchedCall(StatementWait* wait, SQLHSTMT stmt, Call call) -> decltype(call()) {
     if (!wait || !wait->Hooked() || wait->Cancelled()) {
         const CallsFor marked(this);
         return call();
@@ -574,12 +689,13 @@ std::int64_t OdbcDatabase::RunText(const std::string& sql, const std::vector<TVa
     }
     Statement stmt(link_->dbc);
     if (stmt.Handle() == SQL_NULL_HSTMT) {
-        Raise(Failure(SQL_HANDLE_DBC, link_->dbc, "no statement handle"), entry, text);
+        Raise(Failure(SQL_HANDLE_DBC, link_->dbc, gbk::fromUtf8("驱动无法建立语句")), entry, text);
     }
     SetTimeout(stmt.Handle());
     Bindings bindings;
     if (params && !bindings.Bind(stmt.Handle(), *params)) {
-        Raise(Failure(SQL_HANDLE_STMT, stmt.Handle(), "a parameter was refused"), entry, text);
+        Raise(Failure(SQL_HANDLE_STMT, stmt.Handle(), gbk::fromUtf8("驱动拒绝了参数")), entry,
+              text);
     }
     std::optional<StatementWait> wait;
     if (!nested) {
@@ -588,13 +704,14 @@ std::int64_t OdbcDatabase::RunText(const std::string& sql, const std::vector<TVa
     StatementWait* watch = wait ? &*wait : nullptr;
     const auto stopped = [&] { return watch && watch->Cancelled(); };
     std::string buffer = text;
+    started_ = std::chrono::steady_clock::now();
     const SQLRETURN rc = Watched(watch, stmt.Handle(), [&] {
         return SQLExecDirect(stmt.Handle(), reinterpret_cast<SQLCHAR*>(buffer.data()),
                              static_cast<SQLINTEGER>(buffer.size()));
     });
     if (!Succeeded(rc) && rc != SQL_NO_DATA) {
-        Raise(Failure(SQL_HANDLE_STMT, stmt.Handle(), "the statement failed", stopped()), entry,
-              text);
+        Raise(Failure(SQL_HANDLE_STMT, stmt.Handle(), gbk::fromUtf8("语句执行失败"), stopped()),
+              entry, text);
     }
     std::int64_t rows = 0;
     try {
@@ -626,7 +743,7 @@ std::int64_t OdbcDatabase::Affected(SQLHSTMT stmt) {
 std::int64_t OdbcDatabase::Fetch(SQLHSTMT stmt, const std::string& sql, TDataPacket* packet) {
     SQLSMALLINT count = 0;
     if (!Succeeded(SQLNumResultCols(stmt, &count))) {
-        throw Failure(SQL_HANDLE_STMT, stmt, "the result cannot be read");
+        throw Failure(SQL_HANDLE_STMT, stmt, gbk::fromUtf8("无法读取语句的结果"));
     }
     if (count == 0) {
         return Affected(stmt);
@@ -642,7 +759,7 @@ std::int64_t OdbcDatabase::Fetch(SQLHSTMT stmt, const std::string& sql, TDataPac
         SQLSMALLINT nullable = 0;
         if (!Succeeded(SQLDescribeCol(stmt, c, name, sizeof name, &nameLength, &d.SqlType, &size,
                                       &d.Digits, &nullable))) {
-            throw Failure(SQL_HANDLE_STMT, stmt, "the result's columns cannot be read");
+            throw Failure(SQL_HANDLE_STMT, stmt, gbk::fromUtf8("无法读取结果的列"));
         }
         d.Size = size;
         described.push_back(d);
@@ -694,7 +811,7 @@ std::int64_t OdbcDatabase::Fetch(SQLHSTMT stmt, const std::string& sql, TDataPac
             break;
         }
         if (!Succeeded(rc)) {
-            throw Failure(SQL_HANDLE_STMT, stmt, "a row cannot be read");
+            throw Failure(SQL_HANDLE_STMT, stmt, gbk::fromUtf8("无法读取一行结果"));
         }
         ++rows;
         if (!packet) {
@@ -728,7 +845,7 @@ std::optional<TValue> OdbcDatabase::ReadCell(SQLHSTMT stmt, SQLUSMALLINT column,
         SQL_TIMESTAMP_STRUCT ts{};
         if (!Succeeded(
                 SQLGetData(stmt, column, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts, &indicator))) {
-            throw Failure(SQL_HANDLE_STMT, stmt, "a date cannot be read");
+            throw Failure(SQL_HANDLE_STMT, stmt, gbk::fromUtf8("无法读取日期"));
         }
         if (indicator == SQL_NULL_DATA) {
             return std::nullopt;
@@ -745,7 +862,7 @@ std::optional<TValue> OdbcDatabase::ReadCell(SQLHSTMT stmt, SQLUSMALLINT column,
             break;
         }
         if (!Succeeded(rc)) {
-            throw Failure(SQL_HANDLE_STMT, stmt, "a value cannot be read");
+            throw Failure(SQL_HANDLE_STMT, stmt, gbk::fromUtf8("无法读取值"));
         }
         if (indicator == SQL_NULL_DATA) {
             return std::nullopt;
@@ -786,16 +903,24 @@ DatabaseError OdbcDatabase::Failure(SQLSMALLINT type, SQLHANDLE handle, std::str
                                   "with the next statement.",
                               d.State);
     }
+    if (silent_) {
+        silent_ = false;
+        return SilentServerError(timeout_, Url());
+    }
     if (cancelled && !lost) {
         return CancelledError(message, d.State);
     }
+    if (d.State == "HYT00" || d.State == "HYT01") {
+        return TimedOutError(timeout_, message, d.State); // the driver's own time limit
+    }
+    if (d.State == "57014" || d.State == "HY008") {
+        // Ended as cancelled, not by this desk: the server's time limit, or someone's cancel.
+        return RanOutOfTime(std::chrono::steady_clock::now() - started_, timeout_)
+                   ? TimedOutError(timeout_, message, d.State)
+                   : ServerCancelledError(message, d.State);
+    }
     if (d.State == "23505" || (dialect_ == odbc::Dialect::Oracle && d.Native == 1)) {
         kind = DatabaseErrorKind::DuplicateKey; // unique violation; ORA-00001
-    } else if (d.State == "HYT00" || d.State == "HYT01" || d.State == "57014") {
-        kind = DatabaseErrorKind::Timeout;
-        message = gbk::fromUtf8("数据库服务器在 " + std::to_string(timeout_) +
-                                " 秒内没有完成语句，已将其中止。请稍后重试或联系管理员。") +
-                  "\n" + message;
     } else if (lost) {
         // Class 08 is ODBC's word for a broken link; 57P01-57P03 a server that ended the session;
         // a driver that said neither still knows that its connection is dead.
@@ -826,7 +951,7 @@ void OdbcDatabase::SetAutocommit(bool on, const char* logged) {
         link_->dbc, SQL_ATTR_AUTOCOMMIT,
         reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER);
     if (!Succeeded(rc)) {
-        Raise(Failure(SQL_HANDLE_DBC, link_->dbc, "the transaction cannot be changed"), entry,
+        Raise(Failure(SQL_HANDLE_DBC, link_->dbc, gbk::fromUtf8("无法改变事务状态")), entry,
               logged);
     }
     entry.Done(0);
@@ -839,11 +964,13 @@ void OdbcDatabase::End(SQLSMALLINT completion, const char* logged) {
     }
     inTransaction_ = false;
     StatementLog::Entry entry(Log(), logged);
-    const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, link_->dbc, completion);
+    const SQLRETURN rc = Watched(nullptr, SQL_NULL_HSTMT, [&] {
+        return SQLEndTran(SQL_HANDLE_DBC, link_->dbc, completion);
+    });
     const std::optional<DatabaseError> failed =
         Succeeded(rc)
             ? std::nullopt
-            : std::optional(Failure(SQL_HANDLE_DBC, link_->dbc, "the transaction failed"));
+            : std::optional(Failure(SQL_HANDLE_DBC, link_->dbc, gbk::fromUtf8("事务无法结束")));
     // Back to one transaction per statement, whatever the end did.
     SQLSetConnectAttr(link_->dbc, SQL_ATTR_AUTOCOMMIT,
                       reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
@@ -879,7 +1006,9 @@ const std::vector<TFieldDef>* OdbcDatabase::TableColumns(const std::string& tabl
 TableInfo OdbcDatabase::ApplyTable(const std::string& name) {
     const std::vector<TFieldDef>* columns = TableColumns(name);
     if (!columns) {
-        throw Exception("The table " + name + " does not exist.");
+        throw Exception(gbk::fromUtf8("无法保存修改：数据库中没有表 ") + name +
+                        gbk::fromUtf8("。请检查数据库地址是否指向本系统的数据库，或用 velmora-demo "
+                                      "建立它的表。"));
     }
     TableInfo info;
     info.Name = name;
@@ -913,9 +1042,11 @@ TableInfo OdbcDatabase::ApplyTable(const std::string& name) {
         auto* t = reinterpret_cast<SQLCHAR*>(stored.data());
         const auto sl = static_cast<SQLSMALLINT>(schema.size());
         const auto tl = static_cast<SQLSMALLINT>(stored.size());
-        const SQLRETURN rc = primary ? SQLPrimaryKeys(stmt.Handle(), nullptr, 0, s, sl, t, tl)
-                                     : SQLStatistics(stmt.Handle(), nullptr, 0, s, sl, t, tl,
-                                                     SQL_INDEX_UNIQUE, SQL_QUICK);
+        const SQLRETURN rc = Watched(nullptr, stmt.Handle(), [&] {
+            return primary ? SQLPrimaryKeys(stmt.Handle(), nullptr, 0, s, sl, t, tl)
+                           : SQLStatistics(stmt.Handle(), nullptr, 0, s, sl, t, tl,
+                                           SQL_INDEX_UNIQUE, SQL_QUICK);
+        });
         if (!Succeeded(rc)) {
             return keys;
         }
@@ -1006,7 +1137,7 @@ void OdbcDatabase::ExecuteBatch(const std::string& sql, const std::vector<TRow>&
             if (stmt->Handle() == SQL_NULL_HSTMT ||
                 !Succeeded(SQLPrepare(stmt->Handle(), reinterpret_cast<SQLCHAR*>(buffer.data()),
                                       static_cast<SQLINTEGER>(buffer.size())))) {
-                Raise(Failure(SQL_HANDLE_STMT, stmt->Handle(), "the statement cannot be prepared"),
+                Raise(Failure(SQL_HANDLE_STMT, stmt->Handle(), gbk::fromUtf8("无法准备语句")),
                       entry, text);
             }
             SetTimeout(stmt->Handle());
@@ -1027,8 +1158,9 @@ void OdbcDatabase::ExecuteBatch(const std::string& sql, const std::vector<TRow>&
             for (std::size_t n = first; n < first + count; ++n) {
                 if (rows[n].size() != params) {
                     const std::string problem =
-                        "Row " + std::to_string(n + 1) + " has " + std::to_string(rows[n].size()) +
-                        " values; the statement takes " + std::to_string(params) + ".";
+                        gbk::fromUtf8("第 ") + std::to_string(n + 1) + gbk::fromUtf8(" 行有 ") +
+                        std::to_string(rows[n].size()) + gbk::fromUtf8(" 个值，语句需要 ") +
+                        std::to_string(params) + gbk::fromUtf8(" 个。请把这条信息告诉管理员。");
                     entry.Failed(problem);
                     throw Exception(problem);
                 }
@@ -1036,13 +1168,14 @@ void OdbcDatabase::ExecuteBatch(const std::string& sql, const std::vector<TRow>&
             }
             Bindings bindings;
             if (!bindings.Bind(stmt->Handle(), values)) {
-                Raise(Failure(SQL_HANDLE_STMT, stmt->Handle(), "a parameter was refused"), entry,
-                      text);
+                Raise(Failure(SQL_HANDLE_STMT, stmt->Handle(), gbk::fromUtf8("驱动拒绝了参数")),
+                      entry, text);
             }
+            started_ = std::chrono::steady_clock::now();
             const SQLRETURN rc =
                 Watched(&*wait, stmt->Handle(), [&] { return SQLExecute(stmt->Handle()); });
             if (!Succeeded(rc) && rc != SQL_NO_DATA) {
-                Raise(Failure(SQL_HANDLE_STMT, stmt->Handle(), "the statement failed",
+                Raise(Failure(SQL_HANDLE_STMT, stmt->Handle(), gbk::fromUtf8("语句执行失败"),
                               wait->Cancelled()),
                       entry, text);
             }
@@ -1086,6 +1219,7 @@ std::shared_ptr<Database> OpenOdbc(std::string_view target) {
     std::optional<std::string> password =
         variable && *variable ? std::optional<std::string>(variable) : std::nullopt;
     const std::string shown = odbc::MaskSecrets("odbc:" + std::string(target));
+    const int timeout = TimeoutSetting("VELMORA_ODBC_TIMEOUT");
     std::unique_ptr<Link> link;
     std::string connection;
     // The ini files' or the environment's password first; when the server wants another, the
@@ -1094,7 +1228,7 @@ std::shared_ptr<Database> OpenOdbc(std::string_view target) {
         bool wanted = false;
         try {
             connection = odbc::ConnectionString(target, password);
-            link = Connect(connection, shown, &wanted);
+            link = Connect(connection, shown, timeout, &wanted);
         } catch (const Exception&) {
             const PasswordPrompt& prompt = CurrentPasswordPrompt();
             std::optional<std::string> answer;
@@ -1122,7 +1256,8 @@ std::shared_ptr<Database> OpenOdbc(std::string_view target) {
                         gbk::fromUtf8("，本系统的语句只在 Oracle 和 PostgreSQL 上运行：请把数据源"
                                       "指向 Oracle 或 PostgreSQL 服务器。"));
     }
-    return std::make_shared<OdbcDatabase>(std::move(link), std::move(connection), shown, *dialect);
+    return std::make_shared<OdbcDatabase>(std::move(link), std::move(connection), shown, *dialect,
+                                          timeout);
 }
 
 } // namespace db

@@ -1,6 +1,7 @@
 #include "platform/db/OdbcText.h"
 #include "platform/db/SqlText.h"
 #include "platform/rtl/Exception.h"
+#include "platform/text/Gbk.h"
 #include <cctype>
 #include <sql.h>
 #include <sqlext.h>
@@ -42,7 +43,8 @@ std::string ConnectionString(std::string_view target, const std::optional<std::s
     }
     if (target.empty()) {
         throw Exception(
-            "The database URL \"odbc:\" names no data source (odbc:DSN or odbc:Driver=...;...).");
+            gbk::fromUtf8("数据库地址“odbc:”没有写数据源：请写成 odbc:数据源名（odbc.ini "
+                          "中的名字），或 odbc:Driver=驱动;Server=...。"));
     }
     std::string text = target.find('=') == std::string_view::npos ? "DSN=" + std::string(target)
                                                                   : std::string(target);

@@ -68,26 +68,11 @@ std::string WidthProblem(std::size_t row, std::size_t values, std::size_t params
            gbk::fromUtf8(" 个。请把这条信息告诉管理员。");
 }
 
-// Seconds a statement may take before the desk gives up on the server; 0 waits for ever.
-constexpr int kDefaultTimeout = 60;
 // The server's own statement_timeout answers first; the client allows this much longer for that
 // answer to arrive before it takes the server for frozen.
 constexpr std::chrono::seconds kTimeoutGrace{1};
 // How long the server has to end a statement the user cancelled before the desk gives up on it.
 constexpr std::chrono::seconds kCancelGrace{5};
-
-int TimeoutSetting() {
-    const char* text = std::getenv("VELMORA_PG_TIMEOUT");
-    if (!text || !*text) {
-        return kDefaultTimeout;
-    }
-    int seconds = 0;
-    if (!ParseNumber(text, seconds) || seconds < 0 || seconds > 24 * 3600) {
-        throw Exception(std::string("VELMORA_PG_TIMEOUT=") + text +
-                        gbk::fromUtf8("：请设为 0（不限）到 86400 之间的秒数。"));
-    }
-    return seconds;
-}
 
 void Wipe(std::string& secret) {
     std::fill(secret.begin(), secret.end(), '\0');
@@ -100,7 +85,8 @@ public:
         : Database("postgresql", url, PlaceholderStyle::Dollar,
                    {"savepoint velmora_apply", "release savepoint velmora_apply",
                     "rollback to savepoint velmora_apply"}),
-          url_(url), timeout_(TimeoutSetting()),
+          url_(url), timeout_(TimeoutSetting("VELMORA_PG_TIMEOUT")),
+          connectTimeout_(std::to_string(ConnectTimeout(timeout_))),
           timeoutOption_("-c statement_timeout=" + std::to_string(timeout_) + "s"),
           userTimeout_(std::to_string(timeout_ * 1000)) {
         try {
@@ -119,11 +105,13 @@ public:
     }
 
     TDataPacket Query(const std::string& sql) override {
-        Result r = Run(sql, nullptr);
-        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
-            return {};
-        }
-        return ReadPacket(r.get(), sql);
+        return ReadAgainAfterLoss(sql, [&] {
+            Result r = Run(sql, nullptr);
+            if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
+                return TDataPacket{};
+            }
+            return ReadPacket(r.get(), sql);
+        });
     }
 
     std::int64_t Execute(const std::string& sql) override {
@@ -151,7 +139,8 @@ public:
 
     void Begin() override {
         if (InTransaction()) {
-            throw Exception(gbk::fromUtf8("事务已经开始，不能再开始一个。'+A+'"));
+            throw Exception(
+                gbk::fromUtf8("事务已经开始，不能再开始一个：请先提交或回滚当前的事务。"));
         }
         Run("begin", nullptr);
     }
@@ -173,6 +162,7 @@ public:
     }
 
 protected:
+    void Reconnect() override;
     TableInfo ApplyTable(const std::string& name) override { return LoadTableInfo(name); }
     std::int64_t ExecuteBound(const BoundSql& statement) override {
         return Count(Run(statement.Text, &statement.Params).get());
@@ -199,7 +189,6 @@ private:
     // (invalid when it could not be sent).
     std::future<void> SendCancel() noexcept;
     void Abandon() noexcept;
-    std::string TimeoutText() const;
 
     // Sends one statement (with $n parameters when params is given); raises a DatabaseError.
     Result Run(const std::string& sql, const std::vector<TValue>* params);
@@ -220,9 +209,11 @@ private:
 
     std::string url_; // as given: libpq reads a password in it, the log never sees it
     int timeout_;     // seconds; 0 is no limit
+    std::string connectTimeout_;
     std::string timeoutOption_;
     std::string userTimeout_; // milliseconds, for tcp_user_timeout
     PGconn* conn_ = nullptr;
+    std::chrono::steady_clock::time_point started_; // of the statement last sent
     std::map<std::string, std::optional<std::vector<TFieldDef>>> columns_; // by upper-case name
 };
 
@@ -233,7 +224,7 @@ PGconn* PostgresDatabase::Open(const std::string* password) const {
     // itself stop a statement that runs too long.
     std::vector<const char*> keys = {"connect_timeout", "application_name",    "keepalives",
                                      "keepalives_idle", "keepalives_interval", "keepalives_count"};
-    std::vector<const char*> values = {"10", "velmora", "1", "30", "10", "3"};
+    std::vector<const char*> values = {connectTimeout_.c_str(), "velmora", "1", "30", "10", "3"};
     if (timeout_ > 0) {
         keys.push_back("options");
         values.push_back(timeoutOption_.c_str());
@@ -312,11 +303,15 @@ void PostgresDatabase::Setup() {
 }
 
 void PostgresDatabase::EnsureConnected() {
-    if (PQstatus(conn_) == CONNECTION_OK) {
-        return;
+    if (PQstatus(conn_) != CONNECTION_OK) {
+        // The server went away (restart, network): reconnect before the next statement. A
+        // transaction that was open is lost; the statement that saw the loss already failed.
+        Reconnect();
     }
-    // The server went away (restart, network): reconnect before the next statement. A
-    // transaction that was open is lost; the statement that saw the loss already failed.
+}
+
+void PostgresDatabase::Reconnect() {
+    // PQreset connects with the parameters of the first connection, the password included.
     PQreset(conn_);
     if (PQstatus(conn_) != CONNECTION_OK) {
         throw DatabaseError(DatabaseErrorKind::ConnectionLost,
@@ -324,6 +319,7 @@ void PostgresDatabase::EnsureConnected() {
                                 gbk::fromUtf8(" 的连接已断开，请检查网络和数据库服务器后重试：") +
                                 TrimMessage(PQerrorMessage(conn_)));
     }
+    Log().Connected(Url());
     Setup();
 }
 
@@ -360,6 +356,7 @@ Result PostgresDatabase::Await(bool sent, StatementLog::Entry& entry, std::strin
         return nullptr;
     }
     StatementWait wait(*this);
+    started_ = std::chrono::steady_clock::now();
     const auto deadline = timeout_ > 0 ? std::chrono::steady_clock::now() +
                                              std::chrono::seconds(timeout_) + kTimeoutGrace
                                        : std::chrono::steady_clock::time_point::max();
@@ -374,9 +371,7 @@ Result PostgresDatabase::Await(bool sent, StatementLog::Entry& entry, std::strin
                                  "with the next statement."),
                   entry, sql);
         }
-        const std::string silent =
-            "\nNo answer from " + Url() + " within " + std::to_string(timeout_) + " s.";
-        Raise(DatabaseError(DatabaseErrorKind::Timeout, TimeoutText() + silent), entry, sql);
+        Raise(SilentServerError(timeout_, Url()), entry, sql);
     };
     // Asks the hook; its "no" sends the server a cancel once.
     std::future<void> cancelSent;
@@ -512,12 +507,6 @@ void PostgresDatabase::Abandon() noexcept {
     }
 }
 
-std::string PostgresDatabase::TimeoutText() const {
-    return gbk::fromUtf8(
-        "数据库服务器在 " + std::to_string(timeout_) +
-        " 秒内没有应答：语句已中止，连接已断开，下次操作时重新连接。请稍后重试或联系管理员。");
-}
-
 void PostgresDatabase::Check(const PGresult* r, StatementLog::Entry& entry, std::string_view sql) {
     if (std::optional<DatabaseError> error = Failure(r)) {
         Raise(std::move(*error), entry, sql);
@@ -548,19 +537,19 @@ std::optional<DatabaseError> PostgresDatabase::Failure(const PGresult* r) const 
     const std::string state = field ? field : "";
     // Class 08 is the server's word for a broken connection; a session that died before it could
     // say so leaves the connection bad.
+    // 57P01-57P03: the server ended the session (a shutdown or restart, pg_terminate_backend).
     DatabaseErrorKind kind = DatabaseErrorKind::StatementRejected;
-    if (state == "57014" && timeout_ > 0) {
-        // The server's statement_timeout (or a cancel after the client gave up): the session
-        // stays usable, but the user reads what happened first.
-        message = gbk::fromUtf8("数据库服务器在 " + std::to_string(timeout_) +
-                                " 秒内没有完成语句，已将其中止。请稍后重试或联系管理员。") +
-                  "\n" + message;
+    if (state == "57014") {
+        // The server's statement_timeout, or a cancel someone else asked for: the session stays
+        // usable, but the user reads what happened first.
+        return RanOutOfTime(std::chrono::steady_clock::now() - started_, timeout_)
+                   ? TimedOutError(timeout_, message, state)
+                   : ServerCancelledError(message, state);
     }
-    if (state == "57014" && timeout_ > 0) {
-        kind = DatabaseErrorKind::Timeout;
-    } else if (state == "23505") {
+    if (state == "23505") {
         kind = DatabaseErrorKind::DuplicateKey;
-    } else if (state.rfind("08", 0) == 0 || PQstatus(conn_) != CONNECTION_OK) {
+    } else if (state.rfind("08", 0) == 0 || state.rfind("57P0", 0) == 0 ||
+               PQstatus(conn_) != CONNECTION_OK) {
         kind = DatabaseErrorKind::ConnectionLost;
     }
     return DatabaseError(kind, message, state);
@@ -680,7 +669,10 @@ TableInfo PostgresDatabase::LoadTableInfo(const std::string& table) {
     const std::vector<TFieldDef>* columns = TableColumns(table);
     const std::optional<Oid> oid = TableOid(table);
     if (!columns || !oid) {
-        throw Exception(gbk::fromUtf8("数据库中没有表 ") + table + gbk::fromUtf8("。'+A+'"));
+        throw Exception(
+            gbk::fromUtf8("无法保存修改：数据库中没有表 ") + table +
+            gbk::fromUtf8(
+                "。请检查数据库地址是否指向本系统的数据库，或用 velmora-demo 建立它的表。"));
     }
     TableInfo info;
     info.Name = table;

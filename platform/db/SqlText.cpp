@@ -160,8 +160,9 @@ std::string FirstTableAfterFrom(std::string_view sql) {
             }
         }
     }
-    throw Exception(gbk::fromUtf8("命令文字的 FROM 之后没有表名，无法保存修改。'+A+'\n") +
-                    ShortenSql(sql));
+    throw Exception(
+        gbk::fromUtf8("命令文字的 FROM 之后没有表名，无法保存修改。请把这条信息告诉管理员。\n") +
+        ShortenSql(sql));
 }
 
 std::string FirstKeyword(std::string_view sql) {
@@ -187,6 +188,19 @@ std::string FirstKeyword(std::string_view sql) {
         ++end;
     }
     return UpperAscii(sql.substr(i, end - i));
+}
+
+bool IsReadOnlySql(std::string_view sql) {
+    const std::string first = FirstKeyword(sql);
+    if (first != "SELECT" && first != "WITH") {
+        return false;
+    }
+    for (const SqlToken& t : TokenizeSql(sql)) {
+        if (t.Is("INSERT") || t.Is("UPDATE") || t.Is("DELETE") || t.Is("MERGE") || t.Is("INTO")) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::vector<std::string> SplitSqlScript(std::string_view script) {

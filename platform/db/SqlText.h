@@ -37,6 +37,10 @@ std::string FirstTableAfterFrom(std::string_view sql);
 // The first word of the statement, upper-cased ("SELECT", "INSERT", ...); "" when none.
 std::string FirstKeyword(std::string_view sql);
 
+// Whether the statement only reads: a SELECT, or a WITH, that holds no INSERT, UPDATE, DELETE,
+// MERGE or INTO (PostgreSQL's data-changing WITH, SELECT INTO, FOR UPDATE are no plain reads).
+bool IsReadOnlySql(std::string_view sql);
+
 // The statements of a script, split at ";" outside strings and comments; empty ones dropped.
 std::vector<std::string> SplitSqlScript(std::string_view script);
 

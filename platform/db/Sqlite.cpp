@@ -240,7 +240,7 @@ struct SqliteDatabase::Impl {
                 sqlite3_finalize(st);
                 throw DatabaseError(
                     DatabaseErrorKind::StatementRejected,
-                    gbk::fromUtf8("一次只能执行一条语句，这段文字含有多条。'+A+'\n") +
+                    gbk::fromUtf8("一次只能执行一条语句：请去掉语句中间的分号。\n") +
                         ShortenSql(sql),
                     {}, sql);
             }
@@ -269,7 +269,7 @@ struct SqliteDatabase::Impl {
             throw Exception(gbk::fromUtf8("语句有 ") +
                             std::to_string(sqlite3_bind_parameter_count(st)) +
                             gbk::fromUtf8(" 个参数，却给了 ") + std::to_string(params.size()) +
-                            gbk::fromUtf8(" 个值。'+A+'\n") + ShortenSql(sql));
+                            gbk::fromUtf8(" 个值。请把这条信息告诉管理员。\n") + ShortenSql(sql));
         }
         for (std::size_t k = 0; k < params.size(); ++k) {
             const int i = static_cast<int>(k) + 1;
@@ -704,23 +704,38 @@ void SqliteDatabase::ExecuteScript(const std::string& sql) {
 }
 
 void SqliteDatabase::ExecuteBatch(const std::string& sql, const std::vector<TRow>& rows) {
-    Impl::Watch watch(*this, *impl_);
-    StatementLog::Entry entry(Log(), sql, rows.empty() ? nullptr : &rows.front());
-    entry.SetBatch(rows.size());
+    // All rows or none, as on the servers: a transaction of its own unless the caller has one.
+    const bool own = !rows.empty() && !InTransaction();
+    if (own) {
+        Begin();
+    }
     try {
-        std::int64_t total = 0;
-        {
-            Impl::Statement statement(*impl_, sql);
-            for (const TRow& row : rows) {
-                impl_->Bind(statement.Get(), row, sql);
-                total += impl_->Run(statement.Get(), sql);
-                sqlite3_reset(statement.Get());
+        Impl::Watch watch(*this, *impl_);
+        StatementLog::Entry entry(Log(), sql, rows.empty() ? nullptr : &rows.front());
+        entry.SetBatch(rows.size());
+        try {
+            std::int64_t total = 0;
+            {
+                Impl::Statement statement(*impl_, sql);
+                for (const TRow& row : rows) {
+                    impl_->Bind(statement.Get(), row, sql);
+                    total += impl_->Run(statement.Get(), sql);
+                    sqlite3_reset(statement.Get());
+                }
             }
+            entry.Done(total);
+        } catch (const Exception& e) {
+            entry.Failed(e.Message);
+            throw;
         }
-        entry.Done(total);
-    } catch (const Exception& e) {
-        entry.Failed(e.Message);
+    } catch (...) {
+        if (own) {
+            Rollback();
+        }
         throw;
+    }
+    if (own) {
+        Commit();
     }
 }
 
@@ -755,8 +770,10 @@ TableInfo SqliteDatabase::ApplyTable(const std::string& name) {
     RefuseWhileRunning();
     const TableInfo* info = impl_->Table(name);
     if (!info) {
-        throw Exception(gbk::fromUtf8("无法保存修改：数据库中没有表 ") + name +
-                        gbk::fromUtf8("。'+A+'"));
+        throw Exception(
+            gbk::fromUtf8("无法保存修改：数据库中没有表 ") + name +
+            gbk::fromUtf8(
+                "。请检查数据库地址是否指向本系统的数据库，或用 velmora-demo 建立它的表。"));
     }
     TableInfo named = *info;
     named.Name = name;
@@ -783,7 +800,7 @@ TDateTime SqliteDatabase::ServerDateTime() {
     const auto* text = p.Rows.empty() ? nullptr : std::get_if<std::string>(&p.Rows[0][0]);
     const std::optional<CivilTime> t = text ? ParseDateText(*text) : std::nullopt;
     if (!t) {
-        throw Exception(gbk::fromUtf8("SQLite 没有给出当前的日期和时间。'+A+'"));
+        throw Exception(gbk::fromUtf8("SQLite 没有给出当前的日期和时间。请把这条信息告诉管理员。"));
     }
     return CivilToDateTime(*t);
 }

@@ -47,7 +47,7 @@ UpdateSqlBuilder::UpdateSqlBuilder(TableInfo table, const std::vector<TFieldDef>
     : table_(std::move(table)), style_(style) {
     if (!IsPlainSqlName(table_.Name)) {
         throw Exception(gbk::fromUtf8("无法保存修改：“") + table_.Name +
-                        gbk::fromUtf8("”不是简单的表名。'+A+'"));
+                        gbk::fromUtf8("”不是简单的表名。请把这条信息告诉管理员。"));
     }
     for (std::size_t i = 0; i < fields.size(); ++i) {
         for (const TFieldDef& column : table_.Columns) {
@@ -63,7 +63,7 @@ UpdateSqlBuilder::UpdateSqlBuilder(TableInfo table, const std::vector<TFieldDef>
             if (!IsPlainSqlName(column.Name)) {
                 throw Exception(gbk::fromUtf8("无法保存修改：表 ") + table_.Name +
                                 gbk::fromUtf8(" 的列“") + column.Name +
-                                gbk::fromUtf8("”不是简单的列名。'+A+'"));
+                                gbk::fromUtf8("”不是简单的列名。请把这条信息告诉管理员。"));
             }
             columns_.push_back({static_cast<int>(i), column.Name, fields[i].DataType});
             break;
@@ -71,7 +71,7 @@ UpdateSqlBuilder::UpdateSqlBuilder(TableInfo table, const std::vector<TFieldDef>
     }
     if (columns_.empty()) {
         throw Exception(gbk::fromUtf8("无法保存修改：数据集中没有一个字段是表 ") + table_.Name +
-                        gbk::fromUtf8(" 的列。'+A+'"));
+                        gbk::fromUtf8(" 的列。请把这条信息告诉管理员。"));
     }
     for (const std::string& key : table_.KeyColumns) {
         for (std::size_t c = 0; c < columns_.size(); ++c) {
@@ -205,7 +205,8 @@ std::string UpdateSqlBuilder::ConflictMessage(const TUpdateRecord& record,
     if (rowsAffected > 1) {
         return gbk::fromUtf8("记录 ") + DescribeRow(record) + gbk::fromUtf8(" 对应表中 ") +
                std::to_string(rowsAffected) +
-               gbk::fromUtf8(" 条无法区分的记录，所有修改都没有保存。'+A+'");
+               gbk::fromUtf8(" 条无法区分的记录，所有修改都没有保存。请给这张表建立主键或唯一索引，"
+                             "或把这条信息告诉管理员。");
     }
     return gbk::fromUtf8("记录 ") + DescribeRow(record) +
            gbk::fromUtf8(

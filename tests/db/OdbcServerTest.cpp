@@ -77,7 +77,8 @@ TEST_F(OdbcServerTest, ABatchOfManyRowsArrivesWholeOrNotAtAll) {
         database->ExecuteBatch("insert into T_BATCH values (?, ?)", rows);
         FAIL() << "a short row was taken";
     } catch (const Exception& e) {
-        EXPECT_NE(e.Message.find("Row 301 has 1 values"), std::string::npos) << e.Message;
+        EXPECT_NE(e.Message.find("第 301 行有 1 个值，语句需要 2 个。"), std::string::npos)
+            << e.Message;
     }
     EXPECT_EQ(database->Query("select count(1) as C from T_BATCH").Rows.at(0).at(0),
               TValue{std::int64_t{450}});

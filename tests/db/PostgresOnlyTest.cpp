@@ -255,12 +255,14 @@ TEST_F(PostgresOnly, ApplyUpdatesInsideATransactionUndoesOnlyItsOwnChanges) {
     EXPECT_EQ(Text("select count(1) from t_apply"), "0");
 }
 
+// A write that meets a dropped session fails (it never repeats on its own); the next statement
+// gets a new session. A read in that place runs once more (ServerRestartTest).
 TEST_F(PostgresOnly, ReconnectsAfterTheServerDroppedTheSession) {
     const std::string pid = Text("select pg_backend_pid()");
     const auto other = db::OpenPostgres(ServerUrl());
     other->Query("select pg_terminate_backend(" + pid + ", 10000)");
     try {
-        db->Query("select 1");
+        db->Execute("create temporary table t_lost (a integer)");
         FAIL() << "the lost session went unnoticed";
     } catch (const db::DatabaseError& e) {
         EXPECT_EQ(e.Kind(), db::DatabaseErrorKind::ConnectionLost) << e.Message;
