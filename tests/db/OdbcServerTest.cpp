@@ -3,8 +3,17 @@
 // statement stopped at the time limit, and a connection lost and made again.
 #include "platform/db/Database.h"
 #include "platform/rtl/Exception.h"
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <future>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <optional>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace db;
 
@@ -46,6 +55,80 @@ TEST_F(OdbcServerTest, AStatementPastTheTimeLimitIsStoppedAndTheConnectionGoesOn
         EXPECT_EQ(e.Message.rfind("数据库服务器在 1 秒内没有完成语句", 0), 0u) << e.Message;
     }
     EXPECT_EQ(database->Query("select 1 as N from dual").Rows.size(), 1u);
+}
+
+// The failure of what a thread runs; a wait that never ends fails the test instead of hanging it
+// (the 30 s are only that guard, far beyond the time limits set here).
+std::optional<DatabaseError> FailureWithin30s(const std::function<void()>& action,
+                                              pid_t stopped = 0) {
+    auto run = std::async(std::launch::async, [&]() -> std::optional<DatabaseError> {
+        try {
+            action();
+        } catch (const DatabaseError& e) {
+            return e;
+        }
+        return std::nullopt;
+    });
+    if (run.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "the statement still waits for the server";
+        if (stopped > 0) {
+            kill(stopped, SIGCONT); // the cluster outlives the test
+        }
+        std::abort(); // the thread holds the connection: nothing sound is left to do
+    }
+    return run.get();
+}
+
+// Batch mode has no wait hook: the time limit alone ends a statement on a frozen server (the
+// backend of our own session, stopped, so that the shared cluster stays usable).
+TEST_F(OdbcServerTest, AFrozenServerEndsAStatementWithoutAHookAndTheNextOneReconnects) {
+    ::setenv("VELMORA_ODBC_TIMEOUT", "2", 1);
+    const std::shared_ptr<Database> database = OpenDatabase(url_);
+    ::unsetenv("VELMORA_ODBC_TIMEOUT");
+    const auto pid = [&] {
+        return std::get<std::int64_t>(
+            database->Query("select pg_backend_pid() as P from dual").Rows.at(0).at(0));
+    };
+    const auto backend = static_cast<pid_t>(pid());
+    if (kill(backend, SIGSTOP) != 0) {
+        GTEST_SKIP() << "the server's processes are out of reach (errno " << errno << ")";
+    }
+    const std::optional<DatabaseError> e =
+        FailureWithin30s([&] { database->Query("select 1 as N from dual"); }, backend);
+    kill(backend, SIGCONT);
+    ASSERT_TRUE(e) << "the statement did not fail";
+    EXPECT_EQ(e->Kind(), DatabaseErrorKind::Timeout) << e->Message;
+    EXPECT_EQ(e->Message.rfind("数据库服务器在 2 秒内没有应答：", 0), 0u) << e->Message;
+    EXPECT_NE(e->Message.find("请稍后重试或联系管理员。"), std::string::npos) << e->Message;
+    EXPECT_FALSE(database->InTransaction());
+    EXPECT_NE(pid(), backend);
+}
+
+// A server that takes the connection and never answers: a listening socket nobody accepts from.
+TEST_F(OdbcServerTest, AConnectionToAFrozenServerEndsWithinTheTimeLimit) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 8), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ::setenv("VELMORA_ODBC_TIMEOUT", "2", 1);
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        OpenDatabase("odbc:Driver=PostgreSQL ANSI;Servername=127.0.0.1;Port=" +
+                     std::to_string(ntohs(address.sin_port)) + ";Database=velmora");
+        ADD_FAILURE() << "connected to a server that never answered";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message.rfind("无法连接数据库 ", 0), 0u) << e.Message;
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ::unsetenv("VELMORA_ODBC_TIMEOUT");
+    close(listener);
+    // The setting's 2 s, not the driver's 10 s of old (a bound, not a measurement of speed).
+    EXPECT_LT(waited, std::chrono::seconds(6));
 }
 
 // A plain insert goes to PostgreSQL in groups of rows; every row arrives, whatever kinds of value
