@@ -213,7 +213,9 @@ private:
     std::string timeoutOption_;
     std::string userTimeout_; // milliseconds, for tcp_user_timeout
     PGconn* conn_ = nullptr;
-    std::chrono::steady_clock::time_point started_; // of the statement last sent
+    // When the statement last sent went out (a COPY's, while its rows follow): the server's
+    // statement_timeout counts from there.
+    std::chrono::steady_clock::time_point started_;
     std::map<std::string, std::optional<std::vector<TFieldDef>>> columns_; // by upper-case name
 };
 
@@ -337,6 +339,7 @@ Result PostgresDatabase::Run(const std::string& sql, const std::vector<TValue>* 
         }
     }
     // Extended protocol: one statement per call, never a second one smuggled in after a ";".
+    started_ = std::chrono::steady_clock::now();
     const bool sent = PQsendQueryParams(conn_, text.c_str(), static_cast<int>(values.size()),
                                         nullptr, values.data(), nullptr, nullptr, 0);
     Result r = Await(sent, entry, text);
@@ -345,6 +348,7 @@ Result PostgresDatabase::Run(const std::string& sql, const std::vector<TValue>* 
 }
 
 Result PostgresDatabase::Exec(const std::string& sql, StatementLog::Entry& entry) {
+    started_ = std::chrono::steady_clock::now();
     return Await(PQsendQuery(conn_, sql.c_str()), entry, {});
 }
 
@@ -356,7 +360,6 @@ Result PostgresDatabase::Await(bool sent, StatementLog::Entry& entry, std::strin
         return nullptr;
     }
     StatementWait wait(*this);
-    started_ = std::chrono::steady_clock::now();
     const auto deadline = timeout_ > 0 ? std::chrono::steady_clock::now() +
                                              std::chrono::seconds(timeout_) + kTimeoutGrace
                                        : std::chrono::steady_clock::time_point::max();
@@ -782,6 +785,7 @@ void PostgresDatabase::ExecuteBatch(const std::string& sql, const std::vector<TR
     try {
         StatementLog::Entry entry(Log(), text, &rows.front());
         entry.SetBatch(rows.size());
+        started_ = std::chrono::steady_clock::now();
         const Result prepared =
             Await(PQsendPrepare(conn_, "", text.c_str(), params, nullptr), entry, text);
         if (auto error = Failure(prepared.get())) {
@@ -803,6 +807,7 @@ void PostgresDatabase::ExecuteBatch(const std::string& sql, const std::vector<TR
                 texts[f] = ParamValue(rows[n][f]);
                 values[f] = texts[f].c_str();
             }
+            started_ = std::chrono::steady_clock::now();
             const Result r =
                 Await(PQsendQueryPrepared(conn_, "", params, values.data(), nullptr, nullptr, 0),
                       entry, text);
