@@ -296,7 +296,7 @@ void TBatchRunner::Export(TForm* window, const std::string& path) {
         return;
     }
     if (path == "-") {
-        WriteGridCsv(grid, std::cout);
+        WriteGridCsv(grid, std::cout, csvHeader_);
         std::cout.flush();
         return;
     }
@@ -305,7 +305,7 @@ void TBatchRunner::Export(TForm* window, const std::string& path) {
         throw Exception(gbk::fromUtf8("--export：无法写入 " + path + "：" + std::strerror(errno) +
                                       "；请检查路径和写权限。"));
     }
-    WriteGridCsv(grid, out);
+    WriteGridCsv(grid, out, csvHeader_);
     out.close();
     if (!out) {
         throw Exception(gbk::fromUtf8("--export：写入 " + path + " 失败：" + std::strerror(errno) +

@@ -3,6 +3,7 @@
 // user would do them. The first action that cannot be done is reported as an error and ends the
 // run; so does an action during which the module showed an error or a warning box.
 #include "desk/DeskOptions.h"
+#include "desk/GridCsv.h"
 #include "desk/RowCommands.h"
 #include "platform/text/ModuleText.h"
 
@@ -22,6 +23,9 @@ public:
     // open: what --open does (exec with the name, GBK).
     TBatchRunner(TDeskApplication& app, TDeskMainForm& main,
                  std::function<void(const TModuleText& execName)> open);
+
+    // How --export heads a CSV file: by the columns' titles (the default) or field names.
+    void SetCsvHeader(TCsvHeader header) { csvHeader_ = header; }
 
     // False when an action failed (and was reported); the actions after it did not run.
     bool Run(const std::vector<TDeskAction>& actions);
@@ -45,6 +49,7 @@ private:
     TDeskApplication& app_;
     TDeskMainForm& main_;
     std::function<void(const TModuleText&)> open_;
+    TCsvHeader csvHeader_ = TCsvHeader::Titles;
 };
 
 // The component of that name among everything the owner owns, depth first (controls of frames

@@ -210,6 +210,7 @@ int RunDesk(const TDeskOptions& options, TDeskApplication& app) {
 
         if (app.Batch()) {
             TBatchRunner runner(app, *main, open);
+            runner.SetCsvHeader(options.CsvFieldNames ? TCsvHeader::Fields : TCsvHeader::Titles);
             runner.Run(options.Actions);
             runner.Finish();
         } else {

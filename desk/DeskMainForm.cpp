@@ -351,9 +351,11 @@ void TDeskMainForm::RunQueryCommand() {
         return;
     }
     // A query the window refused (a bad period, say) leaves its dataset closed: it has said why.
-    TClientDataSetEx* data = desk::MainDataSetOf(window);
+    // The rows are those of the grid, which need not show the main dataset (the volume report's
+    // main dataset holds the pair sums the table is built from).
     TDBGridEh* grid = ActiveGrid();
-    TDataSet* shown = data ? static_cast<TDataSet*>(data) : grid ? grid->DataSet() : nullptr;
+    TDataSet* shown = grid && grid->DataSet() ? grid->DataSet()
+                                              : static_cast<TDataSet*>(desk::MainDataSetOf(window));
     if (shown && shown->Active()) {
         ShowNote(desk::QueryNote(shown->RecordCount(), seconds));
     }

@@ -10,7 +10,7 @@ namespace {
 const char* const kUsage =
     "用法: velmora-desk [--db URL] [--site 网点] [--rebuild-demo]\n"
     "      velmora-desk --batch [--db URL] --site 网点 [--server-time 'YYYY-MM-DD HH:MM:SS']\n"
-    "                   动作...\n"
+    "                   [--csv-header titles|fields] 动作...\n"
     "\n"
     "  --db URL            sqlite:路径、postgresql://用户@主机:端口/库 或 odbc:数据源；不给时用\n"
     "                      用户数据文件夹中的演示数据库，首次运行时创建。密码来自 PGPASSWORD、\n"
@@ -20,6 +20,8 @@ const char* const kUsage =
     "  --rebuild-demo      把演示数据库改名保留（名称带时间），再重新创建，用于损坏的演示数据库\n"
     "  --batch             不用显示器运行下列动作后退出；每个消息框写到标准错误，并按默认按钮回答\n"
     "  --server-time T     桌面当作服务器时间报告的时间（1000 到 9998 年）\n"
+    "  --csv-header H      CSV 的第一行：titles 为表格的列标题（默认，文件带 UTF-8 字节序标记，\n"
+    "                      电子表格程序可直接打开）；fields 为字段名（不带标记，供脚本读取）\n"
     "\n"
     "动作，按顺序在当前窗口上执行：\n"
     "  --open 名称         打开窗口：窗口名加三个字符的选项（frm_BasicBoot000）\n"
@@ -137,6 +139,12 @@ TDeskOptions ParseDeskOptions(const std::vector<std::string>& args) {
             }
         } else if (arg == "--server-time") {
             options.ServerTime = parseServerTime(value());
+        } else if (arg == "--csv-header") {
+            const std::string& header = value();
+            if (header != "titles" && header != "fields") {
+                throw EUsage("--csv-header 需要 titles 或 fields，“" + header + "”不是；请改正");
+            }
+            options.CsvFieldNames = header == "fields";
         } else if (auto plain = plainActions().find(arg); plain != plainActions().end()) {
             options.Actions.push_back({plain->second, {}, {}, false});
         } else if (auto named = argumentActions().find(arg); named != argumentActions().end()) {
@@ -177,6 +185,9 @@ TDeskOptions ParseDeskOptions(const std::vector<std::string>& args) {
     }
     if (options.RebuildDemo && !options.DatabaseUrl.empty()) {
         throw EUsage("--rebuild-demo 只重建演示数据库，不能与 --db 同用；请去掉其中一个");
+    }
+    if (!options.Batch && options.CsvFieldNames) {
+        throw EUsage("--csv-header 只用于批处理模式的导出；请加上 --batch");
     }
     if (options.Batch && options.Site.empty()) {
         throw EUsage("--batch 需要 --site 网点：批处理模式没有登录窗口；请加上 --site");

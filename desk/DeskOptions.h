@@ -45,6 +45,7 @@ struct TDeskOptions {
     std::string DatabaseUrl;          // empty: the demo database in the user's data folder
     std::string Site;                 // UTF-8; empty: chosen in the login dialog
     std::optional<double> ServerTime; // a TDateTime that ServerDateTime reports instead
+    bool CsvFieldNames = false;       // CSV exports head their columns by field, not by title
     std::vector<TDeskAction> Actions; // batch mode only
 };
 

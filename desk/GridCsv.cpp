@@ -19,28 +19,33 @@ QString CsvField(const QString& value) {
     return '"' + quoted + '"';
 }
 
-void WriteGridCsv(TDBGridEh* grid, std::ostream& out) {
+void WriteGridCsv(TDBGridEh* grid, std::ostream& out, TCsvHeader header) {
     TGridModel* model = grid->Model();
     std::vector<int> columns;
-    QStringList header;
+    QStringList names;
     for (int col = 0; col < model->columnCount(); ++col) {
         if (!model->Visible(col)) {
             continue;
         }
         columns.push_back(col);
         QString name;
-        if (const TColumnEh* column = model->Column(col)) {
+        if (header == TCsvHeader::Titles) {
+            name = model->Caption(col);
+        } else if (const TColumnEh* column = model->Column(col)) {
             name = gbk::toQString(column->FieldName());
         } else if (TDataSet* dataSet = model->DataSet(); dataSet && model->FieldIndex(col) >= 0) {
             name = gbk::toQString(dataSet->Fields(model->FieldIndex(col))->FieldName());
         }
-        header << CsvField(name);
+        names << CsvField(name);
     }
     const auto writeLine = [&](const QStringList& fields) {
         const QByteArray line = fields.join(',').toUtf8() + '\n';
         out.write(line.constData(), line.size());
     };
-    writeLine(header);
+    if (header == TCsvHeader::Titles) {
+        out.write("\xEF\xBB\xBF", 3);
+    }
+    writeLine(names);
     const int rows = model->rowCount();
     for (int row = 0; row < rows; ++row) {
         QStringList fields;

@@ -1,4 +1,5 @@
 #include "desk/GridPrint.h"
+#include "desk/PdfTextLayer.h"
 
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
@@ -7,13 +8,14 @@
 #include "platform/ui/grid/DBGridEh.h"
 #include "platform/ui/grid/GridPrint.h"
 
-#include <QFileInfo>
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -39,10 +41,6 @@ QColor colorOf(TColor color) {
     const auto value = static_cast<unsigned>(color);
     return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
                   static_cast<int>((value >> 16) & 0xFF));
-}
-
-QString cellText(const TSheetColumn& column, const TSheetCell& cell) {
-    return column.Money && cell.Number ? MoneyText(*cell.Number) : cell.Text;
 }
 
 // What the pages hold: bands of columns side by side, chunks of rows one below the other.
@@ -115,6 +113,10 @@ TPagePlan planPages(const TGridSheet& sheet, const TGridPrintSettings& settings,
     }
     plan.FootersOnLast = footers > 0;
     return plan;
+}
+
+QString pageNumberText(int page, int pages) {
+    return QStringLiteral("第 %1 页 / 共 %2 页").arg(page).arg(pages);
 }
 
 void drawCell(QPainter& painter, const QRectF& rect, const QString& text, Qt::Alignment align,
@@ -190,7 +192,7 @@ void paintPage(QPainter& painter, const TGridSheet& sheet, const TGridPrintSetti
             const auto i = static_cast<std::size_t>(c);
             const TSheetColumn& column = sheet.Columns[i];
             const QRectF rect(left[i], y, plan.ColumnWidths[i], plan.RowHeight);
-            const QString text = i < cells.size() ? cellText(column, cells[i]) : QString();
+            const QString text = i < cells.size() ? cells[i].Text : QString();
             drawCell(painter, rect, text, footer ? Qt::AlignHCenter : column.Align, fill, pad);
         }
         y += plan.RowHeight;
@@ -213,7 +215,24 @@ void paintPage(QPainter& painter, const TGridSheet& sheet, const TGridPrintSetti
     }
     painter.setFont(makeFont(settings, settings.FooterPixels, settings.FooterBold, s));
     painter.drawText(QRectF(0, fy, plan.Width, plan.Height - fy), Qt::AlignCenter,
-                     QStringLiteral("第 %1 页 / 共 %2 页").arg(page).arg(plan.PageCount()));
+                     pageNumberText(page, plan.PageCount()));
+}
+
+// Every text the pages draw, for the PDF's text layer.
+QStringList drawnTexts(const TGridSheet& sheet) {
+    QStringList texts{sheet.Caption, sheet.Criteria, pageNumberText(0, 0),
+                      QStringLiteral("0123456789…")};
+    for (const TGridTitleCell& cell : sheet.Titles.Cells) {
+        texts << cell.Text;
+    }
+    for (const auto* lines : {&sheet.Rows, &sheet.Footers}) {
+        for (const std::vector<TSheetCell>& cells : *lines) {
+            for (const TSheetCell& cell : cells) {
+                texts << cell.Text;
+            }
+        }
+    }
+    return texts;
 }
 
 double columnsWidthMm(const TGridSheet& sheet) {
@@ -297,16 +316,24 @@ int PrintGridSheet(const TGridSheet& sheet, const TGridPrintSettings& settings,
 
 void WriteGridPdf(const TGridSheet& sheet, const TGridPrintSettings& settings,
                   const QString& path) {
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(path);
+        QPdfWriter writer(&pdf);
         writer.setResolution(300);
         writer.setTitle(sheet.Caption);
         writer.setCreator(QStringLiteral("velmora-desk"));
         writer.setPageLayout(layoutFor(sheet, settings));
         PrintGridSheet(sheet, settings, &writer);
     }
-    const QFileInfo written(path);
-    if (!written.exists() || written.size() == 0) {
+    const std::vector<QFont> fonts{
+        makeFont(settings, settings.HeaderPixels, settings.HeaderBold, 1),
+        makeFont(settings, settings.BodyPixels, false, 1),
+        makeFont(settings, settings.FooterPixels, settings.FooterBold, 1)};
+    const QByteArray mended = MendToUnicodeMaps(pdf.data(), GlyphAliases(drawnTexts(sheet), fonts));
+    QSaveFile file(path);
+    if (mended.isEmpty() || !file.open(QIODevice::WriteOnly) ||
+        file.write(mended) != mended.size() || !file.commit()) {
         throw Exception(gbk::fromQString(
             QStringLiteral("无法写入 PDF 文件 %1：请检查文件夹是否存在、是否可写。").arg(path)));
     }

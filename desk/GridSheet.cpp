@@ -1,4 +1,5 @@
 #include "desk/GridSheet.h"
+#include "desk/RowCommands.h"
 
 #include "platform/data/DataSet.h"
 #include "platform/text/Gbk.h"
@@ -116,7 +117,7 @@ bool IsMoneyTitle(const QString& leaf) {
 }
 
 QString MoneyText(double value) {
-    return QString::number(value, 'f', 2);
+    return QString::fromStdString(FormatFloat("0.00", value));
 }
 
 TGridSheet ReadGridSheet(TDBGridEh* grid, const std::vector<int>* rows) {
@@ -167,6 +168,11 @@ TGridSheet ReadGridSheet(TDBGridEh* grid, const std::vector<int>* rows) {
             const int f = model->FieldIndex(col);
             if (dataSet && f >= 0 && row < dataSet->RecordCount()) {
                 cell.Number = numberOf(dataSet->RowValue(row, f), dataSet->Fields(f)->DataType());
+                // The number as the cell shows it (money in cents), not the float behind it.
+                const TColumnEh* column = model->Column(col);
+                if (cell.Number && column) {
+                    cell.Number = ShownValue(column->DisplayFormat(), *cell.Number);
+                }
             }
             cells.push_back(cell);
         }
@@ -182,12 +188,11 @@ TGridSheet ReadGridSheet(TDBGridEh* grid, const std::vector<int>* rows) {
             const TColumnEh* column = model->Column(col);
             const TColumnFooterEh* footer = column ? column->FooterForRow(line) : nullptr;
             if (footer && (footer->ValueType() == fvtSum || footer->ValueType() == fvtCount)) {
+                // The figure as the footer shows it: a sum of the amounts as shown.
                 bool ok = false;
-                const double value = QLocale::c().toDouble(cell.Text, &ok);
+                const double value = QLocale::c().toDouble(QString(cell.Text).remove(','), &ok);
                 if (ok) {
-                    // A sum of money is in cents; the float sum carries noise beyond them.
-                    cell.Number =
-                        sheet.Columns[cells.size()].Money ? std::round(value * 100) / 100 : value;
+                    cell.Number = value;
                 }
             }
             anyFooter = anyFooter || !cell.Text.isEmpty();
@@ -241,7 +246,11 @@ TGridSheet ReadWindowSheet(TForm* window, TDBGridEh* grid) {
     TGridSheet sheet = ReadGridSheet(grid);
     if (window) {
         sheet.Caption = gbk::toQString(window->Caption());
-        sheet.Criteria = QueryCriteria(window, grid);
+        // A window without a query (the group window) has no criteria: its edits show the
+        // current row.
+        if (desk::QueryButtonOf(window)) {
+            sheet.Criteria = QueryCriteria(window, grid);
+        }
     }
     return sheet;
 }

@@ -41,7 +41,7 @@ bool IsMoneyTitle(const QString& leaf);
 
 // The grid alone; rows: only these rows of the model (in this order) when given.
 TGridSheet ReadGridSheet(TDBGridEh* grid, const std::vector<int>* rows = nullptr);
-// The grid with its window's caption and criteria.
+// The grid with its window's caption and, for a window with a query, its criteria.
 TGridSheet ReadWindowSheet(TForm* window, TDBGridEh* grid);
 
 // The criteria a window shows outside its grid, as "开始：… 结束：… 网点：…": every visible

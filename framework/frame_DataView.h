@@ -17,10 +17,12 @@ class TPanel;
 class TColumnEh;
 class TMemIniFile;
 
-// The display formats of the report columns: money (单价, 金额) with two decimals, counts whole.
-// Weights keep the field's own text.
+// The display formats of the report columns: money (单价, 金额) with two decimals, counts whole,
+// weights with at most the two decimals they are stored with (a sum of floats carries noise
+// beyond them: 922.820000000001).
 inline constexpr const char* kMoneyFormat = "0.00";
 inline constexpr const char* kCountFormat = "0";
+inline constexpr const char* kWeightFormat = "0.##";
 
 class TDataView : public TFrame {
     Q_OBJECT

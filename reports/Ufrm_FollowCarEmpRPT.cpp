@@ -147,13 +147,15 @@ TfrmFollowCarEmpRPT::TfrmFollowCarEmpRPT(TComponent* owner) : Tfrm_BasicBoot(own
     dtvw1->AddColumn("stat_date", "统计日期", 80);
     dtvw1->AddSumColumn("Send_piece", "发件确认|件数", 70, "发件总件数")
         ->SetDisplayFormat(kCountFormat);
-    dtvw1->AddSumColumn("send_weight", "发件确认|重量", 70, "发件总重量");
+    dtvw1->AddSumColumn("send_weight", "发件确认|重量", 70, "发件总重量")
+        ->SetDisplayFormat(kWeightFormat);
     dtvw1->AddColumn("send_money", "发件确认|单价", 70)->SetDisplayFormat(kMoneyFormat);
     dtvw1->AddSumColumn("send_Total", "发件确认|总金额", 70, "发件总金额")
         ->SetDisplayFormat(kMoneyFormat);
     dtvw1->AddSumColumn("come_piece", "到件|件数", 70, "到件总件数")
         ->SetDisplayFormat(kCountFormat);
-    dtvw1->AddSumColumn("come_weight", "到件|重量", 70, "到件总重量");
+    dtvw1->AddSumColumn("come_weight", "到件|重量", 70, "到件总重量")
+        ->SetDisplayFormat(kWeightFormat);
     dtvw1->AddColumn("come_money", "到件|单价", 70)->SetDisplayFormat(kMoneyFormat);
     dtvw1->AddSumColumn("come_Total", "到件|总金额", 70, "到件总金额")
         ->SetDisplayFormat(kMoneyFormat);

@@ -126,7 +126,8 @@ void Tfrm_TotalReceive::Button1Click(TObject* Sender) {
     const std::vector<std::string> columnCenters = Centers(cs1, !criteria.SendCenter.empty());
     for (std::size_t i = 0; i < columnCenters.size(); ++i) {
         const int n = static_cast<int>(i) + 1;
-        DataView1->AddColumn(WeightFieldName(n), columnCenters[i] + "|" + "重量", 40);
+        DataView1->AddColumn(WeightFieldName(n), columnCenters[i] + "|" + "重量", 40)
+            ->SetDisplayFormat(kWeightFormat);
         DataView1->AddColumn(PieceFieldName(n), columnCenters[i] + "|" + "件数", 40)
             ->SetDisplayFormat(kCountFormat);
     }

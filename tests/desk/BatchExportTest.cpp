@@ -12,7 +12,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -52,15 +54,27 @@ protected:
 
 QTemporaryDir* BatchExportTest::home_ = nullptr;
 
-// Text extracted from a PDF may name a CJK character by the radical that shares its glyph in
-// the font (⽹ for 网, ⻚ for 页); NFKC folds the Kangxi radicals, not ⻚. Expected texts are
-// folded the same way (NFKC also makes "：" a ":").
-QString Folded(const QString& text) {
-    return text.normalized(QString::NormalizationForm_KC).replace(QChar(0x2EDA), QChar(0x9875));
+QString F(const char* utf8) {
+    return QString::fromUtf8(utf8);
 }
 
-QString F(const char* utf8) {
-    return Folded(QString::fromUtf8(utf8));
+// Characters of the CJK radical blocks, which a PDF's text layer must not put in place of the
+// ideographs drawn with the same glyphs.
+const QRegularExpression kRadical(QStringLiteral("[\\x{2E80}-\\x{2FDF}]"));
+
+// A figure of cents as a column shows it: money with two decimals, a weight with at most two.
+QString CentsText(long long cents, bool money) {
+    QString text =
+        QString::number(cents / 100) + '.' + QString::number(cents % 100).rightJustified(2, '0');
+    if (!money) {
+        while (text.endsWith('0')) {
+            text.chop(1);
+        }
+        if (text.endsWith('.')) {
+            text.chop(1);
+        }
+    }
+    return text;
 }
 
 TEST_F(BatchExportTest, ScanReportAtTheCentralSiteAsCsvWorkbookPdfAndChart) {
@@ -76,7 +90,11 @@ TEST_F(BatchExportTest, ScanReportAtTheCentralSiteAsCsvWorkbookPdfAndChart) {
 
     QFile csv(File("scan.csv"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-    const int rows = static_cast<int>(csv.readAll().count('\n')) - 1;
+    const QByteArray csvBytes = csv.readAll();
+    EXPECT_TRUE(csvBytes.startsWith(
+        "\xEF\xBB\xBF" + F("组编号,组名称,扫描员,发件|件数,发件|单价,发件|总金额\n").toUtf8()))
+        << "marked as UTF-8, headed by the titles";
+    const int rows = static_cast<int>(csvBytes.count('\n')) - 1;
     ASSERT_GT(rows, 100) << "enough rows for several pages";
 
     const QString strings = Program("unzip", {"-p", File("scan.xlsx"), "xl/sharedStrings.xml"}).Out;
@@ -88,8 +106,9 @@ TEST_F(BatchExportTest, ScanReportAtTheCentralSiteAsCsvWorkbookPdfAndChart) {
     const QString info = Program("pdfinfo", {File("scan.pdf")}).Out;
     const int pages = QRegularExpression("Pages:\\s+(\\d+)").match(info).captured(1).toInt();
     ASSERT_GT(pages, 1) << info.toStdString();
-    const QStringList texts =
-        Folded(Program("pdftotext", {"-layout", File("scan.pdf"), "-"}).Out).split('\f');
+    const QString pdfText = Program("pdftotext", {"-layout", File("scan.pdf"), "-"}).Out;
+    EXPECT_FALSE(pdfText.contains(kRadical)) << "the characters drawn, not radicals";
+    const QStringList texts = pdfText.split('\f');
     ASSERT_GE(texts.size(), pages);
     const QRegularExpression dataLine("^\\s*(\\d{8}|空)\\s", QRegularExpression::MultilineOption);
     int printed = 0;
@@ -122,6 +141,72 @@ TEST_F(BatchExportTest, ScanReportAtTheCentralSiteAsCsvWorkbookPdfAndChart) {
     const QImage chart(File("scan.png"));
     EXPECT_FALSE(chart.isNull());
     EXPECT_GT(QFileInfo(File("scan.png")).size(), 1000);
+}
+
+// The follow-car report of an outlet as CSV and as PDF: every row the PDF prints is the CSV's row
+// (跟车一组 extracts as itself), and the footers are the row count and the sums of the figures as
+// the rows show them.
+TEST_F(BatchExportTest, APdfPrintsTheGridsTextsAndFootersThatAddUpItsRows) {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+        GTEST_SKIP() << "pdftotext is missing: scripts/setup installs it";
+    }
+    const TRun run = Desk({"--batch", "--site", "广州天河", "--open", "frmFollowCarEmpRPT000",
+                           "--query", "--export", File("car.csv"), "--pdf", File("car.pdf")});
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    QFile csv(File("car.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    std::vector<QStringList> rows;
+    for (const QByteArray& line : csv.readAll().mid(3).split('\n')) {
+        if (!line.isEmpty()) {
+            QStringList fields;
+            for (const std::string& f : CsvFields(line.toStdString())) {
+                fields << QString::fromStdString(f);
+            }
+            rows.push_back(fields);
+        }
+    }
+    ASSERT_GT(rows.size(), 2u);
+    EXPECT_EQ(rows[0].join(','),
+              F("组编号,组名称,司机,跟车员,统计日期,发件确认|件数,发件确认|重量,"
+                "发件确认|单价,发件确认|总金额,到件|件数,到件|重量,到件|单价,到件|"
+                "总金额"));
+    rows.erase(rows.begin());
+    ASSERT_TRUE(rows[0][1].startsWith(F("跟车"))) << rows[0][1].toStdString();
+
+    const QString text = Program("pdftotext", {"-layout", File("car.pdf"), "-"}).Out;
+    EXPECT_TRUE(text.contains(F("跟车组扫描统计")));
+    // Blanks between wide characters may be dropped by the extraction.
+    EXPECT_TRUE(text.contains(QRegularExpression(F("第 ?1 ?页 ?/ ?共"))));
+    EXPECT_FALSE(text.contains(kRadical));
+    const QRegularExpression blanks("\\s+");
+    const QStringList lines = text.split('\n');
+    std::vector<QStringList> printed;
+    QStringList footer;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList words = lines[i].split(blanks, Qt::SkipEmptyParts);
+        if (!words.isEmpty() && QRegularExpression("^\\d{8}$").match(words[0]).hasMatch()) {
+            printed.push_back(words);
+        }
+        if (lines[i].contains(F("记录数")) && i + 1 < lines.size()) {
+            footer = lines[i + 1].split(blanks, Qt::SkipEmptyParts);
+        }
+    }
+    ASSERT_EQ(printed.size(), rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        EXPECT_EQ(printed[r], rows[r]) << "row " << r;
+    }
+    // Pieces, weights and amounts of the rows as shown, added up in cents.
+    long long sums[8] = {};
+    for (const QStringList& row : rows) {
+        for (int c = 5; c < 13; ++c) {
+            sums[c - 5] += std::llround(row[c].toDouble() * 100);
+        }
+    }
+    const QStringList expected = {QString::number(rows.size()),   QString::number(sums[0] / 100),
+                                  CentsText(sums[1], false),      CentsText(sums[3], true),
+                                  QString::number(sums[4] / 100), CentsText(sums[5], false),
+                                  CentsText(sums[7], true)};
+    EXPECT_EQ(footer, expected);
 }
 
 TEST_F(BatchExportTest, OutputsThatCannotBeMadeEndTheRunWithAnError) {

@@ -134,7 +134,12 @@ TEST_F(BatchRunnerTest, ExportWritesTheWindowsGrid) {
     ASSERT_TRUE(runner_->Run({Act(TDeskAction::Kind::Export, path.c_str())})) << TakeDeskLog();
     QFile file(QString::fromStdString(path));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll().toStdString(), "NAME\n旧名\n");
+    EXPECT_EQ(file.readAll().toStdString(), "\xEF\xBB\xBFNAME\n旧名\n") << "marked as UTF-8";
+    file.close();
+    runner_->SetCsvHeader(TCsvHeader::Fields);
+    ASSERT_TRUE(runner_->Run({Act(TDeskAction::Kind::Export, path.c_str())})) << TakeDeskLog();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), "NAME\n旧名\n") << "for scripts: no mark";
 
     EXPECT_FALSE(runner_->Run({Act(TDeskAction::Kind::Export, "/nonexistent/dir/rows.csv")}));
     EXPECT_NE(TakeDeskLog().find("error: --export：无法写入 /nonexistent/dir/rows.csv"),

@@ -124,8 +124,8 @@ TEST_F(BatchTest, UsageErrorsExitWithTwo) {
 }
 
 TEST_F(BatchTest, ExportOfTheGroupGridStartsWithItsFieldNames) {
-    const TDeskRun run =
-        Desk({"--batch", "--site", "广州天河", "--open", "frm_GroupMgrEx000", "--export", "-"});
+    const TDeskRun run = Desk({"--batch", "--site", "广州天河", "--csv-header", "fields", "--open",
+                               "frm_GroupMgrEx000", "--export", "-"});
     if (Has(run.Err, "此窗体不存在")) {
         GTEST_SKIP() << "this build of the module brings no group window";
     }
@@ -163,7 +163,7 @@ TEST_F(BatchTest, AReportKeepsItsColumnLayoutInTheSettingsFileBesideTheDesk) {
     file.write(saved);
     file.close();
 
-    run = Desk(open + QStringList{"--export", "-", "--close"}, desk);
+    run = Desk(open + QStringList{"--csv-header", "fields", "--export", "-", "--close"}, desk);
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Out.substr(0, run.Out.find('\n')),
               "send_count,group_code,group_name,SCAN_MAN,send_money,send_Total");

@@ -39,7 +39,7 @@ protected:
 
 TEST_F(GridFixture, CsvHasVisibleColumnsInDisplayOrderAndQuotesWhatNeedsIt) {
     std::ostringstream out;
-    WriteGridCsv(&grid_, out);
+    WriteGridCsv(&grid_, out, TCsvHeader::Fields);
     EXPECT_EQ(out.str(), "CODE,NAME,QTY\n"
                          "A1,张三,1.5\n"
                          "A2,\"say \"\"hi\"\", then go\",\n"
@@ -54,7 +54,7 @@ TEST_F(GridFixture, MoneyShowsWithTwoDecimalsInTheCsvAndTheSheet) {
     grid_.SumList()->SetActive(true);
     grid_.SetFooterRowCount(1);
     std::ostringstream out;
-    WriteGridCsv(&grid_, out);
+    WriteGridCsv(&grid_, out, TCsvHeader::Fields);
     EXPECT_EQ(out.str(), "CODE,NAME,QTY\n"
                          "A1,张三,1.50\n"
                          "A2,\"say \"\"hi\"\", then go\",\n"
@@ -72,7 +72,7 @@ TEST_F(GridFixture, MoneyShowsWithTwoDecimalsInTheCsvAndTheSheet) {
 TEST_F(GridFixture, CsvOfAClosedGridIsTheHeaderAlone) {
     data_.Close();
     std::ostringstream out;
-    WriteGridCsv(&grid_, out);
+    WriteGridCsv(&grid_, out, TCsvHeader::Fields);
     EXPECT_EQ(out.str(), "CODE,NAME,QTY\n");
 }
 
@@ -86,7 +86,8 @@ TEST(GridCsv, GridWithoutColumnsShowsEveryField) {
     grid.SetDataSource(&source);
     std::ostringstream out;
     WriteGridCsv(&grid, out);
-    EXPECT_EQ(out.str(), "K,V\na,7\n");
+    EXPECT_EQ(out.str(), "\xEF\xBB\xBFK,V\na,7\n")
+        << "a field without a title is named by the field";
 }
 
 TEST_F(GridFixture, SearchFindsTheNextRowWithAnyVisibleCellContainingTheText) {

@@ -2,6 +2,7 @@
 // charts and the query criteria.
 #include "DeskTestSupport.h"
 #include "desk/GridCopy.h"
+#include "desk/GridCsv.h"
 #include "desk/GridPrint.h"
 #include "desk/GridSheet.h"
 #include "desk/GridXlsx.h"
@@ -18,6 +19,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace {
 
@@ -109,6 +111,27 @@ TEST_F(ReportGrid, CopyGivesTitlesAndTheSelectedRowsInDisplayOrderAsShown) {
 
     data_.Close();
     EXPECT_EQ(GridCopyText(&grid_), QString()) << "nothing to copy from a closed grid";
+}
+
+// A CSV file for a spreadsheet program: marked as UTF-8, headed by the titles as the grid shows
+// them (a two-level title joined by "|"), the rows as shown, no footers.
+TEST_F(ReportGrid, CsvIsMarkedAsUtf8AndHeadedByTheTitlesWithoutTheFooters) {
+    std::ostringstream out;
+    WriteGridCsv(&grid_, out);
+    const std::string bytes = out.str();
+    ASSERT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
+    const QStringList lines = QString::fromUtf8(bytes.substr(3)).split('\n');
+    EXPECT_EQ(lines, (QStringList{
+                         QString::fromUtf8("组编号,组名称,扫描员,发件|件数,发件|单价,发件|总金额"),
+                         QString::fromUtf8("G1,扫描一组,张三,3,0.04,0.12"),
+                         QString::fromUtf8("G2,扫描二组,李四,10,0.50,5.00"),
+                         QString::fromUtf8("G2,扫描二组,王五,2,0.50,1.00"),
+                         QString::fromUtf8("G2,扫描二组,王五,4,0.50,2.00"), QString()}));
+
+    std::ostringstream fields;
+    WriteGridCsv(&grid_, fields, TCsvHeader::Fields);
+    EXPECT_EQ(fields.str().substr(0, fields.str().find('\n')),
+              "group_code,group_name,SCAN_MAN,send_count,send_money,send_Total");
 }
 
 // The parts of a workbook, read back as a spreadsheet program would.

@@ -11,6 +11,7 @@
 #include "platform/ui/DBCtrlsEh.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/grid/DBGridEh.h"
+#include "platform/ui/grid/GridModel.h"
 #include "reports/TotalReceiveFill.h"
 #include "reports/TotalReceiveSql.h"
 #include "reports/Ufrm_TotalReceive.h"
@@ -468,6 +469,42 @@ TEST_P(TotalReceiveTest, ThirtyOneDaysApartCoverThirtyTwoDaysAndMoreIsRefused) {
     const TShownTable t = ReadTable(w);
     EXPECT_EQ(t.Columns, std::vector<std::string>{kA});
     EXPECT_EQ(t.Rows, std::vector<std::string>{kB});
+}
+
+// A pair's weight is a float sum on SQLite (a hundred bills of 0.1 kg add up to
+// 9.99999999999998) and a decimal one on PostgreSQL: both show what was stored, at most two
+// decimals, the same text.
+TEST_P(TotalReceiveTest, WeightsShowTheirStoredDecimalsAloneOnEveryBackEnd) {
+    std::vector<std::vector<TValue>> bills;
+    for (int i = 0; i < 100; ++i) {
+        bills.push_back({S("W" + std::to_string(i)), S(kA), S(kA), S(kB), N(1), N(0.1),
+                         S("2024-04-10 10:00:00")});
+    }
+    bills.push_back({S("W100"), S(kB), S(kB), S(kA), N(1), N(12.34), S("2024-04-10 10:00:00")});
+    volume_->ExecuteBatch("insert into TAB_ACCOUNT_LIST (BILL_CODE, SCAN_SITE, SEND_SITE, "
+                          "DISPATCH_SITE, PIECE_NUMBER, SETTLEMENT_WEIGHT, CREATE_DATE) values "
+                          "(?, ?, ?, ?, ?, ?, ?)",
+                          bills);
+    Tfrm_TotalReceive* w = OpenReport();
+    ASSERT_NE(w, nullptr);
+    Query(w, EncodeDate(2024, 4, 8), EncodeDate(2024, 4, 14));
+    TDBGridEh* grid = w->DataView1->DataViewGrid;
+    std::map<TPair, std::string> shown; // sending, dispatch -> the weight's text
+    for (int row = 0; row < grid->Model()->rowCount(); ++row) {
+        const std::string dispatch = gbk::fromQString(grid->Model()->CellText(row, 0));
+        for (int col = 1; col + 1 < grid->Columns()->Count(); col += 2) {
+            const std::string title = grid->Columns()->Items(col)->Title()->Caption();
+            shown[{title.substr(0, title.rfind('|')), dispatch}] =
+                gbk::fromQString(grid->Model()->CellText(row, col));
+        }
+    }
+    ASSERT_FALSE(shown.empty());
+    for (const auto& [pair, text] : shown) {
+        const std::string expected = pair == TPair{kA, kB}   ? "10"
+                                     : pair == TPair{kB, kA} ? "12.34"
+                                                             : "0";
+        EXPECT_EQ(text, expected) << gbk::toUtf8(pair.first) << " -> " << gbk::toUtf8(pair.second);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TotalReceiveTest,

@@ -56,10 +56,11 @@ TDemoHome::TDemoHome(std::int64_t scansPerMonth) {
 QString TDemoHome::ExportReport(const std::string& site, const char* window,
                                 const QStringList& actions) {
     const QString csv = dir_.filePath(QString::number(++exports_) + ".csv");
-    const TDeskRun run = RunDesk(DeskEnvironment(dir_.path()),
-                                 DeskBatchArgs(Url(), site,
-                                               QStringList{"--open", window} + actions +
-                                                   QStringList{"--query", "--export", csv}));
+    const TDeskRun run =
+        RunDesk(DeskEnvironment(dir_.path()),
+                DeskBatchArgs(Url(), site,
+                              QStringList{"--csv-header", "fields", "--open", window} + actions +
+                                  QStringList{"--query", "--export", csv}));
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Err, "") << "no box, no error";
     return csv;

@@ -192,8 +192,9 @@ std::string TDBGridEh::FooterText(int columnIndex, int row) {
         if (!field || !sumList_.Active()) {
             return {};
         }
-        if (!column->DisplayFormat().empty()) {
-            return FormatFloat(column->DisplayFormat(), sumList_.Sum(field->Index()));
+        if (const std::string& format = column->DisplayFormat(); !format.empty()) {
+            // The sum of the figures as the column shows them, so that they add up to it.
+            return FormatFloat(format, sumList_.ShownSum(field->Index(), FormatDecimals(format)));
         }
         return SumText(sumList_.Sum(field->Index()), field->DataType()).toStdString();
     }

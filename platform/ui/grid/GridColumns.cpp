@@ -14,25 +14,92 @@ namespace {
 }
 } // namespace
 
+namespace {
+
+struct TFormatParts {
+    int Required = 0; // decimals always shown ("0")
+    int Decimals = 0; // decimals shown at most ("0" and "#")
+    bool Thousands = false;
+};
+
+TFormatParts partsOf(const std::string& format) {
+    const std::size_t point = format.find('.');
+    const std::string whole = format.substr(0, point);
+    const std::string fraction = point == std::string::npos ? "" : format.substr(point + 1);
+    TFormatParts parts;
+    parts.Required = static_cast<int>(std::count(fraction.begin(), fraction.end(), '0'));
+    parts.Decimals =
+        parts.Required + static_cast<int>(std::count(fraction.begin(), fraction.end(), '#'));
+    parts.Thousands = whole.find(',') != std::string::npos;
+    return parts;
+}
+
+// Units this large lose their last digit in a double; such a number shows by printf instead.
+constexpr double kLargestUnits = 9e15;
+
+double powerOfTen(int decimals) {
+    double p = 1;
+    for (int i = 0; i < decimals; ++i) {
+        p *= 10;
+    }
+    return p;
+}
+
+std::string unitsText(std::int64_t units, int decimals) {
+    const bool negative = units < 0;
+    std::string digits = std::to_string(negative ? -units : units);
+    if (decimals > 0) {
+        if (static_cast<int>(digits.size()) <= decimals) {
+            digits.insert(0, static_cast<std::size_t>(decimals + 1) - digits.size(), '0');
+        }
+        digits.insert(digits.size() - static_cast<std::size_t>(decimals), 1, '.');
+    }
+    return negative ? "-" + digits : digits;
+}
+
+} // namespace
+
+int FormatDecimals(const std::string& format) {
+    return format.empty() ? -1 : partsOf(format).Decimals;
+}
+
+std::optional<std::int64_t> ShownUnits(double value, int decimals) {
+    if (!std::isfinite(value) || decimals < 0 || decimals > 15) {
+        return std::nullopt;
+    }
+    // A sum of money carries noise beyond its cents (1.8599999999999999), and a decimal such as
+    // 2.675 is held as 2.67499999...: a nudge of one part in 1e12 rounds what people read as a
+    // half away from zero, never a real figure.
+    const double nudged = value + std::copysign(std::fabs(value) * 1e-12, value);
+    const double scaled = nudged * powerOfTen(decimals);
+    if (std::fabs(scaled) >= kLargestUnits) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(std::llround(scaled));
+}
+
+double ShownValue(const std::string& format, double value) {
+    const int decimals = FormatDecimals(format);
+    const std::optional<std::int64_t> units = ShownUnits(value, decimals);
+    return units ? static_cast<double>(*units) / powerOfTen(decimals) : value;
+}
+
 std::string FormatFloat(const std::string& format, double value) {
     if (format.empty() || !std::isfinite(value)) {
         return FloatToDisplayText(value);
     }
-    const std::size_t point = format.find('.');
-    const std::string whole = format.substr(0, point);
-    const std::string fraction = point == std::string::npos ? "" : format.substr(point + 1);
-    const int required = static_cast<int>(std::count(fraction.begin(), fraction.end(), '0'));
-    const int decimals =
-        required + static_cast<int>(std::count(fraction.begin(), fraction.end(), '#'));
-    // The sum of a money column carries noise beyond its cents (1.8599999999999999): a nudge
-    // of one part in 1e12 rounds what people read as a half up, never a real figure.
-    const double nudged = value + std::copysign(std::fabs(value) * 1e-12, value);
-    char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, nudged);
-    std::string text = buffer;
-    if (decimals > required) {
+    const TFormatParts parts = partsOf(format);
+    std::string text;
+    if (const std::optional<std::int64_t> units = ShownUnits(value, parts.Decimals)) {
+        text = unitsText(*units, parts.Decimals); // the same rounding as the footers' sums
+    } else {
+        char buffer[400];
+        std::snprintf(buffer, sizeof buffer, "%.*f", parts.Decimals, value);
+        text = buffer;
+    }
+    if (parts.Decimals > parts.Required) {
         while (text.size() > 1 && text.back() == '0' &&
-               static_cast<int>(text.size() - text.find('.') - 1) > required) {
+               static_cast<int>(text.size() - text.find('.') - 1) > parts.Required) {
             text.pop_back();
         }
         if (text.back() == '.') {
@@ -42,7 +109,7 @@ std::string FormatFloat(const std::string& format, double value) {
     if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos) {
         text.erase(0, 1); // no "-0.00" for a value that rounds to nothing
     }
-    if (whole.find(',') != std::string::npos) {
+    if (parts.Thousands) {
         const std::size_t begin = text.front() == '-' ? 1 : 0;
         std::size_t end = text.find('.');
         if (end == std::string::npos) {

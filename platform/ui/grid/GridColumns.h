@@ -5,7 +5,9 @@
 #include "platform/data/Value.h"
 #include "platform/ui/Controls.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,14 @@ constexpr int kDefaultColumnWidth = 64;
 // on the number as people read it (2.675 shows as 2.68). An empty format gives the text the
 // field would show.
 std::string FormatFloat(const std::string& format, double value);
+// The most decimals a display format shows ("0.00" and "0.##": 2, "0": 0); -1 for no format.
+int FormatDecimals(const std::string& format);
+// A number as it shows with that many decimals, in whole units of the last one (2.675 with two:
+// 268), rounded as FormatFloat rounds; nullopt when it is no finite number or too large for it.
+std::optional<std::int64_t> ShownUnits(double value, int decimals);
+// The number a display format shows: the value rounded as its text is (2.675 by "0.00": 2.68);
+// the value itself for no format.
+double ShownValue(const std::string& format, double value);
 
 // Where Qt puts a text of that alignment, vertically centred.
 Qt::Alignment GridAlignment(TAlignment alignment);

@@ -1,8 +1,10 @@
 #include "platform/ui/grid/GridSums.h"
 
 #include "platform/data/DataSet.h"
+#include "platform/ui/grid/GridColumns.h"
 
 #include <algorithm>
+#include <cmath>
 
 void TDBGridEhSumList::SetActive(bool active) {
     active_ = active;
@@ -36,6 +38,32 @@ double TDBGridEhSumList::Sum(int fieldIndex) {
         sums_[fields[k]] = sums[k];
     }
     return sums_[fieldIndex];
+}
+
+double TDBGridEhSumList::ShownSum(int fieldIndex, int decimals) {
+    if (!active_ || !dataSet_ || !dataSet_->Active() || fieldIndex < 0 ||
+        fieldIndex >= dataSet_->FieldCount()) {
+        return 0;
+    }
+    const std::pair<int, int> key(fieldIndex, decimals);
+    if (auto it = shownSums_.find(key); it != shownSums_.end()) {
+        return it->second;
+    }
+    // Whole units add up exactly; a value too large for them adds as it is.
+    std::int64_t units = 0;
+    double rest = 0;
+    const int n = dataSet_->RecordCount();
+    for (int row = 0; row < n; ++row) {
+        const double value = SumNumberOf(dataSet_->RowValue(row, fieldIndex));
+        if (const std::optional<std::int64_t> shown = ShownUnits(value, decimals)) {
+            units += *shown;
+        } else {
+            rest += value;
+        }
+    }
+    const double sum = static_cast<double>(units) / std::pow(10.0, decimals) + rest;
+    shownSums_[key] = sum;
+    return sum;
 }
 
 int TDBGridEhSumList::RecordCount() const {

@@ -4,6 +4,7 @@
 // figures then stand until the values or the rows change (a sort keeps them), not per paint.
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 class TDataSet;
@@ -19,7 +20,10 @@ public:
 
     void SetDataSet(TDataSet* dataSet);
     // The rows changed (values, appends, deletes, another dataset): sums are stale.
-    void Invalidate() { sums_.clear(); }
+    void Invalidate() {
+        sums_.clear();
+        shownSums_.clear();
+    }
 
     // The fields that the footers sum (dataset field indexes), asked when sums are wanted again,
     // so that one pass serves every footer.
@@ -27,11 +31,15 @@ public:
 
     // The sum of a field over all rows: null values and texts that are no number count nothing.
     double Sum(int fieldIndex);
+    // The sum of a field's values each rounded to that many decimals, as a column shows them
+    // (ShownUnits): a footer under amounts shown in cents is the sum of those cents.
+    double ShownSum(int fieldIndex, int decimals);
     int RecordCount() const;
 
 private:
     TDataSet* dataSet_ = nullptr;
     bool active_ = false;
     bool virtualRecords_ = false;
-    std::map<int, double> sums_; // per field, while valid
+    std::map<int, double> sums_;                      // per field, while valid
+    std::map<std::pair<int, int>, double> shownSums_; // per field and decimals, while valid
 };
