@@ -4,7 +4,7 @@
 // Qt's PDF engine maps each glyph of an embedded font back to text (its ToUnicode map) by the
 // lowest code point that the font draws with that glyph, not by the character that was drawn.
 // CJK fonts draw a Kangxi radical with the glyph of its ideograph (⼀ U+2F00 as 一 U+4E00, ⻋
-// U+2EC5 as 车 U+8F66), so the ideographs of a report came out of its PDF as radicals. Knowing
+// U+2ECB as 车 U+8F66), so the ideographs of a report came out of its PDF as radicals. Knowing
 // the texts that were drawn and their fonts, the maps are mended: a code point that stands for
 // the glyph of a drawn character, and was itself never drawn, is replaced by that character.
 #include <QByteArray>

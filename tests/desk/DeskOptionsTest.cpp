@@ -41,6 +41,9 @@ TEST(DeskOptions, BatchLineKeepsItsActionsInOrder) {
     EXPECT_EQ(o.Site, "广东中心");
     ASSERT_TRUE(o.ServerTime);
     EXPECT_DOUBLE_EQ(*o.ServerTime, EncodeDate(2024, 3, 5) + EncodeTime(8, 7, 9));
+    EXPECT_FALSE(o.CsvFieldNames) << "titles unless told";
+    EXPECT_TRUE(
+        ParseDeskOptions({"--batch", "--site", "S", "--csv-header", "fields"}).CsvFieldNames);
     const std::vector<TDeskAction> expected = {
         {Kind::Open, "frm_GroupMgrEx000", "", false},
         {Kind::Set, "edtGroupCode", "A=1", false}, // the name ends at the first "="
@@ -109,6 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{{"--server-time", "2024-3-5 8:07:09"}, "--server-time"},
                       BadLine{{"--server-time", "2024-03-05"}, "--server-time"},
                       BadLine{{"--server-time", "0999-12-31 00:00:00"}, "1000 到 9998"},
-                      BadLine{{"--rebuild-demo", "--db", "sqlite:x.db"}, "不能与 --db 同用"}));
+                      BadLine{{"--rebuild-demo", "--db", "sqlite:x.db"}, "不能与 --db 同用"},
+                      BadLine{{"--batch", "--site", "S", "--csv-header", "names"},
+                              "--csv-header 需要 titles 或 fields"},
+                      BadLine{{"--csv-header", "fields"}, "只用于批处理模式"}));
 
 } // namespace

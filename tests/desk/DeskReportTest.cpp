@@ -3,6 +3,7 @@
 #include "DeskTestSupport.h"
 #include "desk/BatchRunner.h"
 #include "desk/DeskMainForm.h"
+#include "desk/GridSheet.h"
 #include "desk/ModuleLibrary.h"
 #include "desk/ReportChart.h"
 #include "platform/data/ClientDataSet.h"
@@ -73,6 +74,30 @@ TEST(DeskReport, QueryNoteChartAndCopyOfTheScanReport) {
     ActionNamed(*main, "查询(&Q)")->trigger();
     EXPECT_EQ(main->Note(), QString::fromUtf8("没有符合条件的记录"));
     EXPECT_TRUE(std::get<TGroupBars>(main->ChartPanel()->Chart()).Bars.empty());
+
+    // The volume report's grid shows a table built from its main dataset, the pair sums: the
+    // note counts the table's rows, one per centre.
+    ActionNamed(*main, "全网收派件票量统计")->trigger();
+    TForm* volume = main->ActiveMDIChild();
+    ASSERT_TRUE(volume && volume != window);
+    ActionNamed(*main, "查询(&Q)")->trigger();
+    TDataSet* table = main->ActiveGrid()->DataSet();
+    TClientDataSetEx* pairs = desk::MainDataSetOf(volume);
+    ASSERT_TRUE(table && table->Active() && pairs && pairs->Active());
+    ASSERT_GT(table->RecordCount(), 0);
+    ASSERT_NE(table->RecordCount(), pairs->RecordCount()) << "the case tells them apart";
+    EXPECT_TRUE(main->Note().startsWith(QString::fromUtf8("%1 行，").arg(table->RecordCount())))
+        << main->Note().toStdString();
+
+    // A report's export heads its rows with the query's criteria; the group window, which has no
+    // query, with none (its edits show the current row, which is no criterion).
+    EXPECT_TRUE(ReadWindowSheet(window, window->findChild<TDBGridEh*>())
+                    .Criteria.contains(QString::fromUtf8("网点：")));
+    ActionNamed(*main, "员工班组维护")->trigger();
+    TForm* groups = main->ActiveMDIChild();
+    ASSERT_TRUE(groups && groups != volume);
+    ASSERT_GT(main->ActiveGrid()->DataSet()->RecordCount(), 0) << "a current row to show";
+    EXPECT_EQ(ReadWindowSheet(groups, main->ActiveGrid()).Criteria, QString());
 
     main->CloseModuleWindows(true);
     module.Unload();

@@ -6,6 +6,7 @@
 #include "desk/GridPrint.h"
 #include "desk/GridSheet.h"
 #include "desk/GridXlsx.h"
+#include "desk/PdfTextLayer.h"
 #include "desk/ReportChart.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/rtl/Exception.h"
@@ -13,9 +14,11 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/grid/DBGridEh.h"
 
+#include <QFontDatabase>
 #include <QImage>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -365,6 +368,52 @@ TEST(ReportChart, AGridWithoutGroupsOrCentresHasNoChart) {
 
 // The criteria line: each shown input with the label left of it, ticked check boxes, nothing
 // hidden and nothing from the grid's own frame.
+// The ToUnicode maps as Qt writes them: a single glyph, an array of glyphs and a run of
+// consecutive code points; only the targets are replaced, each in its own four digits.
+TEST(PdfTextLayer, MapsNameTheDrawnCharactersInPlaceOfTheirAliases) {
+    const QByteArray pdf = "1 0 obj <0001> <2F00> endobj\n"
+                           "begincmap\n"
+                           "3 beginbfrange\n"
+                           "<0001> <0001> <2F00>\n"
+                           "<0002> <0004> [<0031> <2ECB> <2F00> ]\n"
+                           "<0010> <001A> <2F00>\n"
+                           "endbfrange\n"
+                           "1 beginbfchar\n"
+                           "<2F00> <2ECB>\n"
+                           "endbfchar\n"
+                           "endcmap\n";
+    const std::map<char16_t, char16_t> aliases{{0x2F00, 0x4E00}, {0x2ECB, 0x8F66}};
+    const QByteArray mended = MendToUnicodeMaps(pdf, aliases);
+    EXPECT_EQ(mended, QByteArray("1 0 obj <0001> <2F00> endobj\n"
+                                 "begincmap\n"
+                                 "3 beginbfrange\n"
+                                 "<0001> <0001> <4E00>\n"
+                                 "<0002> <0004> [<0031> <8F66> <4E00> ]\n"
+                                 "<0010> <001A> <2F00>\n"
+                                 "endbfrange\n"
+                                 "1 beginbfchar\n"
+                                 "<2F00> <8F66>\n"
+                                 "endbfchar\n"
+                                 "endcmap\n"));
+}
+
+// 一 and 车 are drawn with the glyphs of the radicals ⼀ and ⻋ in the CJK fonts: those code points
+// stand for them, unless a radical was drawn itself.
+TEST(PdfTextLayer, AliasesAreTheLowerCodePointsOfTheDrawnCharactersGlyphs) {
+    QFont font;
+    font.setFamilies({QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+    if (!QRawFont::fromFont(font, QFontDatabase::SimplifiedChinese).supportsCharacter(0x2F00)) {
+        GTEST_SKIP() << "no CJK font with the radicals: scripts/setup installs fonts-noto-cjk";
+    }
+    const std::map<char16_t, char16_t> aliases =
+        GlyphAliases({QString::fromUtf8("跟车一组"), QStringLiteral("12")}, {font});
+    EXPECT_EQ(aliases.at(0x2F00), 0x4E00);
+    EXPECT_EQ(aliases.at(0x2ECB), 0x8F66);
+    EXPECT_EQ(aliases.count('1'), 0u);
+    EXPECT_EQ(GlyphAliases({QString::fromUtf8("一⼀")}, {font}).count(0x2F00), 0u)
+        << "a radical that was drawn names itself";
+}
+
 TEST(GridSheet, CriteriaAreTheShownInputsWithTheirLabels) {
     TForm form;
     auto* panel = new TPanel(&form);
