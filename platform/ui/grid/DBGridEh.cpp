@@ -486,6 +486,9 @@ std::vector<int> TDBGridEh::SummedFields() const {
         if (!column->Visible()) {
             continue; // its footer is not painted; asked for by code, it is summed on its own
         }
+        if (!column->DisplayFormat().empty()) {
+            continue; // its footer adds the figures as shown (ShownSum), not the plain values
+        }
         for (int row = 0; row < FooterRowCount(); ++row) {
             const TColumnFooterEh* footer = column->FooterForRow(row);
             if (!footer || footer->ValueType() != fvtSum) {
