@@ -112,6 +112,12 @@ int PendingChanges(const TComponent* owner) {
     WalkOwnedComponents(owner, [&](TComponent* c) {
         if (auto* dataSet = qobject_cast<TClientDataSet*>(c); dataSet && dataSet->Active()) {
             changes += dataSet->ChangeCount();
+            // A row still being edited with values set is one more, not yet in the log.
+            const TDataSetState state = dataSet->State();
+            if ((state == TDataSetState::dsEdit || state == TDataSetState::dsInsert) &&
+                dataSet->Modified()) {
+                ++changes;
+            }
         }
         return false;
     });

@@ -24,14 +24,24 @@ TDBGridEh* gridOf(const TDataView* view) {
     return view ? view->DataViewGrid : nullptr;
 }
 
-bool hasPendingChanges(const TClientDataSetEx& dataSet) {
+bool hasPendingChanges(TClientDataSetEx& dataSet) {
     if (!dataSet.Active()) {
         return false;
     }
-    // A row being edited with typed values is as unsaved as a logged change.
-    const bool editing =
-        dataSet.State() == TDataSetState::dsEdit || dataSet.State() == TDataSetState::dsInsert;
-    return dataSet.ChangeCount() != 0 || (editing && dataSet.Modified());
+    if (dataSet.ChangeCount() != 0) {
+        return true;
+    }
+    // A row being edited with typed values is as unsaved as a logged change, and so is what is
+    // still typed in a control, not yet in its field; a text its control cannot store is too.
+    if (dataSet.State() != TDataSetState::dsEdit && dataSet.State() != TDataSetState::dsInsert) {
+        return false;
+    }
+    try {
+        dataSet.UpdateRecord();
+    } catch (const std::exception&) {
+        return true;
+    }
+    return dataSet.Modified();
 }
 
 } // namespace

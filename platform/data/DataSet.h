@@ -191,6 +191,9 @@ public:
     void Edit();
     void Post(); // BeforePost may Abort(): the row stays in its state, nothing is reported
     void Cancel();
+    // Asks every link to write its control's value (as before a post); a control's refusal
+    // raises.
+    void UpdateRecord();
     void Delete();
     void CheckBrowseMode(); // posts a pending edit (cancels one that changed nothing)
     bool Modified() const { return modified_; } // a value was set since Edit/Insert
@@ -250,7 +253,6 @@ private:
     void SetState(TDataSetState state);
     void BeginInsert(bool appending);
     void CheckCanModify() const;
-    void UpdateRecord(); // asks every link to write its control's value
     void Fire(const TDataSetNotifyEvent& event);
     // Each enabled data source still attached, with its links still attached, in order.
     template <class LinkFn, class SourceFn> void Broadcast(LinkFn onLink, SourceFn onSource);

@@ -150,11 +150,14 @@ TEST_F(BatchRunnerTest, ChangesLeftUnsavedAtTheEndAreAnError) {
     data_->Edit();
     data_->FieldByName("NAME")->SetAsString("z");
     data_->Post();
+    // A row still in edit with a set value counts as well.
+    data_->Edit();
+    data_->FieldByName("NAME")->SetAsString("y");
     SendMessage(main_, host::WM_CHILD_CREATED, reinterpret_cast<std::intptr_t>(window_), 0);
     const int errors = DeskApp().ErrorCount();
     runner_->Finish();
     EXPECT_EQ(DeskApp().ErrorCount(), errors + 1);
-    EXPECT_EQ(TakeDeskLog(), "error: 窗口“测试窗口”在运行结束时还有 1 处改动未保存，已放弃；"
+    EXPECT_EQ(TakeDeskLog(), "error: 窗口“测试窗口”在运行结束时还有 2 处改动未保存，已放弃；"
                              "要保存请在关闭前加 --save。\n");
 }
 

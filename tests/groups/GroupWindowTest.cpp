@@ -592,3 +592,56 @@ TEST_F(GroupWindowTest, ClosingReleasesThePickersAlsoWhenTheCloseIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// What is typed into a control of an unposted row counts as unsaved before it reaches its field.
+TEST_F(GroupWindowTest, ClosingWithATypedUnpostedRowAsksFirst) {
+    Tfrm_GroupMgrEx* w = Open();
+    ASSERT_TRUE(w);
+    const struct {
+        const char* label;
+        bool insert;
+        TControl* (*control)(Tfrm_GroupMgrEx*);
+        const char* field;
+    } cases[] = {
+        {"edit", false, [](Tfrm_GroupMgrEx* x) -> TControl* { return x->edtGroupName; },
+         "GROUP_NAME"},
+        {"insert", true, [](Tfrm_GroupMgrEx* x) -> TControl* { return x->edtGroupCode; },
+         "GROUP_CODE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        host->App->ClearRecords();
+        if (c.insert) {
+            w->cdsData->Append();
+        } else {
+            w->cdsData->Edit();
+        }
+        TControl* control = c.control(w);
+        control->SetFocus();
+        QWidget* typing = QApplication::focusWidget();
+        ASSERT_TRUE(typing);
+        QTest::keyClick(typing, Qt::Key_End);
+        QTest::keyClicks(typing, "x9");
+        const std::string typed = control->Text();
+
+        host->App->AnswerBox(IDCANCEL);
+        w->Close();
+        ASSERT_EQ(host->App->Boxes.size(), 1u);
+        EXPECT_EQ(host->App->Boxes[0].Text, "详细：您所做的操作并未保存，确定要关闭吗？");
+        EXPECT_EQ(WindowInstance("frm_GroupMgrEx"), w);
+        EXPECT_EQ(control->Text(), typed) << "the typed text stays";
+        EXPECT_EQ(w->cdsData->FieldByName(c.field)->AsString(), typed);
+        w->cdsData->Cancel();
+    }
+    // A row opened for editing with nothing typed closes without a question.
+    host->App->ClearRecords();
+    w->cdsData->Edit();
+    w->Close();
+    EXPECT_TRUE(host->App->Boxes.empty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(WindowInstance("frm_GroupMgrEx"), nullptr);
+}
+
+} // namespace
