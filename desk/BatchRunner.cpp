@@ -59,11 +59,42 @@ bool takesText(const TControl* control) {
            qobject_cast<const TDBDateTimeEditEh*>(control);
 }
 
+// Whether the lookup shows the row whose code (its index field) was given: a code is taken as
+// the name of its row ("1001" is kept as 张三).
+bool codeOfShownRow(const TDBLookupComboboxEh* lookup, const std::string& given,
+                    const std::string& kept) {
+    TDataSet* list = lookup->ListSource() ? lookup->ListSource()->DataSet() : nullptr;
+    if (!list || !list->Active() || lookup->IndexField.empty() || kept.empty()) {
+        return false;
+    }
+    const TBookmark at = list->GetBookmark();
+    const bool shown = list->Locate(lookup->IndexField, {given}) &&
+                       list->FieldByName(lookup->ShownField())->AsString() == kept;
+    if (at != kNoBookmark) {
+        list->GotoBookmark(at);
+    }
+    return shown;
+}
+
 // Whether the control kept what was typed. A date edit shows its own pattern ("2024-03-01" is
-// kept as "2024-03-01 00:00:00"), so its value is compared; a number edit's likewise.
+// kept as "2024-03-01 00:00:00"), so its value is compared; a number edit's likewise; a memo
+// holds its lines with CR LF, so LF and CR LF count as the same line break.
 bool keptAsGiven(const TControl* control, const std::string& given, const std::string& kept) {
     if (kept == given) {
         return true;
+    }
+    if (qobject_cast<const TMemo*>(control)) {
+        const auto lines = [](std::string text) {
+            for (std::size_t at = text.find("\r\n"); at != std::string::npos;
+                 at = text.find("\r\n", at)) {
+                text.erase(at, 1);
+            }
+            return text;
+        };
+        return lines(given) == lines(kept);
+    }
+    if (const auto* lookup = qobject_cast<const TDBLookupComboboxEh*>(control)) {
+        return codeOfShownRow(lookup, given, kept);
     }
     if (const auto* date = qobject_cast<const TDBDateTimeEditEh*>(control)) {
         // The edit puts its own separators and blanks around what was typed; a text that is no

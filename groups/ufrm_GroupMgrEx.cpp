@@ -172,6 +172,7 @@ Tfrm_GroupMgrEx::Tfrm_GroupMgrEx(TComponent* owner) : Tfrm_BasicBoot(owner) {
                                       {"DEPT_NAME", "部门", 100}};
     edtDriver->SetListSource(dsEMP);
     bind(edtDriver, ds, "DRIVER");
+    edtDriver->OnExit = [this](TObject*) { ResolveDriver(); };
 
     lbl11 = NewLabel(this, pnl1, "lbl11", "车牌号", kCol1 - 48, 64);
     edtCarNumber = newControl<TDBEdit>(this, pnl1, "edtCarNumber", kCol1, 60, kWidth);
@@ -348,15 +349,28 @@ bool Tfrm_GroupMgrEx::CheckGroupInput() {
         TWinControl* Focus;
     };
     const std::string type = cboGroupType->Text();
+    // Only the three kinds: a report finds no group of any other type, and "扫描组 " is none.
+    const bool knownType = type == kScanGroup || type == kPlatformGroup || type == kFollowCarGroup;
+    // A driver already stored stays as it is, even when the employee has left the list.
+    TField* driver = cdsData->FieldByName("DRIVER");
+    const bool driverTyped =
+        cdsData->State() == TDataSetState::dsInsert ||
+        edtDriver->Text() != ValueToText(driver->OldValue(), TFieldType::ftString);
+    const bool driverKnown = ResolveDriver() || !driverTyped;
+    const std::string driverRefusal = "详细：司机“" + edtDriver->Text() +
+                                      "”不是本网点的员工：请从下拉列表中选择，或输入员工编号！";
     const TCheck checks[] = {
         {nullptr, TrimControls(edtGroupCode->Text()).empty(), "详细：组编号不能为空！",
          edtGroupCode},
         {nullptr, TrimControls(edtGroupName->Text()).empty(), "详细：组名称不能为空！",
          edtGroupName},
         {nullptr, TrimControls(type).empty(), "详细：组类型不能为空！", cboGroupType},
+        {nullptr, !knownType, "详细：组类型只能是扫描组、站台组或跟车组：请从下拉列表中选择！",
+         cboGroupType},
         {nullptr, TrimControls(edtSendMoney->Text()).empty(), "详细：发件单价不能为空。",
          edtSendMoney},
         {kFollowCarGroup, TrimControls(edtDriver->Text()).empty(), "详细：司机不能为空", edtDriver},
+        {nullptr, !driverKnown, driverRefusal.c_str(), edtDriver},
         {kFollowCarGroup, TrimControls(edtCarNumber->Text()).empty(), "详细：车牌号不能为空",
          edtCarNumber},
         {kFollowCarGroup, TrimControls(edtArriveMoeny->Text()).empty(), "详细：到件单价不能为空。",
@@ -370,6 +384,22 @@ bool Tfrm_GroupMgrEx::CheckGroupInput() {
             Warn(check.Message, check.Focus);
         }
     }
+    return true;
+}
+
+bool Tfrm_GroupMgrEx::ResolveDriver() {
+    const std::string text = edtDriver->Text();
+    if (text.empty() || !IsNullValue(edtDriver->KeyValue())) {
+        return true;
+    }
+    if (!cdsEMP->Active() || !cdsEMP->Locate("EMPLOYEE_CODE", {text})) {
+        return false;
+    }
+    const std::string name = cdsEMP->FieldByName("EMPLOYEE_NAME")->AsString();
+    if (RowEditing()) {
+        cdsData->FieldByName("DRIVER")->SetAsString(name);
+    }
+    edtDriver->SetText(name);
     return true;
 }
 

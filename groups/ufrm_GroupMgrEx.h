@@ -116,4 +116,7 @@ private:
     std::string StoredList(const char* Field1, const char* Field2, const char* Field3) const;
     void StoreList(TMemo* Memo, const char* Field1, const char* Field2, const char* Field3);
     void Warn(const std::string& text, TWinControl* focus);
+    // A driver typed by employee code becomes the employee's name. False when the text is neither
+    // a name nor a code of the list (an empty text is no driver and passes).
+    bool ResolveDriver();
 };

@@ -91,6 +91,49 @@ TEST(GroupBatch, AGroupAddedInBatchModeIsStoredAndPricedByTheScanReport) {
     EXPECT_EQ(AsText(g[4]), codes + "\r\n");
     EXPECT_EQ(AsText(g[5]), "") << "an empty list stays empty";
 
+    // A follow-car group: the driver given by code is stored by name; a list typed with LF line
+    // breaks is kept as the memo holds it, with CR LF. A type of no kind is refused.
+    const std::string driver = AsText(scanners.Rows[0][0]);
+    const std::string driverCode = AsText(scanners.Rows[0][1]);
+    const QStringList followCar = {"--open",
+                                   "frm_GroupMgrEx000",
+                                   "--new",
+                                   "--set",
+                                   "edtGroupCode=Z97",
+                                   "--set",
+                                   "edtGroupName=批量跟车组",
+                                   "--set",
+                                   "edtSendMoney=0.4",
+                                   "--set",
+                                   "edtDriver=" + gbk::toQString(driverCode),
+                                   "--set",
+                                   "edtCarNumber=粤A1",
+                                   "--set",
+                                   "edtArriveMoeny=0.3",
+                                   "--set",
+                                   "Memo1=" + gbk::toQString(names).replace(";", ";\n")};
+    const TDeskRun otherType = RunDesk(home.Folder(), url, site,
+                                       QStringList(followCar) << "--set"
+                                                              << "cboGroupType=其他组"
+                                                              << "--save");
+    EXPECT_NE(otherType.Status, 0);
+    EXPECT_TRUE(Has(otherType.Err, "[员工班组维护] 详细：组类型只能是扫描组、站台组或跟车组"))
+        << otherType.Err;
+    const TDeskRun followed = RunDesk(home.Folder(), url, site,
+                                      QStringList(followCar) << "--set"
+                                                             << "cboGroupType=跟车组"
+                                                             << "--save");
+    ASSERT_EQ(followed.Status, 0) << followed.Err;
+    const TDataPacket car = database->Query(
+        "select DRIVER, EMPLOYEE_NAME from TAB_EMPLOYEE_GROUP where GROUP_CODE = 'Z97'");
+    ASSERT_EQ(car.Rows.size(), 1u);
+    EXPECT_EQ(AsText(car.Rows[0][0]), driver);
+    std::string memoLines;
+    for (const TRow& r : scanners.Rows) {
+        memoLines += AsText(r[0]) + ";\r\n";
+    }
+    EXPECT_EQ(AsText(car.Rows[0][1]), memoLines);
+
     // The scan report of the site, for the new group alone.
     const QString csv = home.FilePath("scan.csv");
     const TDeskRun report = RunDesk(home.Folder(), url, site,

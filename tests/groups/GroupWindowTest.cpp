@@ -318,6 +318,10 @@ const TCheckCase kChecks[] = {
     {"CodeOfBlanks", [](auto& in) { in.Code = " \t "; }, "详细：组编号不能为空！", "edtGroupCode"},
     {"NoName", [](auto& in) { in.Name = ""; }, "详细：组名称不能为空！", "edtGroupName"},
     {"NoType", [](auto& in) { in.Type = ""; }, "详细：组类型不能为空！", "cboGroupType"},
+    {"OtherType", [](auto& in) { in.Type = "其他组"; },
+     "详细：组类型只能是扫描组、站台组或跟车组：请从下拉列表中选择！", "cboGroupType"},
+    {"TypeWithABlank", [](auto& in) { in.Type = "扫描组 "; },
+     "详细：组类型只能是扫描组、站台组或跟车组：请从下拉列表中选择！", "cboGroupType"},
     {"NoSendPrice", [](auto& in) { in.Send = ""; }, "详细：发件单价不能为空。", "edtSendMoney"},
     {"FollowCarSendPriceBeforeDriver",
      [](auto& in) {
@@ -326,10 +330,16 @@ const TCheckCase kChecks[] = {
      },
      "详细：发件单价不能为空。", "edtSendMoney"},
     {"FollowCarDriver", [](auto& in) { in.Type = "跟车组"; }, "详细：司机不能为空", "edtDriver"},
+    {"DriverNotOfTheSite",
+     [](auto& in) {
+         in.Type = "跟车组";
+         in.Driver = "赵六"; // of another site
+     },
+     "详细：司机“赵六”不是本网点的员工：请从下拉列表中选择，或输入员工编号！", "edtDriver"},
     {"FollowCarCar",
      [](auto& in) {
          in.Type = "跟车组";
-         in.Driver = "张三";
+         in.Driver = "1001"; // a code is taken as its name
      },
      "详细：车牌号不能为空", "edtCarNumber"},
     {"FollowCarArrivePrice",
@@ -387,6 +397,34 @@ TEST_F(GroupWindowTest, EachKindPostsWithOnlyWhatItNeeds) {
     EXPECT_EQ(Stored("P9", "SITE_NAMES"), "乙站;\r\n") << "stored with its CR LF";
     EXPECT_EQ(Stored("F9", "DRIVER"), "李四");
     EXPECT_EQ(Stored("F9", "OWNER_SITE"), "甲站");
+}
+
+TEST_F(GroupWindowTest, ADriverTypedByCodeIsStoredByNameAndAStoredOneStays) {
+    // G01's driver is stored from before and is no employee of the list.
+    database->ExecuteBatch("update TAB_EMPLOYEE_GROUP set DRIVER = ? where GROUP_CODE = ?",
+                           {{S("赵六"), S("G01")}});
+    Tfrm_GroupMgrEx* w = Open();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->cdsData->Locate("GROUP_CODE", {"G01"}));
+    w->cdsData->Edit();
+    w->cdsData->FieldByName("REMARK")->SetAsString("改");
+    EXPECT_NO_THROW(w->cdsData->Post()) << "a stored driver does not stop another change";
+
+    w->cdsData->Append();
+    TRowInput in;
+    in.Code = "F8";
+    in.Type = "跟车组";
+    in.Car = "粤A1";
+    in.Arrive = "0.3";
+    Fill(w, in);
+    // Typed and left, as a user does: the code becomes the name at once.
+    w->edtDriver->SetFocus();
+    QTest::keyClicks(QApplication::focusWidget(), "1002");
+    w->edtCarNumber->SetFocus();
+    EXPECT_EQ(w->edtDriver->Text(), "李四");
+    ASSERT_NO_THROW(w->cdsData->Post());
+    EXPECT_EQ(w->cdsData->FieldByName("DRIVER")->AsString(), "李四");
+    EXPECT_TRUE(host->App->Boxes.empty());
 }
 
 TEST_F(GroupWindowTest, ACodeListOf4001BytesIsStoredOverTwoColumnsAndShownWhole) {
