@@ -5,6 +5,7 @@
 #include "platform/ui/DBCtrlsEh.h"
 #include "platform/ui/DateTimeWidget.h"
 
+#include <QCalendarWidget>
 #include <QLineEdit>
 #include <QTest>
 
@@ -151,6 +152,17 @@ TEST_F(DateTypingTest, ATextThatIsNoDateIsKeptAndTheCheckRefusesIt) {
         EXPECT_EQ(app->Boxes[0].Text, kUnreadable);
         EXPECT_EQ(app->Boxes[0].Caption, "日期时间格式");
     }
+}
+
+TEST_F(DateTypingTest, TheCalendarPicksTheDayAndKeepsTheTime) {
+    edit->SetText("2024-02-05 10:11:12");
+    Focus();
+    QTest::keyClick(Line(), Qt::Key_F4);
+    auto* calendar = Line()->findChild<QCalendarWidget*>();
+    ASSERT_TRUE(calendar);
+    EXPECT_EQ(calendar->selectedDate(), QDate(2024, 2, 5));
+    emit calendar->clicked(QDate(2024, 3, 9));
+    EXPECT_EQ(edit->Text(), "2024-03-09 10:11:12");
 }
 
 TEST_F(DateTypingTest, ABoundEditRefusesToLeaveWithANonDate) {
