@@ -109,4 +109,40 @@ TEST(DeskReport, QueryNoteChartAndCopyOfTheScanReport) {
     }
 }
 
+// Typed into a report's date edit in the desk, whose menus have Ctrl+A of their own: the edit
+// takes it, and a day that does not exist is the query's refusal, not another period.
+TEST(DeskReport, TheDateEditTakesCtrlAAndAPeriodThatIsNoDateIsRefused) {
+    desk::TModuleLibrary module;
+    TDeskMainForm* main =
+        ShowDeskWithModule(module, kConnection, EncodeDate(2024, 3, 15) + EncodeTime(9, 0, 0));
+    TakeDeskLog();
+    ActionNamed(*main, "扫描组扫描统计")->trigger();
+    TForm* window = main->ActiveMDIChild();
+    ASSERT_TRUE(window);
+    auto* start = qobject_cast<TControl*>(FindOwnedComponent(window, "dtpStartDate"));
+    ASSERT_TRUE(start);
+    const auto type = [&](const char* text) {
+        start->SetFocus();
+        QWidget* edit = QApplication::focusWidget();
+        ASSERT_TRUE(edit);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, text);
+    };
+
+    type("2024-02-30 00:00:00");
+    ActionNamed(*main, "查询(&Q)")->trigger();
+    EXPECT_EQ(start->Text(), "2024-02-30 00:00:00");
+    EXPECT_EQ(TakeDeskLog(), "[日期时间格式] 详细：您所输入的日期时间错误！\n");
+
+    type("2024/02/03");
+    ActionNamed(*main, "查询(&Q)")->trigger();
+    EXPECT_EQ(start->Text(), "2024-02-03 00:00:00");
+    EXPECT_EQ(TakeDeskLog(), "");
+
+    main->CloseModuleWindows(true);
+    module.Unload();
+    DeskApp().SetMainForm(nullptr);
+    main->Free();
+}
+
 } // namespace
