@@ -112,6 +112,8 @@ TEST(DeskReport, QueryNoteChartAndCopyOfTheScanReport) {
 // Typed into a report's date edit in the desk, whose menus have Ctrl+A of their own: the edit
 // takes it, and a day that does not exist is the query's refusal, not another period.
 TEST(DeskReport, TheDateEditTakesCtrlAAndAPeriodThatIsNoDateIsRefused) {
+    QDir settings(QCoreApplication::applicationDirPath() + "/WindowsIni");
+    const bool madeSettings = !settings.exists() && settings.mkpath(".");
     desk::TModuleLibrary module;
     TDeskMainForm* main =
         ShowDeskWithModule(module, kConnection, EncodeDate(2024, 3, 15) + EncodeTime(9, 0, 0));
@@ -141,8 +143,12 @@ TEST(DeskReport, TheDateEditTakesCtrlAAndAPeriodThatIsNoDateIsRefused) {
 
     main->CloseModuleWindows(true);
     module.Unload();
+    EXPECT_EQ(TakeDeskLog(), "");
     DeskApp().SetMainForm(nullptr);
     main->Free();
+    if (madeSettings) {
+        settings.removeRecursively();
+    }
 }
 
 } // namespace
