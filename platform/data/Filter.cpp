@@ -4,7 +4,9 @@
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
 
+#include <algorithm>
 #include <cctype>
+#include <vector>
 
 namespace {
 
@@ -28,11 +30,17 @@ struct Token {
 
 } // namespace
 
+// A chain of "and" or of "or" is one node with a list of terms, so that a long chain makes the
+// tree no deeper; only parentheses and "not" do, up to kMaxFilterDepth.
 struct TRowFilter::Node {
     Op op = Op::Eq;
-    Operand left, right;
-    std::unique_ptr<Node> a, b;
+    Operand left, right;                      // of a comparison
+    std::vector<std::unique_ptr<Node>> terms; // of and, or (two or more), not (one)
 };
+
+namespace {
+constexpr int kMaxFilterDepth = 100;
+} // namespace
 
 namespace {
 
@@ -142,40 +150,48 @@ private:
         pos_ = i;
     }
 
-    NodePtr Binary(Op op, NodePtr a, NodePtr b) {
+    // Terms joined by the keyword: the term itself when there is only one.
+    template <class Term> NodePtr Chain(Op op, const char* keyword, Term term) {
+        NodePtr first = (this->*term)();
+        if (!Keyword(keyword)) {
+            return first;
+        }
         auto n = std::make_unique<TRowFilter::Node>();
         n->op = op;
-        n->a = std::move(a);
-        n->b = std::move(b);
+        n->terms.push_back(std::move(first));
+        while (Keyword(keyword)) {
+            Advance();
+            n->terms.push_back((this->*term)());
+        }
         return n;
     }
 
-    NodePtr ParseOr() {
-        NodePtr left = ParseAnd();
-        while (Keyword("or")) {
-            Advance();
-            left = Binary(Op::Or, std::move(left), ParseAnd());
-        }
-        return left;
-    }
+    NodePtr ParseOr() { return Chain(Op::Or, "or", &Parser::ParseAnd); }
+    NodePtr ParseAnd() { return Chain(Op::And, "and", &Parser::ParseNot); }
 
-    NodePtr ParseAnd() {
-        NodePtr left = ParseNot();
-        while (Keyword("and")) {
-            Advance();
-            left = Binary(Op::And, std::move(left), ParseNot());
+    // A "not" or a parenthesis nests one level deeper.
+    void Nest() {
+        if (++depth_ > kMaxFilterDepth) {
+            Fail(gbk::fromUtf8("括号和“not”嵌套超过 ") + std::to_string(kMaxFilterDepth) +
+                 gbk::fromUtf8(" 层；请去掉多余的括号"));
         }
-        return left;
     }
 
     NodePtr ParseNot() {
         if (Keyword("not")) {
+            Nest();
             Advance();
-            return Binary(Op::Not, ParseNot(), nullptr);
+            auto n = std::make_unique<TRowFilter::Node>();
+            n->op = Op::Not;
+            n->terms.push_back(ParseNot());
+            --depth_;
+            return n;
         }
         if (tok_.kind == Token::Symbol && tok_.text == "(") {
+            Nest();
             Advance();
             NodePtr inner = ParseOr();
+            --depth_;
             if (!(tok_.kind == Token::Symbol && tok_.text == ")")) {
                 Fail(gbk::fromUtf8("缺少“)”"));
             }
@@ -255,6 +271,7 @@ private:
     const std::string& s_;
     std::size_t pos_ = 0;
     Token tok_;
+    int depth_ = 0;
 };
 
 void bindField(Operand& o, const std::vector<TFieldDef>& fields, const std::string& text) {
@@ -293,10 +310,9 @@ void bindLiteral(Operand& lit, const TFieldDef& field, const std::string& text) 
 }
 
 void bindNode(TRowFilter::Node& n, const std::vector<TFieldDef>& fields, const std::string& text) {
-    if (n.a) {
-        bindNode(*n.a, fields, text);
-        if (n.b) {
-            bindNode(*n.b, fields, text);
+    if (!n.terms.empty()) {
+        for (const auto& term : n.terms) {
+            bindNode(*term, fields, text);
         }
         return;
     }
@@ -325,11 +341,13 @@ template <class Row> const TValue& operandValue(const Operand& o, const Row& row
 template <class Row> bool eval(const TRowFilter::Node& n, const Row& row) {
     switch (n.op) {
     case Op::And:
-        return eval(*n.a, row) && eval(*n.b, row);
+        return std::all_of(n.terms.begin(), n.terms.end(),
+                           [&](const auto& term) { return eval(*term, row); });
     case Op::Or:
-        return eval(*n.a, row) || eval(*n.b, row);
+        return std::any_of(n.terms.begin(), n.terms.end(),
+                           [&](const auto& term) { return eval(*term, row); });
     case Op::Not:
-        return !eval(*n.a, row);
+        return !eval(*n.terms.front(), row);
     case Op::IsNull:
         return IsNullValue(operandValue(n.left, row));
     case Op::NotNull:

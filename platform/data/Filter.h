@@ -3,7 +3,8 @@
 // (=, <>, !=, <, <=, >, >=), "FIELD is [not] null", joined with and/or, "not" and parentheses.
 // Literals are 'text' (a quote doubled inside) or numbers; names may be bracketed ([MY FIELD]).
 // Keywords and field names ignore ASCII case; text compares by bytes. A comparison with a null
-// value is false, as in SQL.
+// value is false, as in SQL. Parentheses and "not" nest at most 100 deep; chains of and/or are
+// not limited.
 #include "platform/data/Value.h"
 #include <functional>
 #include <memory>

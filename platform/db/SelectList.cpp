@@ -9,6 +9,25 @@ namespace {
 
 struct ParseError {};
 
+// Each nested query, parenthesis, sign or CASE is one level of the parser's own recursion; past
+// kMaxSelectListDepth the reader gives up as on any text it does not read, rather than run out
+// of stack.
+class DepthGuard {
+public:
+    explicit DepthGuard(int& depth) : depth_(depth) {
+        if (++depth_ > kMaxSelectListDepth) {
+            --depth_;
+            throw ParseError{};
+        }
+    }
+    ~DepthGuard() { --depth_; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+private:
+    int& depth_;
+};
+
 struct Source {
     std::string alias; // empty when none
     std::string table; // empty for a subquery
@@ -145,6 +164,7 @@ private:
     }
 
     std::vector<ResultColumn> Query(const Scope* outer) {
+        const DepthGuard guard(depth_);
         std::vector<ResultColumn> result = QueryTerm(outer);
         while (IsSetOperator(Peek())) {
             ++pos_;
@@ -412,6 +432,7 @@ private:
 
     ResultColumn Unary(const Scope& scope) {
         if (Cur().IsSymbol("-") || Cur().IsSymbol("+")) {
+            const DepthGuard guard(depth_);
             ++pos_;
             ResultColumn v = Unary(scope);
             return IsNumeric(v.DataType) ? Typed(TFieldType::ftFloat) : v;
@@ -432,6 +453,7 @@ private:
                          std::max<int>(1, static_cast<int>(UnquoteString(t.text).size())));
         case SqlToken::Kind::Symbol:
             if (t.IsSymbol("(")) {
+                const DepthGuard guard(depth_);
                 ++pos_;
                 ResultColumn v;
                 if (Cur().Is("SELECT")) {
@@ -526,6 +548,7 @@ private:
     }
 
     ResultColumn Case(const Scope& scope) {
+        const DepthGuard guard(depth_);
         ++pos_; // CASE
         std::vector<ResultColumn> results;
         int depth = 0;
@@ -660,6 +683,7 @@ private:
     const TableColumnsFn& columns_;
     std::size_t pos_ = 0;
     std::size_t end_ = static_cast<std::size_t>(-1);
+    int depth_ = 0;
 };
 
 int ParseSize(std::string_view s) {

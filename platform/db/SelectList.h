@@ -25,9 +25,12 @@ struct ResultColumn {
     int Size = 0; // bytes, for strings
 };
 
+// How deep queries, parentheses, signs and CASE may nest in a text the reader analyses.
+constexpr int kMaxSelectListDepth = 200;
+
 // One entry per result column, "*" and "t.*" expanded through columns(). Empty when the text is
-// not a SELECT that this reader understands, or a star names an unknown table; callers then rely
-// on the database alone.
+// not a SELECT that this reader understands, a star names an unknown table, or it nests deeper
+// than kMaxSelectListDepth; callers then rely on the database alone.
 std::vector<ResultColumn> AnalyzeSelectList(std::string_view sql, const TableColumnsFn& columns);
 
 // A declared column type, Oracle, SQLite or PostgreSQL spelling: VARCHAR2(50) / character

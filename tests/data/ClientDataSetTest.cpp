@@ -270,6 +270,42 @@ TEST(ClientDataSetFilter, BadFiltersAreRefused) {
     EXPECT_EQ(ds->RecordCount(), 6);
 }
 
+// Parentheses and "not" nest up to 100 deep; one more is refused with a message instead of
+// running out of stack. A long chain of and/or is no nesting at all.
+TEST(ClientDataSetFilter, NestingIsLimitedAndChainsAreNot) {
+    const auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) {
+            out += s;
+        }
+        return out;
+    };
+    auto ds = sortable();
+    const std::pair<std::string, std::string> shapes[] = {{"(", ")"}, {"not not ", ""}};
+    for (const auto& [open, close] : shapes) {
+        const int per = open == "(" ? 1 : 2;
+        ds->SetFilter(repeat(open, 100 / per) + "NAME = 'b'" + repeat(close, 100 / per));
+        ds->SetFiltered(true);
+        EXPECT_EQ(column(*ds, "CODE"), (Codes{"r1", "r3", "r6"})) << open;
+        ds->SetFiltered(false);
+    }
+    const std::string deep = repeat("(", 101) + "NAME = 'b'" + repeat(")", 101);
+    try {
+        ds->SetFilter(deep);
+        ADD_FAILURE() << "101 levels were accepted";
+    } catch (const Exception& e) {
+        EXPECT_EQ(gbk::toUtf8(e.Message), "无法读取筛选条件“" + deep +
+                                              "”：第 101 个字符处括号和“not”嵌套超过 100 "
+                                              "层；请去掉多余的括号。请检查筛选条件的写法。");
+    }
+    EXPECT_THROW(ds->SetFilter(repeat("not ", 101) + "NAME = 'b'"), Exception);
+    EXPECT_THROW(ds->SetFilter(repeat("(", 1000000)), Exception);
+
+    ds->SetFilter("CODE = 'r2'" + repeat(" or CODE = 'r4' and QTY > 0", 200000));
+    ds->SetFiltered(true);
+    EXPECT_EQ(column(*ds, "CODE"), (Codes{"r2", "r4"}));
+}
+
 TEST(ClientDataSetFilter, KeepsTheCurrentRowAndHidesRowsThatStopMatching) {
     auto ds = sortable();
     ds->Locate("CODE", {"r6"});

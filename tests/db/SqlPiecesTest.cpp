@@ -6,6 +6,7 @@
 #include "platform/db/StatementLog.h"
 #include "platform/db/UpdateSql.h"
 #include "platform/rtl/Exception.h"
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -139,6 +140,41 @@ TEST(SelectList, UnknownsAreReportedNotGuessed) {
     // A star over a table the database does not have leaves the column count open.
     EXPECT_TRUE(Analyze("select * from NO_SUCH_TABLE").empty());
     EXPECT_TRUE(Analyze("update t set a = 1").empty());
+}
+
+// Nesting up to the limit is read; one level more and the reader gives up (the database then
+// types the column) instead of running out of stack. Each query and each parenthesis, sign or
+// CASE is one level.
+TEST(SelectList, NestingStopsAtTheDepthLimit) {
+    const auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) {
+            out += s;
+        }
+        return out;
+    };
+    const int inner = kMaxSelectListDepth - 1; // below the statement's own query
+    const auto parens = [&](int n) {
+        return "select " + repeat("(", n) + "1" + repeat(")", n) + " as x from dual";
+    };
+    const auto signs = [&](int n) { return "select " + repeat("- ", n) + "1 as x from dual"; };
+    const auto cases = [&](int n) {
+        return "select " + repeat("case when 1=1 then ", n) + "1" + repeat(" end", n) +
+               " as x from dual";
+    };
+    const auto subqueries = [&](int n) {
+        return repeat("select * from (", n) + "select GROUP_CODE from tab_employee_group" +
+               repeat(") t", n);
+    };
+    const std::function<std::string(int)> shapes[] = {parens, signs, cases};
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape(1));
+        ExpectColumns(shape(inner), {{"x", TFieldType::ftFloat, 0}});
+        ExpectColumns(shape(inner + 1), {{"x", TFieldType::ftUnknown, 0}});
+    }
+    ExpectColumns(subqueries(inner), {{"GROUP_CODE", TFieldType::ftString, 20}});
+    EXPECT_TRUE(Analyze(subqueries(inner + 1)).empty());
+    ExpectColumns("select " + repeat("(", 100000) + "1", {{"", TFieldType::ftUnknown, 0}});
 }
 
 TEST(SelectList, DeclaredTypes) {
