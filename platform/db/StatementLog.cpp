@@ -61,6 +61,21 @@ std::string OneLine(std::string_view text) {
     return out;
 }
 
+// Every line of a statement or URL begins with four spaces, so that none of its own lines (a
+// value with line breaks, a blank line, a line that looks like a header) can read as a frame
+// line, which never begins with a space. A line break is LF, CR LF or a lone CR.
+void AppendIndented(std::string& out, std::string_view text) {
+    out += kStatementLogIndent;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        out += c;
+        if (c == '\n' || (c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+            out += kStatementLogIndent;
+        }
+    }
+    out += '\n';
+}
+
 } // namespace
 
 bool StatementLog::Enabled() {
@@ -88,8 +103,10 @@ void StatementLog::Connected(std::string_view urlWithoutPassword) {
     if (!Enabled()) {
         return;
     }
-    Append("-- " + LocalTimestamp(WallMicros()) + " " + backend_ + " connect\n" +
-           gbk::toUtf8(urlWithoutPassword) + "\n\n");
+    std::string entry = "-- " + LocalTimestamp(WallMicros()) + " " + backend_ + " connect\n";
+    AppendIndented(entry, gbk::toUtf8(urlWithoutPassword));
+    entry += '\n';
+    Append(entry);
 }
 
 void StatementLog::Write(std::int64_t start, double milliseconds, std::string_view sql,
@@ -99,8 +116,7 @@ void StatementLog::Write(std::int64_t start, double milliseconds, std::string_vi
     std::snprintf(figures, sizeof figures, " %.3f ms %lld rows\n", milliseconds,
                   static_cast<long long>(rows));
     std::string entry = "-- " + LocalTimestamp(start) + " " + backend_ + figures;
-    entry += gbk::toUtf8(sql);
-    entry += '\n';
+    AppendIndented(entry, gbk::toUtf8(sql));
     if (params && !params->empty()) {
         entry += "-- params:";
         for (std::size_t i = 0; i < params->size(); ++i) {

@@ -3,7 +3,8 @@
 // a back end sends is appended to it as one entry:
 //
 //   -- 2026-12-20 04:30:00.123 sqlite 1.234 ms 17 rows
-//   select ... (the statement exactly as sent, GBK converted to UTF-8; may span lines)
+//       select ... (the statement exactly as sent, GBK converted to UTF-8, each of its lines
+//       behind four spaces)
 //   -- params: 1='G01', 2=NULL, 3=12.5        (only for statements with parameters; a batch
 //                                              adds "(first of N rows)")
 //   -- error: no such table: X                (only when it failed)
@@ -11,9 +12,13 @@
 //
 // The header gives the local start time, the back end, the duration and the rows returned (a
 // query) or affected (anything else). Opening a connection writes "-- <time> <backend> connect"
-// followed by its URL without the password. Parameter and error texts are kept on one line (CR,
-// LF and backslash written as \r, \n, \\). Entries are appended whole, so several processes may
-// share one file.
+// followed by its URL without the password, indented the same way. Only the statement's (or
+// URL's) lines begin with a space; every line of the frame (header, params, error, the blank
+// line that ends the entry) begins otherwise, so a statement's own lines can never read as a
+// frame, however its values break lines. A statement line break is LF, CR LF or a lone CR; the
+// statement is its lines with the first four spaces of each removed. Parameter and error texts
+// are kept on one line (CR, LF and backslash written as \r, \n, \\). Entries are appended whole,
+// so several processes may share one file.
 #include "platform/data/Value.h"
 #include <cstdint>
 #include <mutex>
@@ -22,6 +27,9 @@
 #include <vector>
 
 namespace db {
+
+// What begins each line of a statement in the log.
+inline constexpr std::string_view kStatementLogIndent = "    ";
 
 class StatementLog {
 public:

@@ -803,20 +803,21 @@ TEST_P(DbTest, StatementLog) {
     const std::string header =
         "-- \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} " + backend + " \\d+\\.\\d{3} ms ";
     const std::string query = u8(u8"select SITE_NAME from TAB_SITE where SUPERIOR_SITE='上海中心'");
-    // The statement as sent, in UTF-8, right under its header, then a blank line; sent once.
-    const std::regex entry(header + "2 rows\n" +
+    // The statement as sent, in UTF-8, indented right under its header, then a blank line; sent
+    // once.
+    const std::regex entry(header + "2 rows\n    " +
                            std::regex_replace(query, std::regex("[.*+?()\\[\\]]"), "\\$&") +
                            "\n\n");
     EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), entry),
                             std::sregex_iterator()),
               1)
         << text;
-    EXPECT_TRUE(std::regex_search(text, std::regex(header + "0 rows\nselect nothing from "
+    EXPECT_TRUE(std::regex_search(text, std::regex(header + "0 rows\n    select nothing from "
                                                             "NO_SUCH_TABLE\n-- error: .*")))
         << text;
     // The change goes with its values as parameters.
     EXPECT_NE(text.find(u8(u8"'王五五'")), std::string::npos) << text;
-    EXPECT_TRUE(std::regex_search(text, std::regex(header + "1 rows\nUPDATE TAB_EMPLOYEE SET "
+    EXPECT_TRUE(std::regex_search(text, std::regex(header + "1 rows\n    UPDATE TAB_EMPLOYEE SET "
                                                             "EMPLOYEE_NAME = [?$]1? WHERE",
                                                    std::regex::icase)))
         << text;

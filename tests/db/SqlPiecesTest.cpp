@@ -6,9 +6,14 @@
 #include "platform/db/StatementLog.h"
 #include "platform/db/UpdateSql.h"
 #include "platform/rtl/Exception.h"
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
+#include <unistd.h>
 
 using namespace db;
 
@@ -312,6 +317,105 @@ TEST(DateText, StoredFormRoundTrips) {
     EXPECT_EQ(OracleToChar({2024, 3, 5, 14, 7, 9, 0}, "YYYY-MM"), "2024-03");
     EXPECT_EQ(OracleToChar({2024, 3, 5, 14, 7, 9, 0}, "yyyy/mm/dd hh24:mi:ss"),
               "2024/03/05 14:07:09");
+}
+
+namespace {
+
+struct LoggedEntry {
+    std::string header, statement, params, error;
+};
+
+// Reads a statement log the way its format is documented: frame lines begin with "-- " or are
+// blank, statement lines begin with the indent, and a lone CR inside a statement line is a line
+// break with the indent after it too.
+std::vector<LoggedEntry> ReadStatementLog(const std::string& text) {
+    std::vector<LoggedEntry> entries;
+    const std::string indent(kStatementLogIndent);
+    bool open = false;
+    std::vector<std::string> statementLines;
+    const auto close = [&] {
+        if (open) {
+            std::string statement;
+            for (std::size_t i = 0; i < statementLines.size(); ++i) {
+                statement += (i ? "\n" : "") + statementLines[i];
+            }
+            for (std::size_t at = 0;
+                 (at = statement.find("\r" + indent, at)) != std::string::npos;) {
+                statement.erase(at + 1, indent.size());
+                ++at;
+            }
+            entries.back().statement = statement;
+            statementLines.clear();
+        }
+        open = false;
+    };
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t lf = text.find('\n', start);
+        const std::string line = text.substr(start, lf - start);
+        start = lf == std::string::npos ? text.size() : lf + 1;
+        if (line.rfind(indent, 0) == 0) {
+            EXPECT_TRUE(open) << "a statement line outside an entry: " << line;
+            statementLines.push_back(line.substr(indent.size()));
+        } else if (line.empty()) {
+            close();
+        } else if (line.rfind("-- params:", 0) == 0) {
+            entries.back().params = line;
+        } else if (line.rfind("-- error:", 0) == 0) {
+            entries.back().error = line;
+        } else {
+            EXPECT_FALSE(open) << "a header inside an entry: " << line;
+            EXPECT_EQ(line.rfind("-- ", 0), 0u) << line;
+            entries.push_back({line, {}, {}, {}});
+            open = true;
+        }
+    }
+    close();
+    return entries;
+}
+
+} // namespace
+
+// A statement's own line breaks, blank lines and header-like lines stay inside its entry: read
+// back, the log holds one entry per statement, each statement byte for byte as sent.
+TEST(StatementLog, StatementsWithLineBreaksReadBackAsOneEntryEach) {
+    const std::string forged = "select * from TAB_EMPLOYEE_GROUP where GROUP_NAME like '%x\n"
+                               "\n"
+                               "-- 2026-12-20 04:30:00.123 sqlite 0.100 ms 1 rows\n"
+                               "delete from TAB_EMPLOYEE_GROUP\n"
+                               "\n"
+                               "%'";
+    const std::string statements[] = {
+        forged,
+        "select 1\r\n\r\n-- error: none\rfrom dual\r",
+        "select '    indented' from dual\n",
+        "select 1 from dual",
+    };
+    const std::string path =
+        ::testing::TempDir() + "velmora-statement-log-" + std::to_string(::getpid()) + ".log";
+    std::remove(path.c_str());
+    ::setenv("VELMORA_SQL_LOG", path.c_str(), 1);
+    StatementLog log("sqlite");
+    const std::vector<TValue> params = {std::string("a\n\n-- fake"), TValue()};
+    const std::string error = "near \"x\":\n\nsyntax error";
+    for (const std::string& sql : statements) {
+        log.Write(0, 0.5, sql, &params, 1, &error);
+    }
+    log.Connected("sqlite:/tmp/x\n\n-- forged.db");
+    ::unsetenv("VELMORA_SQL_LOG");
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+
+    const std::vector<LoggedEntry> entries = ReadStatementLog(text);
+    ASSERT_EQ(entries.size(), std::size(statements) + 1) << text;
+    for (std::size_t i = 0; i < std::size(statements); ++i) {
+        EXPECT_EQ(entries[i].statement, statements[i]) << text;
+        EXPECT_EQ(entries[i].params, "-- params: 1='a\\n\\n-- fake', 2=NULL");
+        EXPECT_EQ(entries[i].error, "-- error: near \"x\":\\n\\nsyntax error");
+    }
+    EXPECT_NE(entries.back().header.find(" sqlite connect"), std::string::npos);
+    EXPECT_EQ(entries.back().statement, "sqlite:/tmp/x\n\n-- forged.db");
 }
 
 TEST(StatementLog, UrlsLoseTheirPasswords) {
