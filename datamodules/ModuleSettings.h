@@ -12,3 +12,9 @@ extern TIniPropStorageManEh* IniStorageManager;
 // platform's separators), or, when no file can be made there, WindowsIni/Velmora.ini in the
 // user's configuration folder. The module does not create the directory.
 std::string SettingsFileName();
+
+// Before a window reads its layout: a settings file that cannot serve (no regular file, or too
+// large) is set aside (SetAsideUnfitIniFile), and the note saying so goes to the host's status
+// bar (a box when the host publishes no ShowNote), so that the window opens with its designed
+// layout and the next save starts a new file. Nothing happens for a fit or missing file.
+void SetAsideUnfitSettingsFile();

@@ -96,7 +96,8 @@ public:
     void RunCommand(desk::TCommandOutcome (*command)(QObject* window));
     // Searches the grid for the text from its current row (next: from the row after it).
     bool Search(const QString& text, bool next);
-    void ShowNote(const QString& text);
+    // Published (host::kShowNote): the module's notes come here too.
+    Q_INVOKABLE void ShowNote(const QString& text);
     QString Note() const;
 
     // The active window's grid: the one it handed to the search, else its first; nullptr.

@@ -129,7 +129,8 @@ TDataView::~TDataView() = default;
 void TDataView::WMCreate(TMessage& message) {
     TFrame::WMCreate(message);
     // A layout that cannot be read leaves the designed one; the footer and buttons come all the
-    // same.
+    // same. A settings file that is no file to read (a FIFO, a huge one) is set aside first.
+    reportErrors([] { SetAsideUnfitSettingsFile(); });
     reportErrors([this] { LoadGridLayout(settingsFileName()); });
     reportErrors([this] {
         TDBGridColumnsEh* columns = DataViewGrid->Columns();

@@ -11,7 +11,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,40 +107,67 @@ FileStamp stampOf(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 ? FileStamp::Of(st) : FileStamp{};
 }
 
-// False with errno set when the file cannot be read; a missing file reads as empty with ENOENT.
-// One read of the whole file, sized by fstat, with no copy after it.
-bool readAll(const std::string& path, std::string& content, FileStamp* stamp = nullptr) {
+// How a read of a settings file went.
+enum class ReadResult {
+    Ok,         // read, or missing (empty content)
+    Unreadable, // errno tells why
+    NotRegular, // a FIFO, a folder, a device: never read, so a FIFO cannot hold the desk
+    TooLarge,   // over kMaxIniFileSize: never read, so a huge file cannot exhaust memory
+};
+
+// One read of the whole file, sized by fstat, with no copy after it. A missing file reads as
+// empty (Ok, errno ENOENT). The file is opened without waiting, so that a FIFO is seen for what
+// it is before anything blocks on it. fd, when given, receives the open file (to keep its
+// inode from being reused while its stamp is remembered); it is closed otherwise.
+ReadResult readAll(const std::string& path, std::string& content, FileStamp* stamp = nullptr,
+                   int* keep = nullptr) {
     content.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        return false;
+        return errno == ENOENT ? ReadResult::Ok : ReadResult::Unreadable;
     }
+    const auto finish = [&](ReadResult result) {
+        const int err = errno;
+        if (keep && result == ReadResult::Ok) {
+            *keep = fd;
+        } else {
+            ::close(fd);
+        }
+        errno = err;
+        return result;
+    };
     struct stat st {};
-    if (::fstat(fd, &st) == 0) {
-        if (stamp) {
-            *stamp = FileStamp::Of(st);
-        }
-        if (st.st_size > 0) {
-            content.reserve(static_cast<std::size_t>(st.st_size));
-        }
+    if (::fstat(fd, &st) != 0) {
+        return finish(ReadResult::Unreadable);
     }
+    if (!S_ISREG(st.st_mode)) {
+        return finish(ReadResult::NotRegular);
+    }
+    if (st.st_size > kMaxIniFileSize) {
+        return finish(ReadResult::TooLarge);
+    }
+    if (stamp) {
+        *stamp = FileStamp::Of(st);
+    }
+    content.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
-    bool ok = true;
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n <= 0) {
-            ok = n == 0;
-            break;
+        if (n < 0) {
+            return finish(ReadResult::Unreadable);
+        }
+        if (n == 0) {
+            return finish(ReadResult::Ok);
         }
         content.append(buf, static_cast<std::size_t>(n));
+        if (content.size() > static_cast<std::size_t>(kMaxIniFileSize)) {
+            content.clear(); // it grew while being read
+            return finish(ReadResult::TooLarge);
+        }
     }
-    const int err = errno;
-    ::close(fd);
-    errno = err;
-    return ok;
 }
 
 // The file as lines over its bytes: a line is a range of the text read, or one written since,
@@ -275,10 +304,11 @@ struct TIniDoc {
     }
 };
 
-// Reads never fail: an unreadable file holds no keys, as with Windows' profile calls.
-TIniDoc load(const std::string& fileName, FileStamp* stamp = nullptr) {
+// Reads never fail: an unreadable file, or one that is no settings file (see ReadResult), holds
+// no keys, as with Windows' profile calls.
+TIniDoc load(const std::string& fileName, FileStamp* stamp = nullptr, int* keep = nullptr) {
     std::string content;
-    readAll(nativeName(fileName), content, stamp);
+    readAll(nativeName(fileName), content, stamp, keep);
     return TIniDoc(std::move(content));
 }
 
@@ -290,17 +320,67 @@ std::string u(const char* utf8) {
     throw Exception(u("无法写入设置文件 ") + fileName + u("：") + reason);
 }
 
+std::string sizeText(std::int64_t bytes) {
+    char buf[32];
+    if (bytes >= (std::int64_t{1} << 30)) {
+        std::snprintf(buf, sizeof buf, "%.1f GB", static_cast<double>(bytes) / (1 << 30));
+    } else {
+        std::snprintf(buf, sizeof buf, "%lld MB", static_cast<long long>(bytes >> 20));
+    }
+    return buf;
+}
+
+// What makes the file unfit to be a settings file, for the user; empty when it is fit.
+std::string unfitness(ReadResult result, std::int64_t size) {
+    if (result == ReadResult::NotRegular) {
+        return u("它不是普通文件（而是管道、文件夹或设备）");
+    }
+    if (result == ReadResult::TooLarge) {
+        return u("它有 ") + sizeText(size) + u("，超过设置文件 ") + sizeText(kMaxIniFileSize) +
+               u(" 的上限");
+    }
+    return {};
+}
+
 // Reads the file for a change; unlike a plain read, an existing file that cannot be read stops
 // the change, which would otherwise replace it with the changed key alone.
 TIniDoc loadForChange(const std::string& fileName, FileStamp* stamp = nullptr) {
     std::string content;
-    if (!readAll(nativeName(fileName), content, stamp) && errno != ENOENT) {
+    const std::string path = nativeName(fileName);
+    const ReadResult result = readAll(path, content, stamp);
+    if (result == ReadResult::Unreadable) {
         const int err = errno;
         throw Exception(u("无法读取设置文件 ") + fileName + u("：") + std::strerror(err) +
                         u("；请检查它的读权限，否则保存会覆盖其中别的内容。"));
     }
+    if (result != ReadResult::Ok) {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        writeError(fileName, unfitness(result, st.st_size) + u("；请删除或移走它。"));
+    }
     return TIniDoc(std::move(content));
 }
+
+// Holds the lock of a settings file while it is read for a change and replaced, so that two
+// desks (or two windows) saving at the same moment each see the other's entries. The lock is a
+// file of its own beside the settings file ("<name>.lock"), as the settings file itself is
+// replaced by every write. Waits at most kLockWait for another writer.
+class WriteLock {
+public:
+    static constexpr int kLockWaitSeconds = 10;
+
+    explicit WriteLock(const std::string& fileName);
+    ~WriteLock() {
+        if (fd_ >= 0) {
+            ::close(fd_); // releases the lock
+        }
+    }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
 
 // Why a new file cannot be made in the folder, as the user can act on it: the folder is missing
 // or is not writable, rather than the file's own name.
@@ -320,9 +400,35 @@ std::string folderProblem(const std::string& fileName, const std::string& path, 
     return std::string(std::strerror(err)) + u("；请检查文件夹 ") + folder + u(" 和磁盘空间。");
 }
 
+WriteLock::WriteLock(const std::string& fileName) {
+    const std::string path = nativeName(fileName) + ".lock";
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        writeError(fileName, folderProblem(fileName, path, errno));
+    }
+    // flock, not fcntl: its locks belong to the open file, so two settings objects of one
+    // process exclude each other as two processes do.
+    for (int waited = 0; ::flock(fd_, LOCK_EX | LOCK_NB) != 0; ++waited) {
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            const int err = errno;
+            ::close(fd_);
+            fd_ = -1;
+            writeError(fileName, std::string(std::strerror(err)) + u("；请检查文件夹的权限。"));
+        }
+        if (waited >= kLockWaitSeconds * 100) {
+            ::close(fd_);
+            fd_ = -1;
+            writeError(fileName, u("另一个程序已占用它超过 ") + std::to_string(kLockWaitSeconds) +
+                                     u(" 秒；请稍后再试，或关闭正在保存设置的其他桌面。"));
+        }
+        ::usleep(10000);
+    }
+}
+
 // Writes the whole file to a temporary file beside it and renames that over it, so that a crash
-// leaves either the old file or the new one. The stamp of the new file comes back.
-FileStamp save(const std::string& fileName, const TIniDoc& doc) {
+// leaves either the old file or the new one. The stamp of the new file comes back; keep, when
+// given, receives a descriptor of it (see readAll).
+FileStamp save(const std::string& fileName, const TIniDoc& doc, int* keep = nullptr) {
     const std::string path = nativeName(fileName);
     const std::string content = doc.Text();
     struct stat st {};
@@ -364,7 +470,11 @@ FileStamp save(const std::string& fileName, const TIniDoc& doc) {
     }
     struct stat written {};
     ::fstat(fd, &written);
+    const int kept = keep ? ::dup(fd) : -1;
     if (::close(fd) != 0) {
+        if (kept >= 0) {
+            ::close(kept);
+        }
         const int err = errno;
         ::unlink(temp.c_str());
         writeError(fileName, std::strerror(err));
@@ -372,7 +482,13 @@ FileStamp save(const std::string& fileName, const TIniDoc& doc) {
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());
+        if (kept >= 0) {
+            ::close(kept);
+        }
         writeError(fileName, folderProblem(fileName, path, err));
+    }
+    if (keep) {
+        *keep = kept;
     }
     return FileStamp::Of(written);
 }
@@ -567,6 +683,7 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key,
 void TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
     checkEntry(fileName_, std::string(trim(section)), std::string(trim(key)), value);
+    const WriteLock lock(fileName_);
     TIniDoc doc = loadForChange(fileName_);
     writeString(doc, fileName_, section, key, value);
     save(fileName_, doc);
@@ -599,6 +716,10 @@ std::vector<std::string> TIniFile::ReadSection(const std::string& section) const
 }
 
 void TIniFile::EraseSection(const std::string& section) {
+    if (!SectionExists(section)) {
+        return; // nothing to change: no file made
+    }
+    const WriteLock lock(fileName_);
     TIniDoc doc = loadForChange(fileName_);
     if (eraseSection(doc, section)) {
         save(fileName_, doc);
@@ -606,6 +727,10 @@ void TIniFile::EraseSection(const std::string& section) {
 }
 
 void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
+    if (!ValueExists(section, key)) {
+        return;
+    }
+    const WriteLock lock(fileName_);
     TIniDoc doc = loadForChange(fileName_);
     if (deleteKey(doc, section, key)) {
         save(fileName_, doc);
@@ -618,12 +743,23 @@ struct TMemIniFile::State {
     };
     TIniDoc doc;
     FileStamp stamp;             // of the file as last read or written
+    int held = -1;               // that file, kept open so that its inode is not reused
     std::vector<Change> changes; // since then, to be made again on a file changed meanwhile
+
+    void Hold(int fd) {
+        if (held >= 0) {
+            ::close(held);
+        }
+        held = fd;
+    }
+    ~State() { Hold(-1); }
 };
 
 TMemIniFile::TMemIniFile(std::string fileName)
     : fileName_(std::move(fileName)), state_(std::make_unique<State>()) {
-    state_->doc = load(fileName_, &state_->stamp);
+    int fd = -1;
+    state_->doc = load(fileName_, &state_->stamp, &fd);
+    state_->Hold(fd);
 }
 
 TMemIniFile::~TMemIniFile() = default;
@@ -633,12 +769,14 @@ bool TMemIniFile::Refresh() {
         return false;
     }
     FileStamp stamp;
-    TIniDoc doc = load(fileName_, &stamp);
+    int fd = -1;
+    TIniDoc doc = load(fileName_, &stamp, &fd);
     for (const State::Change& c : state_->changes) {
         writeString(doc, fileName_, c.section, c.key, c.value);
     }
     state_->doc = std::move(doc);
     state_->stamp = stamp;
+    state_->Hold(fd);
     return true;
 }
 
@@ -675,16 +813,19 @@ void TMemIniFile::UpdateFile() {
     if (state_->changes.empty()) {
         return;
     }
-    // Another window or desk may have saved meanwhile: its keys stay, these go on top.
+    // Another window or desk may have saved meanwhile, or be saving now: under the lock, the
+    // file as it is on disk gets this file's changes on top, so every key of theirs stays.
+    const WriteLock lock(fileName_);
     if (!(stampOf(nativeName(fileName_)) == state_->stamp)) {
-        FileStamp stamp;
-        TIniDoc doc = loadForChange(fileName_, &stamp);
+        TIniDoc doc = loadForChange(fileName_);
         for (const State::Change& c : state_->changes) {
             writeString(doc, fileName_, c.section, c.key, c.value);
         }
         state_->doc = std::move(doc);
     }
-    state_->stamp = save(fileName_, state_->doc);
+    int fd = -1;
+    state_->stamp = save(fileName_, state_->doc, &fd);
+    state_->Hold(fd);
     state_->changes.clear();
 }
 
@@ -713,4 +854,51 @@ std::string ChooseSettingsFolder(const std::string& preferred, const std::string
         return fallback;
     }
     return {};
+}
+
+std::string SetAsideUnfitIniFile(const std::string& fileName) {
+    const std::string path = nativeName(fileName);
+    const auto unfit = [&path](std::int64_t& size) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) {
+            return ReadResult::Ok; // missing: a save makes it
+        }
+        size = st.st_size;
+        return !S_ISREG(st.st_mode)           ? ReadResult::NotRegular
+               : st.st_size > kMaxIniFileSize ? ReadResult::TooLarge
+                                              : ReadResult::Ok;
+    };
+    std::int64_t size = 0;
+    if (unfit(size) == ReadResult::Ok) {
+        return {};
+    }
+    const auto failed = [&](ReadResult why, const std::string& reason) {
+        return u("设置文件 ") + fileName + u(" 不能使用：") + unfitness(why, size) +
+               u("，也无法把它移开（") + reason +
+               u("）。窗口按设计的布局打开，布局无法保存；请删除或移走这个文件。");
+    };
+    std::optional<WriteLock> lock;
+    try {
+        lock.emplace(fileName); // no other desk sets it aside or writes it meanwhile
+    } catch (const Exception& e) {
+        return failed(unfit(size), e.Message);
+    }
+    const ReadResult why = unfit(size);
+    if (why == ReadResult::Ok) {
+        return {}; // another desk set it aside first
+    }
+    std::string suffix = ".unusable";
+    for (int n = 2; n < 1000; ++n) {
+        struct stat st {};
+        if (::lstat((path + suffix).c_str(), &st) != 0) {
+            break;
+        }
+        suffix = ".unusable-" + std::to_string(n);
+    }
+    if (::rename(path.c_str(), (path + suffix).c_str()) != 0) {
+        return failed(why, std::strerror(errno));
+    }
+    return u("设置文件 ") + fileName + u(" 不能使用：") + unfitness(why, size) +
+           u("。它已改名为 ") + fileName + suffix +
+           u("，窗口按设计的布局打开，关闭窗口时布局存入新的设置文件；那个文件不需要时可删除。");
 }

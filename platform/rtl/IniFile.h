@@ -4,9 +4,19 @@
 // Every write goes to disk at once, keeps every other section and key, and creates the file when
 // it does not exist; a failed write raises an Exception naming the file and its cause (a folder
 // that is missing or not writable). The directory is not created.
+//
+// Several desks may share one file: each change reads the file afresh and replaces it (a
+// temporary file renamed over it) under an exclusive lock of "<name>.lock" beside it, so that
+// changes made at the same moment by two desks, or two objects of one desk, all stay. A file that
+// is no regular file (a FIFO, a folder) or is larger than kMaxIniFileSize is never read: it holds
+// no keys, and a change to it is refused (SetAsideUnfitIniFile moves it out of the way).
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+// The largest settings file read; the layouts of every window take a few kilobytes.
+inline constexpr std::int64_t kMaxIniFileSize = std::int64_t{128} << 20;
 
 class TIniFile {
 public:
@@ -69,6 +79,13 @@ private:
     std::string fileName_;
     std::unique_ptr<State> state_;
 };
+
+// Moves a file that cannot serve as a settings file (no regular file, or larger than
+// kMaxIniFileSize) out of the way, to "<name>.unusable" beside it ("<name>.unusable-2" ... when
+// taken), so that the next save starts a new file. Returns the note for the user (GBK): what was
+// wrong and where the file went, or that it could not be moved; empty when there was nothing to
+// set aside (the file is missing or fit).
+std::string SetAsideUnfitIniFile(const std::string& fileName);
 
 // The folder a program keeps its settings files in: preferred (beside the executable) when a file
 // can be made in it, otherwise fallback (the user's configuration folder) when one can be made

@@ -10,7 +10,10 @@
 #include "shell/Library.h"
 
 #include <QDir>
+#include <functional>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -393,6 +396,49 @@ TEST_F(DataViewTest, ASettingsFileThatCannotBeWrittenIsReportedWhenTheWindowGoes
     EXPECT_NO_THROW(WindowOf(view)->Free());
     ASSERT_EQ(app->Errors.size(), 1u);
     EXPECT_NE(app->Errors[0].find("Velmora.ini"), std::string::npos) << app->Errors[0];
+}
+
+// A settings file that is no file to read (a FIFO would hold the desk, a 3 GB one exhaust its
+// memory): the window opens at once with its designed layout, the file is set aside with a note
+// in the host's status bar (a box where the host has no status bar), and the close saves a new
+// file.
+TEST_F(DataViewTest, AnUnfitSettingsFileIsSetAsideAndTheWindowOpensAsDesigned) {
+    const std::string path = SettingsFile();
+    const std::function<void()> makers[] = {
+        [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+        [&] {
+            WriteFileBytes(path, "[frm_Test.dtvw1.DataViewGrid.]\r\nFieldIndex=C;B;A;\r\n");
+            ASSERT_EQ(::truncate(path.c_str(), off_t{3} << 30), 0);
+        },
+    };
+    ::alarm(60); // a read that waits on the FIFO ends the test rather than hanging it
+    for (const bool hostHasStatusBar : {true, false}) {
+        for (const auto& make : makers) {
+            make();
+            app->SetMainForm(hostHasStatusBar ? main : nullptr);
+            TDataView* view = NewView("frm_Test", kABC);
+            view->HandleNeeded();
+            app->SetMainForm(main);
+            EXPECT_EQ(Order(view), (std::vector<std::string>{"A", "B", "C"}));
+            const std::string note =
+                hostHasStatusBar ? (main->Notes.empty() ? "" : gbk::fromQString(main->Notes.back()))
+                                 : (app->Boxes.empty() ? "" : app->Boxes.back().Text);
+            EXPECT_NE(note.find("不能使用"), std::string::npos) << gbk::toUtf8(note);
+            EXPECT_NE(note.find(path + ".unusable，窗口按设计的布局打开"), std::string::npos)
+                << gbk::toUtf8(note);
+            view->DestroyHandle();
+            EXPECT_EQ(ReadWindowsProfile(ReadFileBytes(path))
+                          .at("frm_test.dtvw1.dataviewgrid.")
+                          .at("fieldindex"),
+                      "A;B;C;");
+            EXPECT_TRUE(app->Errors.empty()) << (app->Errors.empty() ? "" : app->Errors[0]);
+            ::unlink(path.c_str());
+            ::unlink((path + ".unusable").c_str());
+        }
+    }
+    ::alarm(0);
+    EXPECT_EQ(main->Notes.size(), 2u);
+    EXPECT_EQ(app->Boxes.size(), 2u);
 }
 
 // ---- editing lock and title clicks ---------------------------------------------------------

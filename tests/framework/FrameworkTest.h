@@ -7,10 +7,12 @@
 #include "platform/ui/Forms.h"
 #include "tests/support/TestApplication.h"
 
+#include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 class THostMainForm : public TForm {
     Q_OBJECT
@@ -20,8 +22,10 @@ public:
 
     TClientDataSet* AddDataSet(const std::string& name, TDataPacket packet);
     Q_INVOKABLE void ResetSearch(QObject* grid) { (void)grid; }
+    Q_INVOKABLE void ShowNote(const QString& text) { Notes.push_back(text); }
 
     TList DataSets;
+    std::vector<QString> Notes; // for the status bar
 
 private:
     qint64 GlobalCdsAddr() const { return reinterpret_cast<qint64>(&DataSets); }

@@ -5,6 +5,7 @@
 #include "contracts/Host.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Connection.h"
+#include "platform/db/StatementLog.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/DBCtrlsEh.h"
 #include "platform/ui/PropStorageEh.h"
@@ -220,8 +221,8 @@ void ReportTest::Query(Tfrm_GroupScanRPT* window) {
 std::vector<std::string> ReportTest::TakeStatements() {
     const std::string text = ReadFrom(logPath_, logRead_);
     logRead_ += text.size();
-    // Entries: a header line, the statement's lines, optional "-- params"/"-- error" lines, and
-    // a blank line.
+    // Entries: a header line, the statement's lines behind their indent, optional
+    // "-- params"/"-- error" lines, and a blank line.
     std::vector<std::string> statements;
     std::istringstream lines(text);
     std::string line;
@@ -247,7 +248,8 @@ std::vector<std::string> ReportTest::TakeStatements() {
         } else if (line.rfind("-- params:", 0) == 0 || line.rfind("-- error:", 0) == 0) {
             inStatement = false;
         } else if (inStatement) {
-            statement += statement.empty() ? line : "\n" + line;
+            const std::string own = line.substr(db::kStatementLogIndent.size());
+            statement += statement.empty() ? own : "\n" + own;
         }
     }
     finish();

@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -208,7 +210,8 @@ TEST_F(IniFileTest, CreatesTheFileOnFirstWriteAndReadsItBack) {
     EXPECT_EQ(again.ReadInteger("frm_ScanEmpRPT.dtvw1.DataViewGrid.", "PIECE", 0), -5);
     EXPECT_TRUE(again.ReadBool("flags", "on", false));
     EXPECT_EQ(again.ReadString("Flags", "名称", ""), "值=1;");
-    EXPECT_EQ(Entries(dir_), std::vector<std::string>{"Velmora.ini"}); // no temporary file left
+    // No temporary file left; the lock stays for the next writer.
+    EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"Velmora.ini", "Velmora.ini.lock"}));
 }
 
 TEST_F(IniFileTest, KeepsEveryOtherLineByteForByte) {
@@ -355,6 +358,122 @@ TEST_F(IniFileTest, MemoryFileHandlesAFileOfFiftyMegabytes) {
     ASSERT_EQ(written.size(), text.size());
     EXPECT_EQ(written.compare(0, text.size() - 40, text, 0, text.size() - 40), 0);
     EXPECT_EQ(TIniFile(Path()).ReadInteger(kLargeSettingsSection, "group_code", 0), 151);
+}
+
+// Desks closing windows at the same moment: each process read the file when its window opened,
+// then all save at once, a grid layout (memory file) and a form property (plain file) each. Every
+// desk's sections survive every round.
+TEST_F(IniFileTest, DesksSavingAtTheSameMomentKeepEverySection) {
+    for (const int desks : {2, 5}) {
+        SCOPED_TRACE(desks);
+        ::unlink(Path().c_str());
+        Put("[Shared]\r\nkept=1\r\n");
+        for (int round = 0; round < 20; ++round) {
+            int start[2];
+            ASSERT_EQ(::pipe(start), 0);
+            std::vector<pid_t> children;
+            for (int desk = 0; desk < desks; ++desk) {
+                const pid_t pid = ::fork();
+                ASSERT_GE(pid, 0);
+                if (pid == 0) {
+                    ::close(start[1]);
+                    const std::string grid = "frm_Desk" + std::to_string(desk) + ".DataViewGrid.";
+                    TMemIniFile layout(Path()); // the window opens
+                    layout.WriteInteger(grid, "round", round);
+                    layout.WriteString(grid, "FieldIndex", "SCAN_MAN;PIECE;");
+                    char go = 0;
+                    const bool started = ::read(start[0], &go, 1) == 0; // all at once
+                    try {
+                        layout.UpdateFile();
+                        TIniFile(Path()).WriteInteger("frm_Desk" + std::to_string(desk), "Height",
+                                                      100 + round);
+                    } catch (const Exception&) {
+                        ::_exit(2);
+                    }
+                    ::_exit(started ? 0 : 3);
+                }
+                children.push_back(pid);
+            }
+            ::close(start[0]);
+            ::usleep(20000); // every desk has read the file and waits
+            ::close(start[1]);
+            for (const pid_t pid : children) {
+                int status = 0;
+                ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            }
+            const TIniFile ini(Path());
+            EXPECT_EQ(ini.ReadInteger("Shared", "kept", 0), 1);
+            for (int desk = 0; desk < desks; ++desk) {
+                const std::string form = "frm_Desk" + std::to_string(desk);
+                ASSERT_EQ(ini.ReadInteger(form + ".DataViewGrid.", "round", -1), round)
+                    << "round " << round << ", desk " << desk << ":\n"
+                    << Get();
+                ASSERT_EQ(ini.ReadInteger(form, "Height", -1), 100 + round) << Get();
+            }
+        }
+        EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"Velmora.ini", "Velmora.ini.lock"}));
+    }
+}
+
+// A settings file that is a FIFO, a folder or a (sparse) file of 3 GB is never read: reads give
+// the defaults at once, without waiting for a writer or allocating its size, a change is refused,
+// and SetAsideUnfitIniFile moves it away with a note, after which saves start a new file.
+TEST_F(IniFileTest, UnfitFilesAreNeverReadAndAreSetAside) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "它不是普通文件（而是管道、文件夹或设备）"},
+        {"folder", [](const std::string& p) { ASSERT_EQ(::mkdir(p.c_str(), 0700), 0); },
+         "它不是普通文件（而是管道、文件夹或设备）"},
+        {"3 GB",
+         [](const std::string& p) {
+             std::FILE* f = std::fopen(p.c_str(), "wb");
+             ASSERT_NE(f, nullptr);
+             std::fputs("[S]\r\nk=1\r\n", f);
+             std::fclose(f);
+             ASSERT_EQ(::truncate(p.c_str(), off_t{3} << 30), 0) << std::strerror(errno);
+         },
+         "它有 3.0 GB，超过设置文件 128 MB 的上限"},
+    };
+    ::alarm(60); // a read that waits on the FIFO ends the test rather than hanging it
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make(Path());
+        const TIniFile ini(Path());
+        EXPECT_EQ(ini.ReadString("S", "k", "default"), "default");
+        EXPECT_TRUE(ini.ReadSections().empty());
+        TMemIniFile layout(Path());
+        EXPECT_EQ(layout.ReadInteger("S", "k", 7), 7);
+        layout.WriteInteger("S", "k", 2);
+        EXPECT_THROW(layout.UpdateFile(), Exception);
+        EXPECT_THROW(TIniFile(Path()).WriteString("S", "k", "2"), Exception);
+
+        const std::string note = SetAsideUnfitIniFile(Path());
+        EXPECT_EQ(note, "设置文件 " + Path() + " 不能使用：" + c.note + "。它已改名为 " + Path() +
+                            ".unusable，窗口按设计的布局打开，关闭窗口时布局存入新的设置文件；那个"
+                            "文件不需要时可删除。");
+        EXPECT_EQ(SetAsideUnfitIniFile(Path()), "") << "nothing left to set aside";
+        TIniFile(Path()).WriteString("S", "k", "2");
+        EXPECT_EQ(Get(), "[S]\r\nk=2\r\n");
+        ::unlink(Path().c_str());
+        const std::string aside = Path("Velmora.ini.unusable");
+        if (::unlink(aside.c_str()) != 0) {
+            ::rmdir(aside.c_str());
+        }
+    }
+    ::alarm(0);
+    // A name already taken by an earlier one gets a number.
+    ASSERT_EQ(::mkfifo(Path("Velmora.ini.unusable").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(Path().c_str(), 0600), 0);
+    EXPECT_NE(SetAsideUnfitIniFile(Path()).find("Velmora.ini.unusable-2，"), std::string::npos);
+    EXPECT_EQ(SetAsideUnfitIniFile(Path("absent.ini")), "");
+    Put("[S]\r\nk=1\r\n");
+    EXPECT_EQ(SetAsideUnfitIniFile(Path()), "") << "a fit file stays";
 }
 
 // The settings folder: beside the program when a file can be made there, else the user's; a file
