@@ -333,10 +333,10 @@ std::string sizeText(std::int64_t bytes) {
 // What makes the file unfit to be a settings file, for the user; empty when it is fit.
 std::string unfitness(ReadResult result, std::int64_t size) {
     if (result == ReadResult::NotRegular) {
-        return u("它不是普通文件（而是管道、文件夹或设备）");
+        return u("不是普通文件（而是管道、文件夹或设备）");
     }
     if (result == ReadResult::TooLarge) {
-        return u("它有 ") + sizeText(size) + u("，超过设置文件 ") + sizeText(kMaxIniFileSize) +
+        return u("有 ") + sizeText(size) + u("，超过设置文件 ") + sizeText(kMaxIniFileSize) +
                u(" 的上限");
     }
     return {};
@@ -873,9 +873,8 @@ std::string SetAsideUnfitIniFile(const std::string& fileName) {
         return {};
     }
     const auto failed = [&](ReadResult why, const std::string& reason) {
-        return u("设置文件 ") + fileName + u(" 不能使用：") + unfitness(why, size) +
-               u("，也无法把它移开（") + reason +
-               u("）。窗口按设计的布局打开，布局无法保存；请删除或移走这个文件。");
+        return u("窗口按设计的布局打开，布局无法保存：设置文件 ") + fileName + u(" ") +
+               unfitness(why, size) + u("，也无法移开（") + reason + u("）；请删除或移走它。");
     };
     std::optional<WriteLock> lock;
     try {
@@ -898,7 +897,8 @@ std::string SetAsideUnfitIniFile(const std::string& fileName) {
     if (::rename(path.c_str(), (path + suffix).c_str()) != 0) {
         return failed(why, std::strerror(errno));
     }
-    return u("设置文件 ") + fileName + u(" 不能使用：") + unfitness(why, size) +
-           u("。它已改名为 ") + fileName + suffix +
-           u("，窗口按设计的布局打开，关闭窗口时布局存入新的设置文件；那个文件不需要时可删除。");
+    // What the window does comes first: a status bar may show no more than the beginning.
+    return u("窗口按设计的布局打开：设置文件 ") + fileName + u(" ") + unfitness(why, size) +
+           u("，已改名为 ") + fileName + suffix +
+           u(" 放在一旁（不需要时可删除），关闭窗口时布局存入新的设置文件。");
 }

@@ -423,8 +423,9 @@ TEST_F(DataViewTest, AnUnfitSettingsFileIsSetAsideAndTheWindowOpensAsDesigned) {
             const std::string note =
                 hostHasStatusBar ? (main->Notes.empty() ? "" : gbk::fromQString(main->Notes.back()))
                                  : (app->Boxes.empty() ? "" : app->Boxes.back().Text);
-            EXPECT_NE(note.find("不能使用"), std::string::npos) << gbk::toUtf8(note);
-            EXPECT_NE(note.find(path + ".unusable，窗口按设计的布局打开"), std::string::npos)
+            EXPECT_EQ(note.rfind("窗口按设计的布局打开：设置文件 " + path, 0), 0u)
+                << gbk::toUtf8(note);
+            EXPECT_NE(note.find("已改名为 " + path + ".unusable 放在一旁"), std::string::npos)
                 << gbk::toUtf8(note);
             view->DestroyHandle();
             EXPECT_EQ(ReadWindowsProfile(ReadFileBytes(path))

@@ -427,9 +427,9 @@ TEST_F(IniFileTest, UnfitFilesAreNeverReadAndAreSetAside) {
     };
     const Case cases[] = {
         {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
-         "它不是普通文件（而是管道、文件夹或设备）"},
+         "不是普通文件（而是管道、文件夹或设备）"},
         {"folder", [](const std::string& p) { ASSERT_EQ(::mkdir(p.c_str(), 0700), 0); },
-         "它不是普通文件（而是管道、文件夹或设备）"},
+         "不是普通文件（而是管道、文件夹或设备）"},
         {"3 GB",
          [](const std::string& p) {
              std::FILE* f = std::fopen(p.c_str(), "wb");
@@ -438,7 +438,7 @@ TEST_F(IniFileTest, UnfitFilesAreNeverReadAndAreSetAside) {
              std::fclose(f);
              ASSERT_EQ(::truncate(p.c_str(), off_t{3} << 30), 0) << std::strerror(errno);
          },
-         "它有 3.0 GB，超过设置文件 128 MB 的上限"},
+         "有 3.0 GB，超过设置文件 128 MB 的上限"},
     };
     ::alarm(60); // a read that waits on the FIFO ends the test rather than hanging it
     for (const Case& c : cases) {
@@ -454,9 +454,10 @@ TEST_F(IniFileTest, UnfitFilesAreNeverReadAndAreSetAside) {
         EXPECT_THROW(TIniFile(Path()).WriteString("S", "k", "2"), Exception);
 
         const std::string note = SetAsideUnfitIniFile(Path());
-        EXPECT_EQ(note, "设置文件 " + Path() + " 不能使用：" + c.note + "。它已改名为 " + Path() +
-                            ".unusable，窗口按设计的布局打开，关闭窗口时布局存入新的设置文件；那个"
-                            "文件不需要时可删除。");
+        EXPECT_EQ(note,
+                  "窗口按设计的布局打开：设置文件 " + Path() + " " + c.note + "，已改名为 " +
+                      Path() +
+                      ".unusable 放在一旁（不需要时可删除），关闭窗口时布局存入新的设置文件。");
         EXPECT_EQ(SetAsideUnfitIniFile(Path()), "") << "nothing left to set aside";
         TIniFile(Path()).WriteString("S", "k", "2");
         EXPECT_EQ(Get(), "[S]\r\nk=2\r\n");
@@ -470,7 +471,8 @@ TEST_F(IniFileTest, UnfitFilesAreNeverReadAndAreSetAside) {
     // A name already taken by an earlier one gets a number.
     ASSERT_EQ(::mkfifo(Path("Velmora.ini.unusable").c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo(Path().c_str(), 0600), 0);
-    EXPECT_NE(SetAsideUnfitIniFile(Path()).find("Velmora.ini.unusable-2，"), std::string::npos);
+    EXPECT_NE(SetAsideUnfitIniFile(Path()).find("Velmora.ini.unusable-2 放在一旁"),
+              std::string::npos);
     EXPECT_EQ(SetAsideUnfitIniFile(Path("absent.ini")), "");
     Put("[S]\r\nk=1\r\n");
     EXPECT_EQ(SetAsideUnfitIniFile(Path()), "") << "a fit file stays";
