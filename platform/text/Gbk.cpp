@@ -101,6 +101,32 @@ std::string fromQString(const QString& text) {
     return out;
 }
 
+qsizetype firstUnmappable(QStringView text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (encodedLength(text[i].unicode()) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+char32_t codePointAt(QStringView text, qsizetype i) {
+    const char16_t u = text[i].unicode();
+    if (QChar::isHighSurrogate(u) && i + 1 < text.size() &&
+        QChar::isLowSurrogate(text[i + 1].unicode())) {
+        return QChar::surrogateToUcs4(u, text[i + 1].unicode());
+    }
+    return u;
+}
+
+int encodedLength(char16_t u) {
+    if (u < 0x80) {
+        return 1;
+    }
+    const std::uint16_t code = kEncode[u];
+    return code == 0 ? 0 : code < 0x100 ? 1 : 2;
+}
+
 std::string toUtf8(std::string_view bytes) {
     if (isAscii(bytes)) {
         return std::string(bytes);

@@ -2,6 +2,7 @@
 // Code page 936 (GBK) text. Every string the module handles is a std::string of GBK bytes; only the
 // platform converts, at the Qt boundary and when reading or writing UTF-8 files.
 #include <QString>
+#include <QStringView>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -10,8 +11,17 @@ namespace gbk {
 
 // GBK to Unicode for display. An incomplete or invalid character shows as U+FFFD.
 QString toQString(std::string_view bytes);
-// Unicode to GBK for typed text. A character outside code page 936 becomes "?".
+// Unicode to GBK. A character outside code page 936 becomes "?": what a user types is checked
+// with firstUnmappable before it goes into a field, so that no "?" is ever stored for it.
 std::string fromQString(const QString& text);
+
+// The index of the first character of text that code page 936 cannot hold (a surrogate pair
+// counts as one character, at the index of its first unit); -1 when it holds them all.
+qsizetype firstUnmappable(QStringView text);
+// The code point of the character at index i (a surrogate pair read whole).
+char32_t codePointAt(QStringView text, qsizetype i);
+// The bytes of the character whose UTF-16 unit is u: 1 or 2; 0 when it has none (a surrogate).
+int encodedLength(char16_t u);
 
 std::string toUtf8(std::string_view bytes);
 std::string fromUtf8(std::string_view utf8);

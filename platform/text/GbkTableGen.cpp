@@ -1,8 +1,9 @@
 // Writes the code page 936 tables of Gbk.cpp as C++ source, at build time, from the C library's
 // converter: the program then holds them as constant data and makes no converter call at all.
 // glibc's "CP936" is an alias of its GBK table; it maps 0x80 to the euro sign as code page 936
-// does, and every code it decodes encodes back to the same bytes. Code points it leaves unmapped
-// (the user-defined areas) stay invalid.
+// does, and every code it decodes encodes back to the same bytes. The converter leaves the three
+// user-defined areas unmapped; code page 936 maps them to the private-use characters
+// U+E000..U+E765, where sites keep the rare characters of names, and so do these tables.
 //
 // usage: velmora_gbk_table_gen OUTPUT
 #include <cstdint>
@@ -16,6 +17,19 @@ constexpr unsigned kFirstLead = 0x81;
 constexpr unsigned kFirstTrail = 0x40;
 constexpr unsigned kTrailSpan = 0xFF - kFirstTrail; // 0x40..0xFE
 constexpr unsigned kLeadCount = 0xFE - kFirstLead + 1;
+
+// The user-defined areas in the order of their private-use characters, each row by row: lead bytes
+// first..last, within a row the trail bytes of the area (0x7F is never one).
+struct UserArea {
+    unsigned FirstLead, LastLead, FirstTrail, LastTrail;
+};
+constexpr UserArea kUserAreas[] = {
+    {0xAA, 0xAF, 0xA1, 0xFE}, // U+E000..U+E233
+    {0xF8, 0xFE, 0xA1, 0xFE}, // U+E234..U+E4C5
+    {0xA1, 0xA7, 0x40, 0xA0}, // U+E4C6..U+E765
+};
+constexpr char16_t kFirstPrivateUse = 0xE000;
+constexpr char16_t kLastPrivateUse = 0xE765;
 
 // One character through the converter: its UTF-16 unit, 0 when the bytes are no character.
 char16_t decodeOne(iconv_t cd, const unsigned char* in, std::size_t len) {
@@ -81,6 +95,33 @@ int main(int argc, char** argv) {
         }
     }
     iconv_close(cd);
+
+    char16_t next = kFirstPrivateUse;
+    for (const UserArea& area : kUserAreas) {
+        for (unsigned lead = area.FirstLead; lead <= area.LastLead; ++lead) {
+            for (unsigned trail = area.FirstTrail; trail <= area.LastTrail; ++trail) {
+                if (trail == 0x7F) {
+                    continue;
+                }
+                std::uint16_t& decoded =
+                    decode[(lead - kFirstLead) * kTrailSpan + (trail - kFirstTrail)];
+                if (decoded != 0 || encode[next] != 0) {
+                    std::fprintf(stderr,
+                                 "velmora_gbk_table_gen: %02X%02X or U+%04X is mapped already\n",
+                                 lead, trail, static_cast<unsigned>(next));
+                    return 1;
+                }
+                decoded = next;
+                encode[next] = static_cast<std::uint16_t>(lead << 8 | trail);
+                ++next;
+            }
+        }
+    }
+    if (next != kLastPrivateUse + 1) {
+        std::fprintf(stderr, "velmora_gbk_table_gen: the user-defined areas end at U+%04X\n",
+                     static_cast<unsigned>(next - 1));
+        return 1;
+    }
 
     std::FILE* out = std::fopen(argv[1], "w");
     if (!out) {

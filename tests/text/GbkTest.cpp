@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <iconv.h>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -48,9 +50,6 @@ TEST(Gbk, ShowsBrokenBytesAsReplacementAndDecodesTheRest) {
          "a",
          u"\uFFFDa"},                      // never a character
         {"\xA2\xE3\xD6\xD0", u"\uFFFD中"}, // an unassigned pair is one bad character
-        {"\xAA\xA1"
-         "x",
-         u"\uFFFDx"}, // user-defined area
     };
     for (const RoundTrip& c : cases) {
         SCOPED_TRACE(c.gbk);
@@ -74,7 +73,84 @@ TEST(Gbk, WritesCharactersOutsideTheCodePageAsOneQuestionMarkEach) {
     EXPECT_EQ(gbk::fromQString(loneSurrogate), "?\xD6\xD0");
 }
 
-// The tables must agree with the C library's converter on every code, in both directions.
+// The private-use character of a user-defined pair, counted as code page 936 does: the three areas
+// one after the other, each row by row; -1 outside them.
+int privateUseIndex(unsigned lead, unsigned trail) {
+    if (lead >= 0xAA && lead <= 0xAF && trail >= 0xA1 && trail <= 0xFE) {
+        return static_cast<int>((lead - 0xAA) * 94 + (trail - 0xA1));
+    }
+    if (lead >= 0xF8 && lead <= 0xFE && trail >= 0xA1 && trail <= 0xFE) {
+        return static_cast<int>(6 * 94 + (lead - 0xF8) * 94 + (trail - 0xA1));
+    }
+    if (lead >= 0xA1 && lead <= 0xA7 && trail >= 0x40 && trail <= 0xA0 && trail != 0x7F) {
+        return static_cast<int>(13 * 94 + (lead - 0xA1) * 96 + (trail - 0x40) - (trail > 0x7F));
+    }
+    return -1;
+}
+
+TEST(Gbk, KeepsTheUserDefinedAreasAsPrivateUseCharacters) {
+    // The first and last pair of each area.
+    const RoundTrip ends[] = {
+        {"\xAA\xA1", u"\uE000"}, {"\xAF\xFE", u"\uE233"}, {"\xF8\xA1", u"\uE234"},
+        {"\xFE\xFE", u"\uE4C5"}, {"\xA1\x40", u"\uE4C6"}, {"\xA1\x7E", u"\uE504"},
+        {"\xA1\x80", u"\uE505"}, {"\xA7\xA0", u"\uE765"},
+    };
+    for (const RoundTrip& c : ends) {
+        SCOPED_TRACE(c.gbk);
+        EXPECT_EQ(gbk::toQString(c.gbk), u16(c.unicode));
+        EXPECT_EQ(gbk::fromQString(u16(c.unicode)), c.gbk);
+    }
+    // Every pair, both ways, and nothing else maps into U+E000..U+E765.
+    int pairs = 0;
+    int mismatches = 0;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+            const int index = privateUseIndex(lead, trail);
+            if (trail == 0x7F || index < 0) {
+                continue;
+            }
+            ++pairs;
+            const std::string bytes{static_cast<char>(lead), static_cast<char>(trail)};
+            const QString shown(QChar(static_cast<char16_t>(0xE000 + index)));
+            mismatches += gbk::toQString(bytes) != shown || gbk::fromQString(shown) != bytes ||
+                          gbk::firstUnmappable(shown) != -1;
+        }
+    }
+    EXPECT_EQ(pairs, 0x766);
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(gbk::fromQString(u16(u"\uE766")), "?");
+}
+
+TEST(Gbk, FindsTheFirstCharacterTheCodePageCannotHold) {
+    struct Case {
+        const char16_t* text;
+        qsizetype index;
+        char32_t character;
+    };
+    const Case cases[] = {
+        {u"", -1, 0},
+        {u"中文abc€\uE000", -1, 0},
+        {u"张䶮", 1, 0x4DAE}, // a CJK extension A character
+        {u"a😀b", 1, 0x1F600}, // a surrogate pair, read whole
+        {u"한국", 0, 0xD55C},
+        {u"ab\uFFFD", 2, 0xFFFD}, // a broken byte as shown is no character of the page
+    };
+    for (const Case& c : cases) {
+        const QString text = u16(c.text);
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(gbk::firstUnmappable(text), c.index);
+        if (c.index >= 0) {
+            EXPECT_EQ(gbk::codePointAt(text, c.index), c.character);
+        }
+    }
+    const int lengths[] = {gbk::encodedLength(u'a'), gbk::encodedLength(u'€'),
+                           gbk::encodedLength(u'中'), gbk::encodedLength(0xD83D)};
+    EXPECT_EQ(std::vector<int>(std::begin(lengths), std::end(lengths)),
+              (std::vector<int>{1, 1, 2, 0}));
+}
+
+// The tables agree with the C library's converter on every code, in both directions, except
+// for the user-defined areas it leaves unmapped.
 TEST(Gbk, AgreesWithTheSystemConverterOnEveryCode) {
     iconv_t toUnicode = iconv_open("UTF-16LE", "CP936");
     iconv_t fromUnicode = iconv_open("CP936", "UTF-16LE");
@@ -99,6 +175,9 @@ TEST(Gbk, AgreesWithTheSystemConverterOnEveryCode) {
                 continue;
             }
             const std::string bytes{static_cast<char>(lead), static_cast<char>(trail)};
+            if (privateUseIndex(lead, trail) >= 0) {
+                continue;
+            }
             std::string utf16;
             QString expected(QChar(0xFFFD));
             if (convert(toUnicode, bytes, utf16) && utf16.size() == 2) {
@@ -109,7 +188,7 @@ TEST(Gbk, AgreesWithTheSystemConverterOnEveryCode) {
         }
     }
     for (unsigned u = 0x80; u <= 0xFFFF; ++u) {
-        if (u >= 0xD800 && u <= 0xDFFF) {
+        if ((u >= 0xD800 && u <= 0xDFFF) || (u >= 0xE000 && u <= 0xE765)) {
             continue;
         }
         const std::string utf16{static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
