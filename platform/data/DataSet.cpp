@@ -76,7 +76,17 @@ void TField::SetValue(const TValue& v) {
                         gbk::fromUtf8(" 不在修改或新增状态，不能填写字段“") + def_.Name +
                         gbk::fromUtf8("”：请先修改或新增一行，再填写。"));
     }
-    ds->InternalSetValue(index_, ConvertValue(v, def_));
+    TValue value = ConvertValue(v, TFieldDef{def_.Name, def_.DataType, 0});
+    if (const auto* text = std::get_if<std::string>(&value);
+        text && def_.Size > 0 && text->size() > static_cast<std::size_t>(def_.Size)) {
+        // Cut, the value would lose its end without a word, maybe half a character with it.
+        throw Exception(gbk::fromUtf8("详细：“") + DisplayName() +
+                        gbk::fromUtf8("”最多能保存 " + std::to_string(def_.Size) +
+                                      " 个字节（一个汉字占 2 个字节），给出的内容有 " +
+                                      std::to_string(text->size()) +
+                                      " 个字节：请缩短后再保存。"));
+    }
+    ds->InternalSetValue(index_, std::move(value));
     ds->modified_ = true;
     ds->NotifyRecordChanged(this);
 }

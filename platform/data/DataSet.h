@@ -52,9 +52,10 @@ public:
     // Values as the record was loaded (before any change logged for it).
     TValue OldValue() const;
 
-    // Assignment converts to the field's type (EConvertError when it cannot); a string longer than
-    // the field's size is cut to that size in bytes. Needs the dataset in edit or insert (an
-    // Exception otherwise, as for a read-only field).
+    // Assignment converts to the field's type (EConvertError when it cannot); a text longer than
+    // the field's size in bytes is refused with an Exception naming the field and its size, the
+    // value staying as it was. Needs the dataset in edit or insert (an Exception otherwise, as
+    // for a read-only field).
     void SetValue(const TValue& v);
     void SetAsString(const std::string& s); // "" sets a non-string field to null
     void SetAsInteger(std::int64_t v);

@@ -1,6 +1,9 @@
 #include "platform/ui/DBCtrls.h"
 
+#include "platform/ui/TypedText.h"
+
 #include <QLineEdit>
+#include <algorithm>
 
 // ---- TFieldDataLink --------------------------------------------------------------------------
 
@@ -157,6 +160,20 @@ void TCustomDBEdit::UpdateReadOnly() {
 
 std::string TCustomDBEdit::FieldText(TField* field) const {
     return field->AsString();
+}
+
+int TCustomDBEdit::ByteLimit() const {
+    const int own = TEdit::ByteLimit();
+    const TField* f = link_.DataSource() ? link_.Field() : nullptr;
+    if (!f || f->DataType() != TFieldType::ftString || f->Size() <= 0) {
+        return own;
+    }
+    return own > 0 ? std::min(own, f->Size()) : f->Size();
+}
+
+std::string TCustomDBEdit::InputName() const {
+    const TField* f = link_.DataSource() ? link_.Field() : nullptr;
+    return ::InputName(this, f ? f->DisplayName() : Name());
 }
 
 void TCustomDBEdit::StoreField(TField* field) {

@@ -66,6 +66,10 @@ protected:
     virtual std::string FieldText(TField* field) const;
     virtual void StoreField(TField* field);
     void UserEdited() override;
+    // A text field's size in bytes limits the typing too; messages name the field when no label
+    // names the edit.
+    int ByteLimit() const override;
+    std::string InputName() const override;
     void DoExit() override;
     void UpdateReadOnly();
     void LoadField();

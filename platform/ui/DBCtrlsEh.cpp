@@ -5,6 +5,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/ui/ComboWidget.h"
 #include "platform/ui/DateTimeWidget.h"
+#include "platform/ui/TypedText.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -208,6 +209,16 @@ void TDBComboBoxEh::UserChanged() {
     if (!link_.BeginUserEdit(true)) {
         LoadField();
     }
+}
+
+int TDBComboBoxEh::ByteLimit() const {
+    const TField* f = link_.DataSource() ? link_.Field() : nullptr;
+    return f && f->DataType() == TFieldType::ftString ? f->Size() : 0;
+}
+
+std::string TDBComboBoxEh::InputName() const {
+    const TField* f = link_.DataSource() ? link_.Field() : nullptr;
+    return ::InputName(this, f ? f->DisplayName() : Name());
 }
 
 void TDBComboBoxEh::SetReadOnly(bool readOnly) {

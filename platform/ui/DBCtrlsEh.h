@@ -101,6 +101,8 @@ public:
 
 protected:
     void DoExit() override;
+    int ByteLimit() const override;
+    std::string InputName() const override;
 
 private:
     void LoadField();

@@ -4,6 +4,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/ComboWidget.h"
+#include "platform/ui/TypedText.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -67,9 +68,18 @@ TDBLookupComboboxEh::TDBLookupComboboxEh(TComponent* owner)
         }
     };
     link_.OnEditingChange = [this] { UpdateReadOnly(); };
+    TrackTypedLine(combo_->lineEdit());
     QObject::connect(combo_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString&) {
         if (!loading_) {
-            RunGuarded([this] { UserTyped(); });
+            RunGuarded([this] {
+                // Typing is held to the field's size and the code page as in the other edits.
+                const TField* f = link_.DataSource() ? link_.Field() : nullptr;
+                HoldTypedLine(combo_->lineEdit(),
+                              f && f->DataType() == TFieldType::ftString ? f->Size() : 0, [&] {
+                                  return InputName(this, f ? f->DisplayName() : Name());
+                              });
+                UserTyped();
+            });
         }
     });
     QObject::connect(combo_, &QComboBox::activated, this, [this](int row) {

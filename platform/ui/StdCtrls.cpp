@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exception.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/TypedText.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextCursor>
 #include <QStyleOptionGroupBox>
 #include <QToolButton>
 
@@ -428,6 +430,7 @@ void TEdit::Init() {
     edit_->resize(121, 21);
     SetTabStop(true);
     ClickOnMouseRelease = true;
+    TrackTypedLine(edit_);
     QObject::connect(edit_, &QLineEdit::textEdited, this, [this](const QString&) {
         if (!loading_) {
             RunGuarded([this] { UserEdited(); });
@@ -451,28 +454,22 @@ void TEdit::SetText(const std::string& text) {
         return;
     }
     edit_->setText(shown);
-    lastAccepted_ = shown;
 }
 
 void TEdit::ShowText(const std::string& text) {
     loading_ = true;
     edit_->setText(text_.Set(text));
-    lastAccepted_ = edit_->text();
     loading_ = false;
 }
 
 void TEdit::UserEdited() {
-    if (maxLength_ > 0 &&
-        gbk::fromQString(edit_->text()).size() > static_cast<std::size_t>(maxLength_)) {
-        const int cursor = std::max(0, edit_->cursorPosition() - 1);
-        loading_ = true;
-        edit_->setText(lastAccepted_);
-        edit_->setCursorPosition(std::min(cursor, static_cast<int>(lastAccepted_.size())));
-        loading_ = false;
-        return;
+    if (HoldTypedLine(edit_, ByteLimit(), [this] { return InputName(); })) {
+        Modified = true;
     }
-    lastAccepted_ = edit_->text();
-    Modified = true;
+}
+
+std::string TEdit::InputName() const {
+    return ::InputName(this, Name());
 }
 
 void TEdit::Change() {
@@ -515,16 +512,30 @@ TMemo::TMemo(TComponent* owner) : TWinControl(owner, new QPlainTextEdit) {
     lines_ = new MemoLines(this);
     // The viewport gets the mouse; the edit itself keeps the focus (and the keys).
     QObject::connect(edit_, &QPlainTextEdit::textChanged, this, [this] {
-        if (loading_) {
-            return;
+        if (!loading_) {
+            RunGuarded([this] { UserChanged(); });
         }
-        Modified = true;
-        RunGuarded([this] {
-            if (OnChange) {
-                OnChange(this);
-            }
-        });
     });
+}
+
+void TMemo::UserChanged() {
+    const QString plain = edit_->toPlainText();
+    const TTypedChange change =
+        HoldTypedChange(lastPlain_, plain, edit_->textCursor().position(), 0);
+    if (change.Refused != 0) {
+        loading_ = true;
+        edit_->setPlainText(change.Text);
+        QTextCursor cursor = edit_->textCursor();
+        cursor.setPosition(change.Cursor);
+        edit_->setTextCursor(cursor);
+        loading_ = false;
+        throw Exception(RefusedCharacterMessage(change.Refused, ::InputName(this, Name())));
+    }
+    lastPlain_ = plain;
+    Modified = true;
+    if (OnChange) {
+        OnChange(this);
+    }
 }
 
 TMemo::~TMemo() {
@@ -558,6 +569,7 @@ void TMemo::SetText(const std::string& text) {
     edit_->setPlainText(cachedPlain_);
     loading_ = false;
     cachedPlain_ = edit_->toPlainText();
+    lastPlain_ = cachedPlain_;
 }
 
 bool TMemo::ReadOnly() const {
@@ -661,11 +673,26 @@ void TComboBox::Init() {
             }
         });
     });
-    QObject::connect(combo_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString&) {
-        if (!loading_ && OnChange) {
-            RunGuarded([this] { OnChange(this); });
+    ConnectLineEdit();
+}
+
+void TComboBox::ConnectLineEdit() {
+    QLineEdit* edit = combo_->lineEdit();
+    TrackTypedLine(edit);
+    QObject::connect(edit, &QLineEdit::textEdited, this, [this, edit](const QString&) {
+        if (loading_) {
+            return;
         }
+        RunGuarded([this, edit] {
+            if (HoldTypedLine(edit, ByteLimit(), [this] { return InputName(); }) && OnChange) {
+                OnChange(this);
+            }
+        });
     });
+}
+
+std::string TComboBox::InputName() const {
+    return ::InputName(this, Name());
 }
 
 TComboBox::~TComboBox() {
@@ -682,11 +709,7 @@ void TComboBox::SetStyle(TComboBoxStyle style) {
     if (style == csDropDown) {
         combo_->setInsertPolicy(QComboBox::NoInsert);
         combo_->setCompleter(nullptr);
-        QObject::connect(combo_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString&) {
-            if (!loading_ && OnChange) {
-                RunGuarded([this] { OnChange(this); });
-            }
-        });
+        ConnectLineEdit();
     }
     combo_->setCurrentIndex(index);
 }

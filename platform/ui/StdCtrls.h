@@ -165,9 +165,13 @@ public:
 
 protected:
     TEdit(TComponent* owner, QLineEdit* edit);
-    // The user changed the text: the limit is held, then Change runs.
+    // The user changed the text: the limit and the code page are held (an Exception for a
+    // character the code page cannot hold), then Change runs.
     virtual void UserEdited();
     virtual void Change();
+    // The limit in bytes that typing is held to (0: none), and the name of the input in messages.
+    virtual int ByteLimit() const { return maxLength_; }
+    virtual std::string InputName() const;
     void ShowText(const std::string& text); // sets the widget without counting as a user change
     TGbkText text_;
 
@@ -175,7 +179,6 @@ private:
     void Init();
     QLineEdit* edit_;
     int maxLength_ = 0;
-    QString lastAccepted_;
     bool loading_ = false;
 };
 
@@ -207,9 +210,13 @@ public:
     QPlainTextEdit* TextEdit() const { return edit_; }
 
 private:
+    // A change of the user's: refused (an Exception) when it brings a character the code page
+    // cannot hold, else OnChange runs.
+    void UserChanged();
     QPlainTextEdit* edit_;
     TStrings* lines_;
     QString cachedPlain_; // what the program set, as the widget shows it
+    QString lastPlain_;   // the text before the user's current change
     std::string cachedBytes_;
     bool loading_ = false;
 };
@@ -269,9 +276,14 @@ public:
 
 protected:
     TComboBox(TComponent* owner, QComboBox* combo);
+    // The limit in bytes that typing is held to (0: none), and the name of the input in messages.
+    virtual int ByteLimit() const { return 0; }
+    virtual std::string InputName() const;
 
 private:
     void Init();
+    // Typing into the line edit is held to the limit and the code page, then OnChange runs.
+    void ConnectLineEdit();
     QComboBox* combo_;
     TStrings* items_;
     TComboBoxStyle style_ = csDropDown;

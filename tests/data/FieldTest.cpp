@@ -46,10 +46,32 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"REAL", "1.8599999999999999", "1.86"},
                       TextCase{"WHEN", "2024-2-01 00:00:00", "2024-02-01"},
                       TextCase{"WHEN", "2024-02-01 13:05:09", "2024-02-01 13:05:09"},
-                      TextCase{"WHEN", "yesterday", "!"}, TextCase{"S4", "ABCDEF", "ABCD"},
-                      TextCase{"S4", "\xD6\xD0\xCE\xC4\xD7\xD6", "\xD6\xD0\xCE\xC4"},
+                      TextCase{"WHEN", "yesterday", "!"}, TextCase{"S4", "ABCD", "ABCD"},
+                      TextCase{"S4", "\xD6\xD0\xCE\xC4", "\xD6\xD0\xCE\xC4"},
                       TextCase{"S4", "\xD6\xD0\xCE", "\xD6\xD0\xCE"},
                       TextCase{"TEXT", std::string(9000, 'x'), std::string(9000, 'x')}));
+
+// A text longer than the field is refused whole, never cut (a cut could split a character), and
+// the field keeps its value.
+TEST(Field, TextLongerThanTheFieldIsRefusedNamingFieldAndSize) {
+    auto ds = typed();
+    ds->Edit();
+    TField* f = ds->FieldByName("S4");
+    f->SetAsString("ok");
+    for (const std::string text : {"ABCDE", "A\xD6\xD0\xCE\xC4", "\xD6\xD0\xCE\xC4\xD7\xD6"}) {
+        try {
+            f->SetAsString(text);
+            ADD_FAILURE() << "taken: " << text;
+        } catch (const Exception& e) {
+            EXPECT_EQ(gbk::toUtf8(e.Message),
+                      "详细：“S4”最多能保存 4 个字节（一个汉字占 2 个字节），给出的内容有 " +
+                          std::to_string(text.size()) + " 个字节：请缩短后再保存。");
+        }
+        EXPECT_EQ(f->AsString(), "ok");
+    }
+    EXPECT_THROW(f->SetAsFloat(12345.5), Exception) << "a number's text counts the same way";
+    EXPECT_EQ(f->AsString(), "ok");
+}
 
 TEST(Field, EmptyTextIsNullForEveryType) {
     auto ds = typed();
