@@ -15,6 +15,7 @@
 #include "platform/ui/DBCtrlsEh.h"
 #include "platform/ui/DBLookupComboEh.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/TypedText.h"
 #include "platform/ui/grid/DBGridEh.h"
 
 #include <QApplication>
@@ -269,6 +270,8 @@ void TBatchRunner::SetText(TForm* window, const TDeskAction& action) {
     RequireUsable(control, action.Name, "--set");
     control->SetFocus();
     settle();
+    // What the control says while it takes the text and is left ends the run on its own.
+    const int errors = app_.ErrorCount() + app_.WarningCount();
     // The text goes in as typed: the whole content selected, then replaced by what an input
     // method commits (or deleted), so the control's change handling runs as for a user.
     QWidget* target = QApplication::focusWidget();
@@ -281,6 +284,12 @@ void TBatchRunner::SetText(TForm* window, const TDeskAction& action) {
                                       "”当前只读；请先用 --edit 或 --new 开始编辑记录。"));
     }
     if (!target->testAttribute(Qt::WA_InputMethodEnabled)) {
+        // Set rather than typed: a character the code page cannot hold would become "?".
+        const QString text = QString::fromStdString(action.Text);
+        if (const qsizetype bad = gbk::firstUnmappable(text); bad >= 0) {
+            throw Exception(
+                RefusedCharacterMessage(gbk::codePointAt(text, bad), gbk::fromUtf8(action.Name)));
+        }
         control->SetText(gbk::fromUtf8(action.Text));
     } else {
         // An editable combo box takes the typing in its line edit, which alone can select all.
@@ -301,7 +310,6 @@ void TBatchRunner::SetText(TForm* window, const TDeskAction& action) {
     }
     settle();
     // Leaving the control runs its exit handling.
-    const int errors = app_.ErrorCount() + app_.WarningCount();
     SendMessage(window, WM_NEXTDLGCTL, 0, 0);
     settle();
     if (app_.ErrorCount() + app_.WarningCount() > errors) {
@@ -311,6 +319,14 @@ void TBatchRunner::SetText(TForm* window, const TDeskAction& action) {
     // than the script gave.
     const std::string kept = control->Text();
     if (!keptAsGiven(control, gbk::fromUtf8(action.Text), kept)) {
+        const auto* edit = qobject_cast<const TEdit*>(control);
+        const std::size_t given = gbk::fromUtf8(action.Text).size();
+        if (edit && edit->ByteLimit() > 0 && given > static_cast<std::size_t>(edit->ByteLimit())) {
+            throw Exception(gbk::fromUtf8(
+                "--set：控件“" + action.Name + "”最多接受 " + std::to_string(edit->ByteLimit()) +
+                " 个字节（一个汉字占 2 个字节），给出的文字“" + action.Text + "”有 " +
+                std::to_string(given) + " 个字节；请缩短后再给出。"));
+        }
         const auto* date = qobject_cast<TDBDateTimeEditEh*>(control);
         const char* hint =
             date && date->Kind() == dtkDateEh ? "请给出日期，写成 YYYY-MM-DD（也可用“/”分隔）"

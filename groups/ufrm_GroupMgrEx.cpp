@@ -21,6 +21,7 @@
 #include "shell/WindowDispatch.h"
 
 #include <cstddef>
+#include <utility>
 
 namespace {
 
@@ -194,6 +195,24 @@ Tfrm_GroupMgrEx::Tfrm_GroupMgrEx(TComponent* owner) : Tfrm_BasicBoot(owner) {
     lbl10 = NewLabel(this, pnl1, "lbl10", "备注", kCol1 - 36, 223);
     edtRemark = newControl<TDBEditEh>(this, pnl1, "edtRemark", kCol1, 219, 509);
     bind(edtRemark, ds, "REMARK");
+
+    // The prices are NUMBER(10,4) columns: the edits refuse what the column cannot hold, which
+    // one server would store as given and another round or refuse.
+    for (TDBNumberEditEh* price : {edtSendMoney, edtArriveMoeny}) {
+        price->Precision = 10;
+        price->Scale = 4;
+    }
+    // Each label names its control, in the messages of a refused input too.
+    const std::pair<TLabel*, TWinControl*> named[] = {
+        {lbl1, edtGroupCode},   {lbl2, edtGroupName},
+        {lbl3, cboGroupType},   {lbl5, edtSendMoney},
+        {lbl6, edtArriveMoeny}, {lbl7, edtDriver},
+        {lbl11, edtCarNumber},  {Label13, DBComboBoxEh5},
+        {lbl4, Memo1},          {lbl8, Memo2},
+        {lbl9, Memo3},          {lbl10, edtRemark}};
+    for (const auto& [label, control] : named) {
+        label->FocusControl = control;
+    }
 
     int order = 0;
     for (TControl* control : std::initializer_list<TControl*>{

@@ -83,8 +83,7 @@ void TField::SetValue(const TValue& v) {
         throw Exception(gbk::fromUtf8("详细：“") + DisplayName() +
                         gbk::fromUtf8("”最多能保存 " + std::to_string(def_.Size) +
                                       " 个字节（一个汉字占 2 个字节），给出的内容有 " +
-                                      std::to_string(text->size()) +
-                                      " 个字节：请缩短后再保存。"));
+                                      std::to_string(text->size()) + " 个字节：请缩短后再保存。"));
     }
     ds->InternalSetValue(index_, std::move(value));
     ds->modified_ = true;

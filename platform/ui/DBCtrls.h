@@ -59,6 +59,10 @@ public:
     TField* Field() const { return link_.Field(); }
     void SetReadOnly(bool readOnly) override;
     bool ReadOnly() const { return readOnly_; }
+    // A text field's size in bytes limits the typing too; messages name the field when no label
+    // names the edit.
+    int ByteLimit() const override;
+    std::string InputName() const override;
 
 protected:
     TCustomDBEdit(TComponent* owner, bool editsUnbound, QLineEdit* edit = nullptr);
@@ -66,10 +70,6 @@ protected:
     virtual std::string FieldText(TField* field) const;
     virtual void StoreField(TField* field);
     void UserEdited() override;
-    // A text field's size in bytes limits the typing too; messages name the field when no label
-    // names the edit.
-    int ByteLimit() const override;
-    std::string InputName() const override;
     void DoExit() override;
     void UpdateReadOnly();
     void LoadField();

@@ -101,7 +101,45 @@ void TDBNumberEditEh::SetValue(const TValue& value) {
     }
 }
 
+void TDBNumberEditEh::CheckDigits() const {
+    if (Precision <= 0) {
+        return;
+    }
+    // The text as the validator lets it be typed: [-]digits[.digits]. Leading zeros of the whole
+    // part and trailing zeros of the fraction are no digits of the value.
+    const QString text = LineEdit()->text().trimmed();
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    QStringView whole = QStringView(text).left(point < 0 ? text.size() : point);
+    QStringView fraction = point < 0 ? QStringView() : QStringView(text).mid(point + 1);
+    if (whole.startsWith(QLatin1Char('-'))) {
+        whole = whole.mid(1);
+    }
+    while (!whole.isEmpty() && whole.front() == QLatin1Char('0')) {
+        whole = whole.mid(1);
+    }
+    while (!fraction.isEmpty() && fraction.back() == QLatin1Char('0')) {
+        fraction.chop(1);
+    }
+    const int wholeDigits = std::max(0, Precision - Scale);
+    if (whole.size() <= wholeDigits && fraction.size() <= Scale) {
+        return;
+    }
+    std::string largest = std::string(static_cast<std::size_t>(wholeDigits), '9');
+    if (largest.empty()) {
+        largest = "0";
+    }
+    if (Scale > 0) {
+        largest += "." + std::string(static_cast<std::size_t>(Scale), '9');
+    }
+    throw Exception(gbk::fromUtf8("详细：“") + InputName() +
+                    gbk::fromUtf8("”最多 " + std::to_string(wholeDigits) + " 位整数、" +
+                                  std::to_string(Scale) + " 位小数（-" + largest + " 到 " +
+                                  largest + "），“") +
+                    gbk::fromQString(text) + gbk::fromUtf8("”超出了范围：请改正后再保存。"));
+}
+
 void TDBNumberEditEh::StoreField(TField* field) {
+    CheckDigits();
     const TValue v = Value();
     if (IsNullValue(v)) {
         field->Clear();

@@ -65,6 +65,11 @@ public:
     void SetValue(const TValue& value);
     void SetValue(double value) { SetValue(TValue(value)); }
     double Increment = 1;
+    // The column's NUMBER(Precision, Scale): a value with more digits before the point than
+    // Precision - Scale, or more after it than Scale, is refused when it goes into the field (an
+    // Exception naming the input and the largest value). Precision 0: no limit.
+    int Precision = 0;
+    int Scale = 0;
     TEditButtonEh* EditButton() { return &editButton_; }
     // The plus and minus buttons add or take Increment; the handler may stop that.
     TButtonClickEventEh OnButtonClick;
@@ -73,6 +78,7 @@ protected:
     void StoreField(TField* field) override;
 
 private:
+    void CheckDigits() const;
     void ButtonClicked();
     void ShowButton();
     TEditButtonEh editButton_;

@@ -75,9 +75,8 @@ TDBLookupComboboxEh::TDBLookupComboboxEh(TComponent* owner)
                 // Typing is held to the field's size and the code page as in the other edits.
                 const TField* f = link_.DataSource() ? link_.Field() : nullptr;
                 HoldTypedLine(combo_->lineEdit(),
-                              f && f->DataType() == TFieldType::ftString ? f->Size() : 0, [&] {
-                                  return InputName(this, f ? f->DisplayName() : Name());
-                              });
+                              f && f->DataType() == TFieldType::ftString ? f->Size() : 0,
+                              [&] { return InputName(this, f ? f->DisplayName() : Name()); });
                 UserTyped();
             });
         }

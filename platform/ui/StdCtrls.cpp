@@ -14,8 +14,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTextCursor>
 #include <QStyleOptionGroupBox>
+#include <QTextCursor>
 #include <QToolButton>
 
 namespace {

@@ -162,6 +162,9 @@ public:
     TNotifyEvent OnChange;
 
     QLineEdit* LineEdit() const { return edit_; }
+    // The limit in bytes that typing is held to (0: none), and the name of the input in messages.
+    virtual int ByteLimit() const { return maxLength_; }
+    virtual std::string InputName() const;
 
 protected:
     TEdit(TComponent* owner, QLineEdit* edit);
@@ -169,9 +172,6 @@ protected:
     // character the code page cannot hold), then Change runs.
     virtual void UserEdited();
     virtual void Change();
-    // The limit in bytes that typing is held to (0: none), and the name of the input in messages.
-    virtual int ByteLimit() const { return maxLength_; }
-    virtual std::string InputName() const;
     void ShowText(const std::string& text); // sets the widget without counting as a user change
     TGbkText text_;
 

@@ -53,8 +53,8 @@ TTypedChange HoldTypedChange(const QString& before, const QString& after, int cu
     }
     const QStringView kept = QStringView(after).left(prefix);
     const QStringView tail = QStringView(after).right(suffix);
-    std::size_t bytes = gbk::fromQString(kept.toString()).size() +
-                        gbk::fromQString(tail.toString()).size();
+    std::size_t bytes =
+        gbk::fromQString(kept.toString()).size() + gbk::fromQString(tail.toString()).size();
     const auto limit = static_cast<std::size_t>(maxBytes);
     qsizetype fits = 0;
     while (fits < added.size() &&
