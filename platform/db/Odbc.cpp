@@ -304,7 +304,6 @@ public:
     bool Bind(SQLHSTMT stmt, const std::vector<TValue>& values) {
         texts_.assign(values.size(), {});
         numbers_.assign(values.size(), 0);
-        reals_.assign(values.size(), 0);
         lengths_.assign(values.size(), 0);
         for (std::size_t i = 0; i < values.size(); ++i) {
             const auto n = static_cast<SQLUSMALLINT>(i + 1);
@@ -321,9 +320,13 @@ public:
                 rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
                                       &numbers_[i], 0, nullptr);
             } else if (const auto* d = std::get_if<double>(&values[i])) {
-                reals_[i] = *d;
-                rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0,
-                                      &reals_[i], 0, nullptr);
+                // As the shortest text that reads back as the same double, as the PostgreSQL back
+                // end sends it: a driver that writes 17 digits makes 999999.9999 a different
+                // numeric(10,4), and the change log's check of a saved price a false conflict.
+                texts_[i] = FloatToText(*d);
+                lengths_[i] = static_cast<SQLLEN>(texts_[i].size());
+                rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_DOUBLE, 0, 0,
+                                      texts_[i].data(), lengths_[i], &lengths_[i]);
             } else {
                 lengths_[i] = SQL_NULL_DATA;
                 rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0,
@@ -339,7 +342,6 @@ public:
 private:
     std::vector<std::string> texts_;
     std::vector<std::int64_t> numbers_;
-    std::vector<double> reals_;
     std::vector<SQLLEN> lengths_;
 };
 
