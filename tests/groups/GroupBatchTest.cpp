@@ -165,6 +165,55 @@ TEST(GroupBatch, AGroupAddedInBatchModeIsStoredAndPricedByTheScanReport) {
     }
 }
 
+// What the columns cannot hold ends the run with status 1 and stores nothing: a character outside
+// code page 936, a text longer than its column, a price past NUMBER(10,4).
+TEST(GroupBatch, WhatTheColumnsCannotHoldEndsTheRunAndStoresNothing) {
+    TDemoHome home(600);
+    const std::string site = demo::ShowcaseSiteName();
+    struct Case {
+        const char* set;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"edtGroupName=张䶮组", "error: 详细：“组名称”不能输入字符 U+4DAE：它不在 GBK 字符集中"},
+        {"Memo1=余霞😀;", "“组员名称”不能输入字符 U+1F600"},
+        {"edtCarNumber=粤B123456789012345678",
+         "--set：控件“edtCarNumber”最多接受 20 个字节（一个汉字占 2 个字节），给出的文字"
+         "“粤B123456789012345678”有 21 个字节"},
+        {"edtSendMoney=0.00001", "详细：“发件单价”最多 6 位整数、4 位小数"},
+        {"edtArriveMoeny=1234567", "详细：“到件单价”最多 6 位整数、4 位小数"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        const TDeskRun run = RunDesk(home.Folder(), home.Url(), site,
+                                     {"--open",
+                                      "frm_GroupMgrEx000",
+                                      "--new",
+                                      "--set",
+                                      "edtGroupCode=Z97",
+                                      "--set",
+                                      "edtGroupName=跟车新组",
+                                      "--set",
+                                      "cboGroupType=跟车组",
+                                      "--set",
+                                      "edtSendMoney=1",
+                                      "--set",
+                                      "edtArriveMoeny=2",
+                                      "--set",
+                                      "edtCarNumber=粤B12345",
+                                      "--set",
+                                      "Memo2=102001001;",
+                                      "--set",
+                                      QString::fromUtf8(c.set),
+                                      "--save"});
+        EXPECT_EQ(run.Status, 1) << run.Err;
+        EXPECT_TRUE(Has(run.Err, c.error)) << run.Err;
+        EXPECT_EQ(CountOf(home.Database(),
+                          "select count(*) from TAB_EMPLOYEE_GROUP where GROUP_CODE = 'Z97'"),
+                  0);
+    }
+}
+
 // A database of its own on the server VELMORA_PG_URL names, dropped at the end.
 class GroupConflictTest : public ::testing::Test {
 protected:

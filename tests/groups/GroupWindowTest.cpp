@@ -23,6 +23,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -462,6 +465,34 @@ TEST_F(GroupWindowTest, AListOver12000BytesIsRefusedInItsMemoBeforeAnyRowCheck) 
     EXPECT_EQ(host->App->Boxes[0].Text, "详细：消息内容长度为\"12003\"超过\"12000\"的最大限制！")
         << "the codes fit (12000 with CR LF), the sites do not";
     EXPECT_TRUE(w->Memo3->Focused());
+}
+
+// A site keeps a rare character of a name in a user-defined code (AAA1 here); the memo keeps it
+// through typing. A character code page 936 has no code for is refused where it is typed.
+TEST_F(GroupWindowTest, ANamesUserDefinedCharacterSurvivesTypingAndOneOutsideTheCodePageIsRefused) {
+    database->Execute("update TAB_EMPLOYEE_GROUP set EMPLOYEE_NAME = '张\xAA\xA1;李四;' || "
+                      "char(13) || char(10) where GROUP_CODE = 'G01'");
+    Tfrm_GroupMgrEx* w = Open();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->cdsData->Locate("GROUP_CODE", {"G01"}));
+    w->cdsData->Edit();
+    w->Memo1->SetFocus();
+    QTest::keyClick(w->Memo1->TextEdit(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(w->Memo1->TextEdit(), "x;");
+
+    w->edtGroupName->SetFocus();
+    QInputMethodEvent input;
+    input.setCommitString(QString::fromUtf16(u"䶮"));
+    QApplication::sendEvent(w->edtGroupName->LineEdit(), &input);
+    ASSERT_EQ(host->App->Errors.size(), 1u);
+    EXPECT_EQ(host->App->Errors[0], "详细：“组名称”不能输入字符 U+4DAE：它不在 GBK 字符集中，数据库"
+                                    "无法保存它。请改用其他字符，例如同音字或拼音。");
+    EXPECT_EQ(w->edtGroupName->Text(), "扫描一组");
+
+    w->cdsData->Post();
+    w->cdsData->ApplyUpdates(0);
+    EXPECT_EQ(Stored("G01", "EMPLOYEE_NAME"), "张\xAA\xA1;李四;\r\nx;\r\n");
+    EXPECT_EQ(Stored("G01", "GROUP_NAME"), "扫描一组");
 }
 
 TEST_F(GroupWindowTest, CancellingAnEditShowsTheStoredListsAgain) {
