@@ -511,6 +511,11 @@ void TClientDataSet::SetPacket(TDataPacket packet) {
     Assign(std::move(packet.Fields), std::move(rows));
 }
 
+void TClientDataSet::SetRows(std::vector<TFieldDef> fields, TRowStore rows) {
+    CheckFields(fields);
+    Assign(std::move(fields), std::move(rows));
+}
+
 void TClientDataSet::CreateDataSet() {
     if (FieldDefsToCreate.empty()) {
         throw Exception(gbk::fromUtf8("无法创建") + ofDataSet(*this) +

@@ -30,6 +30,9 @@ public:
     std::string Data() const;
     void SetData(const std::string& packet);
     void SetPacket(TDataPacket packet); // the same without the byte form
+    // The same for rows already in a store, one value per field of the field's kind (a caller that
+    // builds many rows saves a TValue per value).
+    void SetRows(std::vector<TFieldDef> fields, TRowStore rows);
 
     // Field definitions for CreateDataSet (replaced by those of assigned data).
     std::vector<TFieldDef> FieldDefsToCreate;

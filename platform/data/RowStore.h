@@ -56,13 +56,16 @@ public:
     std::size_t Columns() const { return columns_.size(); }
     const Column& At(std::size_t column) const { return columns_[column]; }
 
-    // Appending, a row at a time: every column once per row, in any order, then EndRow.
+    // Appending, a row at a time: every column once per row, in any order, then EndRow. Or a
+    // column at a time, which writes each column's array in order: every column the same count of
+    // values, then EndRows with that count.
     void AppendNull(std::size_t column);
     void AppendInteger(std::size_t column, std::int64_t v);
     void AppendFloat(std::size_t column, double v);
     void AppendText(std::size_t column, std::string_view v);
     void Append(std::size_t column, const TValue& v);
     void EndRow() { ++rows_; }
+    void EndRows(std::size_t count) { rows_ += count; }
     std::size_t AppendRow(const TRow& row); // the new row's index
 
     void Get(std::size_t row, std::size_t column, TValue& into) const; // reuses into's text

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <regex>
 
 namespace {
@@ -107,7 +108,7 @@ TEST(TotalReceiveFill, FillsEachCellFromItsPairAndWidensTheNameToTheLongestCentr
     const TPairSums sums(pairs);
     EXPECT_EQ(sums.Count(), 2u);
     EXPECT_EQ(sums.Find(b, a)->Pieces, TValue(std::int64_t{3}));
-    EXPECT_EQ(sums.Find(std::string(a), std::string("乙")), nullptr);
+    EXPECT_FALSE(sums.Find(std::string(a), std::string("乙")));
 
     TClientDataSet table;
     table.SetPacket({{{"CENTER_NAME", TFieldType::ftString, 12},
@@ -137,6 +138,99 @@ TEST(TotalReceiveFill, FillsEachCellFromItsPairAndWidensTheNameToTheLongestCentr
     FillCrossTable(table, {}, {a, b}, sums);
     EXPECT_TRUE(table.Active());
     EXPECT_EQ(table.RecordCount(), 0) << "no column centre, no rows";
+}
+
+// The fill against the plainest reference, a search of the pair rows for each cell, on a random
+// network of 50 centres: pairs missing, held twice or with a null centre, integer and null sums,
+// centre lists that leave out some of the pairs' centres and name some without pairs, and a
+// skeleton whose columns stand in another order.
+TEST(TotalReceiveFill, MatchesASearchOfThePairRowsForEveryCellOfARandomNetwork) {
+    std::mt19937 random(20240301);
+    const auto below = [&random](int n) {
+        return std::uniform_int_distribution<int>(0, n - 1)(random);
+    };
+    std::vector<std::string> centers;
+    for (int i = 0; i < 50; ++i) {
+        centers.push_back("中心" + std::to_string(i)); // 中心1 is a prefix of 中心12
+    }
+    struct TPairRow {
+        TValue Send, Dispatch, Weight, Pieces;
+    };
+    std::vector<TPairRow> pairRows;
+    for (const std::string& send : centers) {
+        for (const std::string& dispatch : centers) {
+            for (int copies = below(4) == 0 ? 0 : 1 + (below(8) == 0); copies > 0; --copies) {
+                pairRows.push_back(
+                    {send, dispatch, below(10) == 0 ? TValue() : TValue(below(100000) / 100.0),
+                     below(2) ? TValue(std::int64_t{below(500)}) : TValue(double(below(500)))});
+            }
+        }
+    }
+    for (int i = 0; i < 20; ++i) {
+        pairRows.push_back({TValue(), centers[static_cast<std::size_t>(below(50))], 1.0, 1.0});
+        pairRows.push_back({centers[static_cast<std::size_t>(below(50))], TValue(), 1.0, 1.0});
+    }
+    std::shuffle(pairRows.begin(), pairRows.end(), random);
+    TDataPacket packet{{{"send_site", TFieldType::ftString, 50},
+                        {"dispatch_site", TFieldType::ftString, 50},
+                        {"settlement_weight", TFieldType::ftFloat, 0},
+                        {"piece_number", TFieldType::ftUnknown, 0}},
+                       {}};
+    for (const TPairRow& p : pairRows) {
+        packet.Rows.push_back({p.Send, p.Dispatch, p.Weight, p.Pieces});
+    }
+    TClientDataSet pairs;
+    pairs.SetPacket(std::move(packet));
+
+    // Centres of the lists: most of the network in some order, and a few it does not name.
+    const auto centerList = [&](int count) {
+        std::vector<std::string> list = centers;
+        std::shuffle(list.begin(), list.end(), random);
+        list.resize(static_cast<std::size_t>(count));
+        list.push_back("无此中心");
+        list.push_back("中心");
+        return list;
+    };
+    const std::vector<std::string> columnCenters = centerList(45);
+    const std::vector<std::string> rowCenters = centerList(48);
+
+    std::vector<TFieldDef> skeleton;
+    for (int n = 1; n <= static_cast<int>(columnCenters.size()); ++n) {
+        skeleton.push_back({WeightFieldName(n), TFieldType::ftFloat, 0});
+        skeleton.push_back({PieceFieldName(n), TFieldType::ftFloat, 0});
+    }
+    std::shuffle(skeleton.begin(), skeleton.end(), random);
+    skeleton.insert(skeleton.begin() + 7, {"center_name", TFieldType::ftString, 12});
+    TClientDataSet table;
+    table.SetPacket({skeleton, {}});
+    FillCrossTable(table, columnCenters, rowCenters, TPairSums(pairs));
+
+    // A cell as a float field holds it: the first row of its pair, 0 without one.
+    const auto reference = [&](const std::string& send, const std::string& dispatch,
+                               bool weight) -> TValue {
+        for (const TPairRow& p : pairRows) {
+            if (p.Send == TValue(send) && p.Dispatch == TValue(dispatch)) {
+                const TValue& v = weight ? p.Weight : p.Pieces;
+                const auto* integer = std::get_if<std::int64_t>(&v);
+                return integer ? TValue(static_cast<double>(*integer)) : v;
+            }
+        }
+        return 0.0;
+    };
+    ASSERT_EQ(table.RecordCount(), static_cast<int>(rowCenters.size()));
+    for (int row = 0; row < table.RecordCount(); ++row) {
+        const std::string& dispatch = rowCenters[static_cast<std::size_t>(row)];
+        EXPECT_EQ(table.RowValue(row, table.FieldByName("CENTER_NAME")->Index()), TValue(dispatch));
+        for (std::size_t n = 0; n < columnCenters.size(); ++n) {
+            const int i = static_cast<int>(n) + 1;
+            EXPECT_EQ(table.RowValue(row, table.FieldByName(WeightFieldName(i))->Index()),
+                      reference(columnCenters[n], dispatch, true))
+                << columnCenters[n] << " to " << dispatch;
+            EXPECT_EQ(table.RowValue(row, table.FieldByName(PieceFieldName(i))->Index()),
+                      reference(columnCenters[n], dispatch, false))
+                << columnCenters[n] << " to " << dispatch;
+        }
+    }
 }
 
 // ---- the window on a fixture ------------------------------------------------------------------
