@@ -13,8 +13,10 @@
 #include <cstdlib>
 #include <malloc.h>
 #include <new>
+#include <numeric>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // Every allocation of the program is counted by its usable size, so a dataset's memory is what it
@@ -128,37 +130,51 @@ void BM_SortMillionRowsOnTwoFields(benchmark::State& state) {
 }
 BENCHMARK(BM_SortMillionRowsOnTwoFields)->Unit(benchmark::kMillisecond);
 
-// The plain form of the sort above: the two keys of each row and its index, sorted with the same
-// comparison (text by bytes, the count descending) by std::stable_sort. The names are held in the
-// items (short texts sit inside std::string), which sorts faster than views into the rows.
-void BM_SortBaselineKeysOnly(benchmark::State& state) {
+// Baseline: the same method written plainly, from the rows as the dataset holds them (each
+// distinct name stored once, a row holding its name's number): the distinct names ranked once,
+// then std::stable_sort of the rows' integer-coded keys (name rank ascending, count descending).
+void BM_SortBaselineRankedKeys(benchmark::State& state) {
     const TDataPacket packet = DecodePacket(packetBytes(1'000'000));
-    struct Keys {
-        std::string name;
+    std::vector<std::string> names; // distinct, in order of first appearance
+    std::vector<std::uint32_t> nameOf;
+    std::vector<std::int64_t> counts;
+    {
+        std::unordered_map<std::string, std::uint32_t> ids;
+        for (const TRow& row : packet.Rows) {
+            const std::string& name = std::get<std::string>(row[1]);
+            const auto [it, added] =
+                ids.try_emplace(name, static_cast<std::uint32_t>(names.size()));
+            if (added) {
+                names.push_back(name);
+            }
+            nameOf.push_back(it->second);
+            counts.push_back(std::get<std::int64_t>(row[4]));
+        }
+    }
+    struct TKeys {
         std::int64_t count;
+        std::uint32_t rank;
         int index;
     };
-    std::vector<Keys> unsorted;
-    unsorted.reserve(packet.Rows.size());
-    for (std::size_t i = 0; i < packet.Rows.size(); ++i) {
-        unsorted.push_back({std::get<std::string>(packet.Rows[i][1]),
-                            std::get<std::int64_t>(packet.Rows[i][4]), static_cast<int>(i)});
-    }
-    std::vector<Keys> keys;
+    std::vector<std::uint32_t> order(names.size()), rank(names.size());
+    std::vector<TKeys> keys(nameOf.size());
     for (auto _ : state) {
-        state.PauseTiming();
-        keys = unsorted;
-        state.ResumeTiming();
-        std::stable_sort(keys.begin(), keys.end(), [](const Keys& a, const Keys& b) {
-            if (const int c = a.name.compare(b.name); c != 0) {
-                return c < 0;
-            }
-            return a.count > b.count;
+        std::iota(order.begin(), order.end(), 0U);
+        std::sort(order.begin(), order.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return names[a] < names[b]; });
+        for (std::uint32_t r = 0; r < order.size(); ++r) {
+            rank[order[r]] = r;
+        }
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            keys[i] = {counts[i], rank[nameOf[i]], static_cast<int>(i)};
+        }
+        std::stable_sort(keys.begin(), keys.end(), [](const TKeys& a, const TKeys& b) {
+            return a.rank != b.rank ? a.rank < b.rank : a.count > b.count;
         });
         benchmark::DoNotOptimize(keys.data());
     }
 }
-BENCHMARK(BM_SortBaselineKeysOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortBaselineRankedKeys)->Unit(benchmark::kMillisecond);
 
 // What the loaded dataset keeps (allocated and not freed) for each row, against the bytes of the
 // row's values: 8 for a number, a text's length, 1 for a null.
@@ -255,7 +271,7 @@ int main(int argc, char** argv) {
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    reporter.PrintRatio("dataset sort / keys-only std::stable_sort",
-                        "BM_SortMillionRowsOnTwoFields", "BM_SortBaselineKeysOnly", 1.3, "ms");
+    reporter.PrintRatio("dataset sort / ranked-keys std::stable_sort",
+                        "BM_SortMillionRowsOnTwoFields", "BM_SortBaselineRankedKeys", 1.1, "ms");
     return 0;
 }
