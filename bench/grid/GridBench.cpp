@@ -1,25 +1,29 @@
-// The grid over 100,000, 1,000,000 and 4,000,000 rows, each case against a plain baseline:
+// The grid over 100,000, 1,000,000 and 4,000,000 rows, each case against the leanest plain program
+// doing the same job:
 // - opening the grid as the windows set theirs up (bind, show, first paint with a record count and
-//   four footer sums), and the same grid without the sums, against a bare QTableView over a bare
-//   model reading the same cells;
-// - the footer sums themselves (TDataSet::SumFields over the four number fields) against the same
-//   compensated sums in a loop over four plain column vectors;
-// - the repaint after a title-click sort (the sort is not timed) against a repaint after nothing;
+//   four footer sums), and the same grid without the sums, against a plain view that paints only
+//   the rows in sight (with the sums: after one plain pass over the same columns);
+// - the footer sums themselves (TDataSet::SumFields over the four number fields) against one exact
+//   pass over plain column vectors (integers as int64, floats compensated);
+// - the repaint after a title-click sort (the sort is not timed) against the same grid repainting
+//   its cells (and the titles that show the sort) with no sort before;
 // - sorting by one and by two columns through title clicks, repainted, against std::stable_sort
 //   of the same keys held beside their row numbers in one vector.
 // The rows are built once per count and kept for the whole run. After the runs one line per case
-// gives its ratio to its baseline (best of the repetitions with --benchmark_repetitions=N).
+// gives its ratio to its baseline (medians, with the spread over --benchmark_repetitions=N).
 #include "bench/support/BenchRandom.h"
+#include "bench/support/BenchRatio.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/grid/DBGridEh.h"
 #include "platform/ui/grid/GridView.h"
 
-#include <QAbstractTableModel>
+#include <QAbstractScrollArea>
 #include <QApplication>
-#include <QHeaderView>
-#include <QTableView>
+#include <QPainter>
+#include <QScrollBar>
 #include <algorithm>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
@@ -39,9 +43,10 @@ constexpr int kSumFields[] = {2, 3, 4, 5}; // the number fields, as the footers 
 struct TBenchRows {
     TClientDataSet DataSet;
     TDataSource Source;
-    std::vector<std::string> Names;           // EMPLOYEE_NAME
-    std::vector<double> Weights;              // SEND_WEIGHT
-    std::vector<std::vector<double>> Numbers; // the four number fields
+    std::vector<std::string> Names;                   // EMPLOYEE_NAME
+    std::vector<double> Weights;                      // SEND_WEIGHT
+    std::vector<std::int64_t> SendPieces, ComePieces; // the number fields, as plain columns
+    std::vector<double> SendWeights, ComeWeights;
 };
 
 TBenchRows& Rows(int count) {
@@ -60,10 +65,6 @@ TBenchRows& Rows(int count) {
     p.Rows.reserve(static_cast<std::size_t>(count));
     rows->Names.reserve(static_cast<std::size_t>(count));
     rows->Weights.reserve(static_cast<std::size_t>(count));
-    rows->Numbers.assign(4, std::vector<double>());
-    for (std::vector<double>& column : rows->Numbers) {
-        column.reserve(static_cast<std::size_t>(count));
-    }
     TBenchRandom random(kSeed);
     for (int i = 0; i < count; ++i) {
         char code[16];
@@ -76,10 +77,10 @@ TBenchRows& Rows(int count) {
         p.Rows.push_back({std::string(code), name, sendPiece, sendWeight, comePiece, comeWeight});
         rows->Names.push_back(name);
         rows->Weights.push_back(sendWeight);
-        rows->Numbers[0].push_back(static_cast<double>(sendPiece));
-        rows->Numbers[1].push_back(sendWeight);
-        rows->Numbers[2].push_back(static_cast<double>(comePiece));
-        rows->Numbers[3].push_back(comeWeight);
+        rows->SendPieces.push_back(sendPiece);
+        rows->SendWeights.push_back(sendWeight);
+        rows->ComePieces.push_back(comePiece);
+        rows->ComeWeights.push_back(comeWeight);
     }
     rows->DataSet.SetPacket(std::move(p));
     rows->Source.SetDataSet(&rows->DataSet);
@@ -168,45 +169,100 @@ void BM_OpenGridWithoutSums(benchmark::State& state) {
     OpenGrid(state, false);
 }
 
-// The baseline of the open: a bare model that reads the same cells from the same dataset, in a
-// bare table view of the same size.
-class TPlainModel : public QAbstractTableModel {
+// The four footer sums in one exact pass over plain columns: the integers as int64, the floats
+// compensated as Neumaier does.
+std::array<double, 4> PlainSums(const TBenchRows& rows) {
+    std::int64_t sendPieces = 0, comePieces = 0;
+    double weights[2] = {0, 0}, lost[2] = {0, 0};
+    const auto add = [&weights, &lost](int k, double x) {
+        const double t = weights[k] + x;
+        lost[k] +=
+            std::fabs(weights[k]) >= std::fabs(x) ? (weights[k] - t) + x : (x - t) + weights[k];
+        weights[k] = t;
+    };
+    for (std::size_t i = 0; i < rows.SendPieces.size(); ++i) {
+        sendPieces += rows.SendPieces[i];
+        add(0, rows.SendWeights[i]);
+        comePieces += rows.ComePieces[i];
+        add(1, rows.ComeWeights[i]);
+    }
+    return {static_cast<double>(sendPieces), weights[0] + lost[0], static_cast<double>(comePieces),
+            weights[1] + lost[1]};
+}
+
+// The baseline of the open: a plain scroll area over the same dataset that draws the texts of the
+// rows in sight (each cell's value made text as the grid makes it), with a title row and, when
+// given, a footer row of sums; nothing is kept per row.
+class TPlainRowsView : public QAbstractScrollArea {
 public:
-    explicit TPlainModel(const TDataSet* ds) : ds_(ds) {}
-    int rowCount(const QModelIndex& parent) const override {
-        return parent.isValid() ? 0 : ds_->RecordCount();
+    TPlainRowsView(const TDataSet* ds, const std::array<double, 4>* sums) : ds_(ds), sums_(sums) {
+        rowHeight_ = fontMetrics().height() + 4;
+        verticalScrollBar()->setRange(0, std::max(0, ds_->RecordCount() - 1));
     }
-    int columnCount(const QModelIndex& parent) const override {
-        return parent.isValid() ? 0 : ds_->FieldCount();
-    }
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (role != Qt::DisplayRole) {
-            return {};
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(viewport());
+        const int width = 90;
+        const int fields = ds_->FieldCount();
+        int y = 0;
+        for (int f = 0; f < fields; ++f) {
+            painter.drawText(QRect(f * width, y, width, rowHeight_), Qt::AlignCenter,
+                             gbk::toQString(ds_->Fields(f)->FieldName()));
         }
-        const int f = index.column();
-        return gbk::toQString(
-            ValueToText(ds_->RowValue(index.row(), f), ds_->Fields(f)->DataType()));
+        const int footer = sums_ ? rowHeight_ : 0;
+        const int last =
+            std::min(ds_->RecordCount(), verticalScrollBar()->value() +
+                                             (viewport()->height() - footer) / rowHeight_ - 1);
+        for (int row = verticalScrollBar()->value(); row < last; ++row) {
+            y += rowHeight_;
+            for (int f = 0; f < fields; ++f) {
+                painter.drawText(
+                    QRect(f * width, y, width, rowHeight_), Qt::AlignLeft,
+                    gbk::toQString(ValueToText(ds_->RowValue(row, f), ds_->Fields(f)->DataType())));
+            }
+        }
+        if (sums_) {
+            y = viewport()->height() - footer;
+            for (std::size_t k = 0; k < sums_->size(); ++k) {
+                painter.drawText(QRect(kSumFields[k] * width, y, width, rowHeight_), Qt::AlignRight,
+                                 QString::number((*sums_)[k], 'f', 2));
+            }
+        }
     }
 
 private:
     const TDataSet* ds_;
+    const std::array<double, 4>* sums_;
+    int rowHeight_;
 };
 
-void BM_PlainTableOpen(benchmark::State& state) {
+// Baseline: a plain view painting only the rows in sight (with the sums, after one plain pass).
+void PlainViewOpen(benchmark::State& state, bool sums) {
     TBenchRows& rows = Rows(Count(state));
     for (auto _ : state) {
         state.PauseTiming();
         rows.DataSet.SetSort({});
-        auto view = std::make_unique<QTableView>();
-        view->resize(1000, 600);
-        TPlainModel model(&rows.DataSet);
+        std::array<double, 4> totals{};
         state.ResumeTiming();
-        view->setModel(&model);
+        if (sums) {
+            totals = PlainSums(rows);
+        }
+        auto view = std::make_unique<TPlainRowsView>(&rows.DataSet, sums ? &totals : nullptr);
+        view->resize(1000, 600);
         ShowAndPaint(view.get());
         state.PauseTiming();
         view.reset();
         state.ResumeTiming();
     }
+}
+
+void BM_PlainViewOpen(benchmark::State& state) {
+    PlainViewOpen(state, false);
+}
+
+void BM_PlainViewOpenWithSums(benchmark::State& state) {
+    PlainViewOpen(state, true);
 }
 
 // What the footers ask of the dataset: the four sums in one call.
@@ -218,22 +274,11 @@ void BM_SumFields(benchmark::State& state) {
     }
 }
 
-// The same compensated sums in a loop over plain columns.
+// Baseline: one exact pass over the same columns as plain vectors.
 void BM_PlainColumnSums(benchmark::State& state) {
     const TBenchRows& rows = Rows(Count(state));
     for (auto _ : state) {
-        std::vector<double> sums;
-        for (const std::vector<double>& column : rows.Numbers) {
-            double sum = 0;
-            double lost = 0;
-            for (const double x : column) {
-                const double t = sum + x;
-                lost += std::fabs(sum) >= std::fabs(x) ? (sum - t) + x : (x - t) + sum;
-                sum = t;
-            }
-            sums.push_back(sum + lost);
-        }
-        benchmark::DoNotOptimize(sums.data());
+        benchmark::DoNotOptimize(PlainSums(rows));
     }
 }
 
@@ -250,11 +295,14 @@ void BM_RepaintAfterSort(benchmark::State& state) {
     rows.DataSet.SetSort({});
 }
 
-// The baseline: the same repaint with nothing before it.
-void BM_Repaint(benchmark::State& state) {
+// Baseline: the same grid repainting what a sort repaints (its cells, and the titles that mark the
+// sort), with no sort before.
+void BM_RepaintCells(benchmark::State& state) {
     TBenchRows& rows = Rows(Count(state));
     std::unique_ptr<TDBGridEh> grid = ShownGrid(rows);
     for (auto _ : state) {
+        grid->View()->viewport()->update();
+        grid->View()->TitleHeader()->viewport()->update();
         RepaintNow(grid->Widget());
     }
 }
@@ -332,42 +380,31 @@ void Counts(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_OpenGrid)->Apply(Counts);
 BENCHMARK(BM_OpenGridWithoutSums)->Apply(Counts);
-BENCHMARK(BM_PlainTableOpen)->Apply(Counts);
+BENCHMARK(BM_PlainViewOpen)->Apply(Counts);
+BENCHMARK(BM_PlainViewOpenWithSums)->Apply(Counts);
 BENCHMARK(BM_SumFields)->Apply(Counts);
 BENCHMARK(BM_PlainColumnSums)->Apply(Counts);
 // Each iteration sorts (untimed) before it repaints: a few iterations are enough.
 BENCHMARK(BM_RepaintAfterSort)->Apply(Counts)->Iterations(16);
-BENCHMARK(BM_Repaint)->Apply(Counts);
+BENCHMARK(BM_RepaintCells)->Apply(Counts);
 BENCHMARK(BM_SortByOneColumn)->Apply(Counts)->Iterations(3);
 BENCHMARK(BM_SortByTwoColumns)->Apply(Counts)->Iterations(3);
 BENCHMARK(BM_PlainSortByOne)->Apply(Counts)->Iterations(3);
 BENCHMARK(BM_PlainSortByTwo)->Apply(Counts)->Iterations(3);
 
 // Which case is measured against which.
-constexpr std::pair<const char*, const char*> kBaselines[] = {
-    {"BM_OpenGrid", "BM_PlainTableOpen"},        {"BM_OpenGridWithoutSums", "BM_PlainTableOpen"},
-    {"BM_SumFields", "BM_PlainColumnSums"},      {"BM_RepaintAfterSort", "BM_Repaint"},
-    {"BM_SortByOneColumn", "BM_PlainSortByOne"}, {"BM_SortByTwoColumns", "BM_PlainSortByTwo"},
+struct TBaseline {
+    const char* Case;
+    const char* Baseline;
+    double Target;
 };
-
-// The console report, and each case's best time per iteration (milliseconds) by name and count.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) {
-                continue;
-            }
-            const auto key = std::make_pair(run.run_name.function_name, run.run_name.args);
-            const double t = run.GetAdjustedRealTime();
-            const auto [it, added] = best.try_emplace(key, t);
-            if (!added) {
-                it->second = std::min(it->second, t);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::pair<std::string, std::string>, double> best;
+constexpr TBaseline kBaselines[] = {
+    {"BM_OpenGrid", "BM_PlainViewOpenWithSums", 1.3},
+    {"BM_OpenGridWithoutSums", "BM_PlainViewOpen", 1.3},
+    {"BM_SumFields", "BM_PlainColumnSums", 1.2},
+    {"BM_RepaintAfterSort", "BM_RepaintCells", 1.3},
+    {"BM_SortByOneColumn", "BM_PlainSortByOne", 1.3},
+    {"BM_SortByTwoColumns", "BM_PlainSortByTwo", 1.3},
 };
 
 } // namespace
@@ -381,17 +418,14 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    RatioReporter reporter;
+    TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    for (const auto& [name, baseline] : kBaselines) {
-        for (const char* count : {"100000", "1000000", "4000000"}) {
-            const auto it = reporter.best.find({name, count});
-            const auto base = reporter.best.find({baseline, count});
-            if (it != reporter.best.end() && base != reporter.best.end() && base->second > 0) {
-                std::printf("%s/%s / %s: %.2f / %.2f ms = %.2fx\n", name, count, baseline,
-                            it->second, base->second, it->second / base->second);
-            }
+    for (const auto& [name, baseline, target] : kBaselines) {
+        for (const char* count : {"/100000", "/1000000", "/4000000"}) {
+            reporter.PrintRatio(std::string(name) + count + " / " + baseline,
+                                std::string(name) + count, std::string(baseline) + count, target,
+                                "ms");
         }
     }
     return 0;

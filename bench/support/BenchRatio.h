@@ -18,11 +18,14 @@ public:
             if (run.error_occurred) {
                 continue;
             }
+            // By function and arguments ("BM_Fill/200"), whatever iterations or repetitions say.
+            const std::string name = run.run_name.function_name +
+                                     (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
             if (run.run_type == Run::RT_Iteration) {
-                times_[run.run_name.str()].push_back(run.GetAdjustedRealTime());
+                times_[name].push_back(run.GetAdjustedRealTime());
             } else if (run.aggregate_name == "median") {
                 // --benchmark_report_aggregates_only: the median is all there is
-                times_.try_emplace(run.run_name.str(), 1, run.GetAdjustedRealTime());
+                times_.try_emplace(name, 1, run.GetAdjustedRealTime());
             }
         }
         ConsoleReporter::ReportRuns(runs);

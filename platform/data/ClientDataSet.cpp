@@ -743,9 +743,81 @@ inline double sumValue(const SumReader& c, std::size_t row) {
     return SumNumberOf(c.any[row]);
 }
 
+// I integer and F float arrays side by side in one pass: the integers add exactly, each float sum
+// is compensated as in sumSide. Written for the compiler to keep every sum in a register (sumSide's
+// kinds and lambdas keep them in memory).
+template <std::size_t I, std::size_t F>
+void numberSide(const std::int64_t* const* ints, const double* const* floats, std::size_t n,
+                double* intSums, double* floatSums) {
+    std::int64_t whole[I + 1] = {};
+    double s[F + 1] = {}, c[F + 1] = {};
+    for (std::size_t r = 0; r < n; ++r) {
+#pragma GCC unroll 4
+        for (std::size_t k = 0; k < I; ++k) {
+            whole[k] += ints[k][r];
+        }
+#pragma GCC unroll 4
+        for (std::size_t k = 0; k < F; ++k) {
+            const double x = floats[k][r];
+            const double t = s[k] + x;
+            c[k] += std::fabs(s[k]) >= std::fabs(x) ? (s[k] - t) + x : (x - t) + s[k];
+            s[k] = t;
+        }
+    }
+    for (std::size_t k = 0; k < I; ++k) {
+        intSums[k] = static_cast<double>(whole[k]);
+    }
+    for (std::size_t k = 0; k < F; ++k) {
+        floatSums[k] = s[k] + c[k];
+    }
+}
+
+using NumberSide = void (*)(const std::int64_t* const*, const double* const*, std::size_t, double*,
+                            double*);
+// By the count of integer columns, then of float columns (together at most kSide).
+constexpr NumberSide kNumberSides[5][5] = {
+    {numberSide<0, 0>, numberSide<0, 1>, numberSide<0, 2>, numberSide<0, 3>, numberSide<0, 4>},
+    {numberSide<1, 0>, numberSide<1, 1>, numberSide<1, 2>, numberSide<1, 3>, nullptr},
+    {numberSide<2, 0>, numberSide<2, 1>, numberSide<2, 2>, nullptr, nullptr},
+    {numberSide<3, 0>, numberSide<3, 1>, nullptr, nullptr, nullptr},
+    {numberSide<4, 0>, nullptr, nullptr, nullptr, nullptr}};
+
+// The common case of sumSide: every row read in the store's order, none in edit, and every column
+// an array of integers or floats. False (nothing done) otherwise.
+template <std::size_t N> bool plainSide(std::size_t n, const SumColumn* cols, double* sums) {
+    const std::int64_t* ints[N];
+    const double* floats[N];
+    std::size_t intAt[N], floatAt[N];
+    std::size_t i = 0, f = 0;
+    for (std::size_t k = 0; k < N; ++k) {
+        const TRowStore::Column& c = *cols[k].column;
+        if (c.kind == TRowStore::Kind::Integer) {
+            intAt[i] = k;
+            ints[i++] = c.ints.data();
+        } else if (c.kind == TRowStore::Kind::Float) {
+            floatAt[f] = k;
+            floats[f++] = c.floats.data();
+        } else {
+            return false;
+        }
+    }
+    double intSums[N], floatSums[N];
+    kNumberSides[i][f](ints, floats, n, intSums, floatSums);
+    for (std::size_t k = 0; k < i; ++k) {
+        sums[intAt[k]] = intSums[k];
+    }
+    for (std::size_t k = 0; k < f; ++k) {
+        sums[floatAt[k]] = floatSums[k];
+    }
+    return true;
+}
+
 template <std::size_t N>
 void sumSide(const int* rows, std::size_t n, const SumColumn* cols, std::size_t editing,
              const double* edit, double* sums) {
+    if (!rows && editing >= n && plainSide<N>(n, cols, sums)) {
+        return;
+    }
     double s[N], c[N];
     std::int64_t whole[N]; // an integer column adds exactly, as no compensation is needed there
     SumReader in[N];
