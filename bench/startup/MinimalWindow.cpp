@@ -1,10 +1,10 @@
-// The yardstick of the desk's start: the least a Qt Widgets program does to show a main window with
-// Chinese menus on the same platform, then quit at the first turn of its event loop.
+// Baseline of the desk's start in window mode: the least a Qt Widgets program does to show a main
+// window with Chinese menus on the same platform and paint it. It runs until something ends it;
+// the benchmark preloads libbench_first_paint_exit, which ends it at its first paint.
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTimer>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -17,6 +17,5 @@ int main(int argc, char** argv) {
     }
     window.resize(1200, 760);
     window.show();
-    QTimer::singleShot(0, &app, &QCoreApplication::quit);
     return QApplication::exec();
 }
