@@ -60,6 +60,19 @@ std::uint64_t NameHash(std::string_view s) {
     return h ^ (h >> 32);
 }
 
+// Equal names; a name of 8 to 16 bytes (most centres') compares as two words.
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    if (a.size() >= 8 && a.size() <= 16) {
+        const std::size_t last = a.size() - 8;
+        return Load8(a.data()) == Load8(b.data()) &&
+               Load8(a.data() + last) == Load8(b.data() + last);
+    }
+    return a == b;
+}
+
 // The index of a field of the skeleton: where it normally stands, else found by name.
 std::size_t SkeletonField(const TDataSet& table, int expected, const std::string& name) {
     if (expected < table.FieldCount() &&
@@ -178,7 +191,7 @@ std::size_t TPairSums::Slot(std::string_view center) const {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = NameHash(center) & mask;; i = (i + 1) & mask) {
         const std::int32_t id = slots_[i];
-        if (id < 0 || names_[static_cast<std::size_t>(id)] == center) {
+        if (id < 0 || SameName(names_[static_cast<std::size_t>(id)], center)) {
             return i;
         }
     }

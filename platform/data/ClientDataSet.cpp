@@ -136,6 +136,44 @@ private:
     std::vector<std::uint32_t> rank_; // by text id; 0 for null
 };
 
+// The sort of sortByCodes with each key's codes taken from its least code into 32 bits, when every
+// key's codes span less than that (text ranks, counts; not the bits of floats): items of half the
+// size move through the sort's merges in half the time. False, having done nothing, otherwise.
+template <std::size_t K, typename Item>
+bool sortNarrowed(std::vector<int>& rows, const std::vector<Item>& items) {
+    std::array<std::uint64_t, K> least, most;
+    least.fill(~std::uint64_t{0});
+    most.fill(0);
+    for (const Item& item : items) {
+        for (std::size_t k = 0; k < K; ++k) {
+            least[k] = std::min(least[k], item.code[k]);
+            most[k] = std::max(most[k], item.code[k]);
+        }
+    }
+    for (std::size_t k = 0; k < K; ++k) {
+        if (items.empty() || most[k] - least[k] > 0xFFFFFFFFu) {
+            return false;
+        }
+    }
+    struct Narrow {
+        std::array<std::uint32_t, K> code;
+        int row;
+    };
+    std::vector<Narrow> narrow(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        for (std::size_t k = 0; k < K; ++k) {
+            narrow[i].code[k] = static_cast<std::uint32_t>(items[i].code[k] - least[k]);
+        }
+        narrow[i].row = items[i].row;
+    }
+    std::stable_sort(narrow.begin(), narrow.end(),
+                     [](const Narrow& a, const Narrow& b) { return a.code < b.code; });
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i] = narrow[i].row;
+    }
+    return true;
+}
+
 // Stable sort of rows on up to K keys at once: the codes travel with the rows, so the sort moves
 // small items and never touches the store again. False when a key needs its values compared.
 template <std::size_t K>
@@ -163,6 +201,9 @@ bool sortByCodes(std::vector<int>& rows, const TRowStore& store, const CompiledK
         if (!c.Usable()) {
             return false;
         }
+    }
+    if (sortNarrowed<K>(rows, items)) {
+        return true;
     }
     std::stable_sort(items.begin(), items.end(),
                      [](const Item& a, const Item& b) { return a.code < b.code; });
