@@ -1,4 +1,5 @@
 #include "desk/BatchRunner.h"
+#include "desk/GroupHistory.h"
 
 #include "desk/DeskApplication.h"
 #include "desk/DeskMainForm.h"
@@ -387,6 +388,9 @@ void TBatchRunner::RunAction(const TDeskAction& action) {
     case Kind::Screenshot:
         Screenshot(action.Name);
         return;
+    case Kind::History:
+        desk::OpenGroupHistory(main_, main_.Session().Site.Gbk(), gbk::fromUtf8(action.Name));
+        return;
     case Kind::Wait: {
         // Another process decides when this run goes on; the end of input lets it go on too.
         app_.Note("--wait：等待标准输入的一行；输入一行（或结束输入）后继续运行");
@@ -459,6 +463,7 @@ void TBatchRunner::RunAction(const TDeskAction& action) {
     case Kind::Open:
     case Kind::Screenshot:
     case Kind::Wait:
+    case Kind::History:
         return;
     }
 }

@@ -1,6 +1,7 @@
 #include "desk/Desk.h"
 
 #include "desk/BatchRunner.h"
+#include "desk/DeskAccess.h"
 #include "desk/DeskApplication.h"
 #include "desk/DeskDatabase.h"
 #include "desk/DeskMainForm.h"
@@ -18,6 +19,7 @@
 #include <QProgressDialog>
 #include <QSettings>
 #include <QStandardPaths>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -123,16 +125,30 @@ std::vector<desk::TLoginSite> loginSites(IConnection& connection) {
 }
 
 // The site to log in to (GBK), or nullopt when the user cancelled the login.
-std::optional<std::string> chooseSite(const TDeskOptions& options, IConnection& connection) {
-    const std::vector<desk::TLoginSite> sites = loginSites(connection);
-    if (sites.empty()) {
+// Only the sites the login role may use (all of them for a role the server does not limit).
+std::optional<std::string> chooseSite(const TDeskOptions& options, db::Database& database) {
+    const std::vector<desk::TLoginSite> all = loginSites(database);
+    if (all.empty()) {
         throw Exception(
             gbk::fromUtf8("数据库中没有可登录的网点；请先用 velmora-demo 创建演示数据。"));
     }
+    const desk::TDeskAccount account = desk::ReadDeskAccount(database);
+    std::vector<std::string> names;
+    for (const desk::TLoginSite& site : all) {
+        names.push_back(site.Name);
+    }
+    const std::vector<std::string> usable = desk::UsableSites(account, names);
+    std::vector<desk::TLoginSite> sites;
+    for (const desk::TLoginSite& site : all) {
+        if (std::find(usable.begin(), usable.end(), site.Name) != usable.end()) {
+            sites.push_back(site);
+        }
+    }
     if (!options.Site.empty()) {
         const std::string wanted = gbk::fromUtf8(options.Site);
-        for (const desk::TLoginSite& site : sites) {
+        for (const desk::TLoginSite& site : all) {
             if (site.Name == wanted) {
+                desk::CheckSiteAllowed(account, site.Name);
                 return site.Name;
             }
         }

@@ -289,6 +289,7 @@ std::shared_ptr<db::Database> OpenDemoDatabase(const std::string& path,
         CheckSqliteFileIntact(path, kDemoWhatToDo);
         std::shared_ptr<db::Database> database = db::OpenDatabase("sqlite:" + path);
         if (demo::HasDemoTables(*database)) {
+            demo::UpgradeSchema(*database); // the record of changes, in a demo made before it
             return database;
         }
         return nullptr;
@@ -345,6 +346,7 @@ std::shared_ptr<db::Database> OpenNamedDatabase(const std::string& url) {
     }
     std::shared_ptr<db::Database> database = db::OpenDatabase(url);
     requireTables(*database, database->Url());
+    demo::UpgradeSchema(*database);
     return database;
 }
 

@@ -1,4 +1,5 @@
 #include "desk/DeskMainForm.h"
+#include "desk/GroupHistory.h"
 
 #include "contracts/Host.h"
 #include "desk/DeskIcons.h"
@@ -608,6 +609,8 @@ void TDeskMainForm::BuildMenus() {
                      [this] { RunGuarded([this] { SelectAllOfActiveGrid(); }); });
     QAction* find = editMenu->addAction(u("查找(&F)"));
     find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    editMenu->addSeparator();
+    desk::AddGroupHistoryCommand(editMenu, *this);
 
     windowMenu_ = menuBar->addMenu(u("窗口(&W)"));
     QAction* cascade = windowMenu_->addAction(u("层叠(&C)"));

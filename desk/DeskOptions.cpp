@@ -38,6 +38,7 @@ const char* const kUsage =
     "  --chart 路径        把窗口表格的图表保存为 PNG 图片\n"
     "  --screenshot 路径   把桌面主窗口保存为 PNG 图片\n"
     "  --wait              等标准输入送来一行后再做下一个动作\n"
+    "  --history 组编号    打开登录网点这个班组的修改记录窗口（之后可用 --export 导出）\n"
     "\n"
     "退出状态：0 完成；1 出错；2 命令行有误；3 窗口的检查拒绝了某个动作（警告框）\n";
 
@@ -47,7 +48,7 @@ const std::map<std::string, Kind>& argumentActions() {
     static const std::map<std::string, Kind> actions = {
         {"--open", Kind::Open},   {"--set", Kind::Set},       {"--check", Kind::Check},
         {"--click", Kind::Click}, {"--export", Kind::Export}, {"--screenshot", Kind::Screenshot},
-        {"--pdf", Kind::Pdf},     {"--chart", Kind::Chart},
+        {"--pdf", Kind::Pdf},     {"--chart", Kind::Chart},   {"--history", Kind::History},
     };
     return actions;
 }

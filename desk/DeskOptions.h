@@ -29,6 +29,7 @@ struct TDeskAction {
         Pdf,        // Path: the active window's grid printed to PDF
         Chart,      // Path: the chart of the active window's grid as PNG
         Wait,       // until a line arrives on standard input (scripts that run two desks)
+        History,    // Name: the record of the login site's group of that code, as a window
     };
     Kind Type = Kind::Open;
     std::string Name; // UTF-8, as given

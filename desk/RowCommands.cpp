@@ -1,7 +1,9 @@
 #include "desk/RowCommands.h"
 
 #include "contracts/Host.h"
+#include "desk/DeskAccess.h"
 #include "desk/DeskApplication.h"
+#include "desk/DeskMainForm.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/rtl/Exception.h"
@@ -120,6 +122,18 @@ std::string changedRows(QObject* window, TClientDataSetEx* dataSet) {
     return rows;
 }
 
+// The server's refusal of a group of a site the login role may not change, in the desk's words;
+// nullopt for any other failure, or when asking the server fails too.
+std::optional<std::string> refusedSave(TClientDataSetEx* dataSet, const db::DatabaseError& error) {
+    const auto* main =
+        dynamic_cast<TDeskMainForm*>(Application ? Application->MainForm() : nullptr);
+    try {
+        return RefusedSaveSummary(*dataSet, error, main ? main->Session().Site.Gbk() : "");
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 TClientDataSetEx* MainDataSetOf(QObject* window) {
@@ -228,6 +242,11 @@ TCommandOutcome SaveRows(QObject* window) {
         // A database error is thrown on as one of the same kind, so the error display still has
         // the database's text and the statement for its details.
         const auto* database = dynamic_cast<const db::DatabaseError*>(&e);
+        if (database) {
+            if (const std::optional<std::string> refused = refusedSave(dataSet, *database)) {
+                throw TDeskDatabaseError(*refused, *database);
+            }
+        }
         if (isConflict(e)) {
             const std::string rows = changedRows(window, dataSet);
             throw TDeskDatabaseError(

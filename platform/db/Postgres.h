@@ -20,6 +20,6 @@ void SetPasswordPrompt(PasswordPrompt prompt);
 const PasswordPrompt& CurrentPasswordPrompt();
 
 // The schema's version; a database whose "velmora" schema is older gets it installed again.
-inline constexpr int kPostgresDialectVersion = 3;
+inline constexpr int kPostgresDialectVersion = 4;
 
 } // namespace db

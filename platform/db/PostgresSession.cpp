@@ -37,6 +37,8 @@ const std::vector<std::string> kSession = {
 //   Stored bytes that are no GBK at all never fail a statement.
 const std::vector<std::string> kDialect = {
     R"sql(create schema if not exists velmora)sql",
+    // Every role's statements call these functions, the desk users' login roles too.
+    R"sql(grant usage on schema velmora to public)sql",
     R"sql(create or replace function velmora.to_date(text, text) returns timestamp(0)
   language sql immutable strict parallel safe set timezone = 'UTC'
   as $$ select case when pg_catalog.btrim($1) = '' then null

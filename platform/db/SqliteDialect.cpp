@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <pwd.h>
 #include <sqlite3ext.h>
+#include <unistd.h>
 #include <vector>
 
 SQLITE_EXTENSION_INIT3
@@ -358,6 +360,19 @@ void FnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_int(ctx, GbkLike(pattern.p, pattern.n, text.p, text.n, esc.p, esc.n) ? 1 : 0);
 }
 
+// The operating-system user of this process, for the record of changes: SQLite has no login of
+// its own. The account's name, else its number.
+void FnOsUser(sqlite3_context* ctx, int /*argc*/, sqlite3_value** /*argv*/) {
+    const uid_t uid = ::geteuid();
+    std::string name;
+    if (const passwd* entry = ::getpwuid(uid); entry && entry->pw_name) {
+        name = entry->pw_name;
+    } else {
+        name = std::to_string(uid);
+    }
+    sqlite3_result_text(ctx, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+}
+
 } // namespace
 
 int RegisterVelmoraDialect(sqlite3* db, std::string* error) {
@@ -383,6 +398,16 @@ int RegisterVelmoraDialect(sqlite3* db, std::string* error) {
             }
             return rc;
         }
+    }
+    // Not deterministic, but harmless, so the record's triggers may call it.
+    const int rc0 =
+        sqlite3_create_function_v2(db, "velmora_os_user", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS,
+                                   nullptr, FnOsUser, nullptr, nullptr, nullptr);
+    if (rc0 != SQLITE_OK) {
+        if (error) {
+            *error = sqlite3_errmsg(db);
+        }
+        return rc0;
     }
     // Oracle's one-row table, per connection; a table (not a view) so DUMMY has a declared type.
     // (Temporary data stays in files: grouping a month of scans in memory is twice as slow.)

@@ -492,6 +492,47 @@ bool HasDemoTables(db::Database& database) {
     return CountOf(database.Query(sql)) > 0;
 }
 
+void UpgradeSchema(db::Database& database) {
+    const std::string dialect = database.Dialect();
+    if (dialect != "sqlite" && dialect != "postgresql") {
+        return; // an Oracle server gets its script from the site's administrator
+    }
+    const bool sqlite = dialect == "sqlite";
+    const std::string present =
+        sqlite ? "select count(1) from sqlite_master where type='trigger' and "
+                 "name='TAB_EMPLOYEE_GROUP_RECORD_U'"
+               : "select count(1) from information_schema.tables where "
+                 "table_schema=current_schema() and table_name='tab_employee_group_history'";
+    if (CountOf(database.Query(present)) > 0) {
+        return;
+    }
+    const std::string& script = SchemaScript(dialect);
+    const std::string access = script.substr(script.find("\n-- access"));
+    database.Begin();
+    try {
+        if (!sqlite) {
+            // Desks of the owner connecting together take turns.
+            database.Execute("select pg_catalog.pg_advisory_xact_lock(5649486601839106)");
+        }
+        if (CountOf(database.Query(present)) == 0) {
+            database.ExecuteScript(access);
+        }
+        database.Commit();
+    } catch (const Exception& e) {
+        try {
+            if (database.InTransaction()) {
+                database.Rollback();
+            }
+        } catch (const Exception&) {
+            // the first failure is the one to report
+        }
+        throw Exception("数据库中还没有班组修改记录（TAB_EMPLOYEE_GROUP_HISTORY）和桌面账户"
+                        "（TAB_DESK_USER_SITE），无法在这次连接中建立它们。请管理员以这些表的所有者"
+                        "身份用桌面连接一次数据库，它们会自动建立。\n" +
+                        e.Message);
+    }
+}
+
 std::string CentralSiteName() {
     return text::kCentralSite;
 }
@@ -536,6 +577,8 @@ DemoSummary BuildDemoNetwork(db::Database& database, const DemoOptions& options)
             for (const char* table : kTables) {
                 database.Execute(std::string("drop table if exists ") + table);
             }
+            // The record belongs to the groups; the accounts stay for the new network.
+            database.Execute("drop table if exists TAB_EMPLOYEE_GROUP_HISTORY");
         }
         database.ExecuteScript(tables);
         if (postgresql) {

@@ -44,8 +44,14 @@ struct DemoSummary {
 DemoSummary BuildDemoNetwork(db::Database& database, const DemoOptions& options);
 
 // The DDL of a back end ("sqlite" or "postgresql", as db::Database::Backend() names them): the
-// tables, then a line "-- indexes" and the indexes. An Exception for another back end.
+// tables, then a line "-- indexes" and the indexes, then a line "-- access" and the record of
+// changes (and the accounts). An Exception for another back end.
 const std::string& SchemaScript(const std::string& backend);
+
+// Adds what a database made by an older version lacks (the part of the DDL after "-- access": the
+// record of changes, on a server the accounts and their policies). Does nothing when it is there;
+// an Exception saying whom to ask when this connection may not add it.
+void UpgradeSchema(db::Database& database);
 
 // True when the database already has the module's tables.
 bool HasDemoTables(db::Database& database);

@@ -1,5 +1,6 @@
 // The Oracle DDL defines what the other servers' scripts define: the same statements as the
 // SQLite script once its byte-length qualifiers are read away, so the three cannot drift apart.
+// The part after "-- access" (the record of changes) is each server's own trigger language.
 #include "platform/db/SqlText.h"
 #include <fstream>
 #include <gtest/gtest.h>
@@ -25,9 +26,16 @@ std::vector<std::string> Tokens(const std::string& script) {
     return out;
 }
 
+// The script up to its "-- access" line.
+std::string Shared(const std::string& script) {
+    const std::size_t access = script.find("\n-- access");
+    EXPECT_NE(access, std::string::npos);
+    return script.substr(0, access);
+}
+
 TEST(OracleSchema, DeclaresTheSqliteTablesWithByteLengths) {
-    const std::string oracle = ReadFile(VELMORA_SCHEMA_DIR "/oracle.sql");
-    const std::string sqlite = ReadFile(VELMORA_SCHEMA_DIR "/sqlite.sql");
+    const std::string oracle = Shared(ReadFile(VELMORA_SCHEMA_DIR "/oracle.sql"));
+    const std::string sqlite = Shared(ReadFile(VELMORA_SCHEMA_DIR "/sqlite.sql"));
     // Every string column counts bytes.
     EXPECT_FALSE(std::regex_search(oracle, std::regex("VARCHAR2\\(\\d+\\)")));
     EXPECT_EQ(Tokens(std::regex_replace(oracle, std::regex("(VARCHAR2\\(\\d+) BYTE\\)"), "$1)")),
