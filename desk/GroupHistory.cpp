@@ -17,12 +17,6 @@ namespace desk {
 
 namespace {
 
-struct THistoryColumn {
-    const char* Field;
-    const char* Title; // UTF-8
-    int Width;
-};
-
 // The columns of each change, old and new side by side. The lists are joined from their three
 // columns.
 struct TGroupColumn {
@@ -52,8 +46,9 @@ std::string sideColumn(const char* side, const TGroupColumn& column) {
     if (!column.List) {
         return "h." + name;
     }
-    return "coalesce(h." + name + ", '') || coalesce(h." + name + "1, '') || coalesce(h." + name +
-           "2, '') as " + name;
+    // Without the CR LF that ends a stored list, so that each change is one line.
+    return "rtrim(coalesce(h." + name + ", '') || coalesce(h." + name + "1, '') || coalesce(h." +
+           name + "2, ''), '\r\n') as " + name;
 }
 
 void addColumn(TDBGridEh* grid, const std::string& field, const std::string& titleUtf8, int width) {

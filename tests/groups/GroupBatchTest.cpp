@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -212,6 +213,67 @@ TEST(GroupBatch, WhatTheColumnsCannotHoldEndsTheRunAndStoresNothing) {
                           "select count(*) from TAB_EMPLOYEE_GROUP where GROUP_CODE = 'Z97'"),
                   0);
     }
+}
+
+// On SQLite the record of changes names the operating-system user; the desk shows and exports
+// it. A database made before the record existed gets it when the desk opens it.
+TEST(GroupHistoryBatch, EveryChangeIsRecordedWithTheUserAndTheDeskShowsIt) {
+    TDemoHome home(600);
+    db::Database& database = home.Database();
+    const std::string site = demo::ShowcaseSiteName();
+    for (const char* sql :
+         {"drop trigger TAB_EMPLOYEE_GROUP_RECORD_I", "drop trigger TAB_EMPLOYEE_GROUP_RECORD_U",
+          "drop trigger TAB_EMPLOYEE_GROUP_RECORD_D", "drop table TAB_EMPLOYEE_GROUP_HISTORY"}) {
+        database.Execute(sql); // as an older version made it
+    }
+    const TDataPacket first = database.Query(
+        "select GROUP_CODE, GROUP_NAME from TAB_EMPLOYEE_GROUP where OWNER_SITE = '" + site +
+        "' order by GROUP_CODE");
+    ASSERT_FALSE(first.Rows.empty());
+    const std::string code = AsText(first.Rows[0][0]);
+    const std::string name = gbk::toUtf8(AsText(first.Rows[0][1]));
+    const TDeskRun edited =
+        RunDesk(home.Folder(), home.Url(), site,
+                {"--open", "frm_GroupMgrEx000", "--edit", "--set", "edtRemark=记录一下", "--save"});
+    ASSERT_EQ(edited.Status, 0) << edited.Err;
+    // Changes made outside the desk are recorded alike.
+    database.Execute("delete from TAB_EMPLOYEE_GROUP where OWNER_SITE = '" + site +
+                     "' and GROUP_CODE = '" + code + "'");
+    database.Execute("insert into TAB_EMPLOYEE_GROUP (GROUP_CODE, GROUP_NAME, GROUP_TYPE, "
+                     "OWNER_SITE) values ('" +
+                     code + "', 'NEW', 'X', '" + site + "')");
+
+    const TDeskRun shown =
+        ::RunDesk(DeskEnvironment(home.Folder()),
+                  DeskBatchArgs(home.Url(), site,
+                                {"--history", QString::fromStdString(code), "--export", "-"}));
+    ASSERT_EQ(shown.Status, 0) << shown.Err;
+    const std::string user = getpwuid(geteuid())->pw_name;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = shown.Out.find('\n', at)) != std::string::npos;
+         at = end + 1) {
+        lines.push_back(shown.Out.substr(at, end - at));
+    }
+    std::vector<std::vector<std::string>>
+        changes; // who, what, old and new name, old and new remark
+    for (const std::string& line : lines) {
+        const std::vector<std::string> f = CsvFields(line);
+        if (f.size() > 28 && f[0] != "CHANGED_AT") {
+            EXPECT_EQ(f[0].size(), 19u) << "when: " << line;
+            changes.push_back({f[1], f[2], f[5], f[6], f[27], f[28]});
+        }
+    }
+    const std::vector<std::vector<std::string>> expected = {
+        {user, "修改", name, name, "", "记录一下"},
+        {user, "删除", name, "", "记录一下", ""},
+        {user, "新增", "", "NEW", "", ""},
+    };
+    EXPECT_EQ(changes, expected) << shown.Out;
+
+    // Only ever added to.
+    EXPECT_THROW(database.Execute("delete from TAB_EMPLOYEE_GROUP_HISTORY"), Exception);
+    EXPECT_THROW(database.Execute("update TAB_EMPLOYEE_GROUP_HISTORY set CHANGED_BY = 'x'"),
+                 Exception);
 }
 
 // A database of its own on the server VELMORA_PG_URL names, dropped at the end.
