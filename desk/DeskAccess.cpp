@@ -48,10 +48,13 @@ TDeskAccount ReadDeskAccount(db::Database& database) {
     if (database.Dialect() != "postgresql") {
         return account;
     }
-    const TDataPacket who = database.Query(
-        "select cast(session_user as varchar(63)),"
-        " (select count(1) from pg_catalog.pg_roles r where r.rolname = 'velmora_desk'"
-        " and pg_catalog.pg_has_role(session_user, r.oid, 'MEMBER'))");
+    const TDataPacket who =
+        database.Query("select cast(session_user as varchar(63)),"
+                       " (select count(1) from pg_catalog.pg_roles r, pg_catalog.pg_roles me"
+                       " where r.rolname = 'velmora_desk' and me.rolname = session_user"
+                       // A superuser counts as a member of every role, and passes the policies too.
+                       " and not me.rolsuper and not me.rolbypassrls"
+                       " and pg_catalog.pg_has_role(session_user, r.oid, 'MEMBER'))");
     account.User = textOf(who.Rows.at(0).at(0));
     if (textOf(who.Rows.at(0).at(1)) == "0") {
         return account;

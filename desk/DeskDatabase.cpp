@@ -355,7 +355,9 @@ void CheckUrlCarriesNoPassword(const std::string& url) {
         return;
     }
     const QUrl parsed(QString::fromStdString(url));
-    const bool inQuery = QUrlQuery(parsed).hasQueryItem("password");
+    // sslpassword unlocks the client's TLS key: as secret as the password.
+    const bool inQuery = QUrlQuery(parsed).hasQueryItem("password") ||
+                         QUrlQuery(parsed).hasQueryItem("sslpassword");
     if (!parsed.password().isEmpty() || inQuery) {
         throw Exception(
             gbk::fromUtf8("数据库 URL 中含有密码，本机的每个用户都能在命令行中看到它；请去掉密码："

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <algorithm>
 
 namespace desk {
 
@@ -26,7 +27,7 @@ struct TGroupColumn {
     bool List;
 };
 constexpr TGroupColumn kGroupColumns[] = {
-    {"GROUP_CODE", "组编号", 60, false},
+    {"GROUP_CODE", "组编号", 76, false},
     {"GROUP_NAME", "组名称", 80, false},
     {"GROUP_TYPE", "组类型", 60, false},
     {"OWNER_SITE", "所属网点", 80, false},
@@ -51,11 +52,13 @@ std::string sideColumn(const char* side, const TGroupColumn& column) {
            name + "2, ''), '\r\n') as " + name;
 }
 
+// At least as wide as its title, whose characters are all Chinese.
 void addColumn(TDBGridEh* grid, const std::string& field, const std::string& titleUtf8, int width) {
     TColumnEh* column = grid->Columns()->Add();
     column->SetFieldName(field);
     column->Title()->SetCaption(gbk::fromUtf8(titleUtf8));
-    column->SetWidth(width);
+    const int characters = static_cast<int>(titleUtf8.size() / 3);
+    column->SetWidth(std::max(width, characters * 13 + 14));
 }
 
 } // namespace
@@ -95,13 +98,13 @@ TForm* OpenGroupHistory(TDeskMainForm& main, const std::string& site, const std:
     grid->SetName("grdHistory");
     grid->SetParent(window);
     grid->SetAlign(alClient);
-    addColumn(grid, "CHANGED_AT", "修改时间", 130);
+    addColumn(grid, "CHANGED_AT", "修改时间", 140);
     addColumn(grid, "CHANGED_BY", "修改人", 80);
     addColumn(grid, "CHANGE_KIND", "修改", 40);
     for (const TGroupColumn& column : kGroupColumns) {
-        addColumn(grid, std::string("OLD_") + column.Field, std::string(column.Title) + "（原）",
+        addColumn(grid, std::string("OLD_") + column.Field, std::string("原") + column.Title,
                   column.Width);
-        addColumn(grid, std::string("NEW_") + column.Field, std::string(column.Title) + "（新）",
+        addColumn(grid, std::string("NEW_") + column.Field, std::string("新") + column.Title,
                   column.Width);
     }
     grid->SetDataSource(source);

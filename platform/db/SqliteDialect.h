@@ -1,7 +1,8 @@
 #pragma once
 // The Oracle dialect the module's statements use, taught to one SQLite connection: nvl, to_date,
 // to_char, trunc, instr, substr and length over GBK characters, a case-sensitive GBK like (with and
-// without ESCAPE) in place of SQLite's own, and the temporary table dual. The back end calls it on
+// without ESCAPE) in place of SQLite's own, the temporary table dual, and velmora_os_user(), the
+// operating-system user that the record of group changes names. The back end calls it on
 // every connection it opens; the loadable extension libvelmora_sqlite (SqliteExtension.cpp) calls
 // it on the connection that loads it, so the sqlite3 shell runs the same statements alike.
 #include <string>

@@ -70,4 +70,22 @@ TEST_F(IntactCheck, AnUnwritableCacheOnlyCostsTheCheck) {
     EXPECT_THROW(desk::CheckSqliteFileIntact(path_, ""), Exception);
 }
 
+TEST(DeskUrl, APasswordInTheUrlIsRefusedWhereverItStands) {
+    for (const char* url :
+         {"postgresql://desk:secret@db.example/velmora",
+          "postgresql://desk@db.example/velmora?password=secret",
+          "postgres://desk@db.example/velmora?sslmode=verify-full&sslpassword=key"}) {
+        try {
+            desk::CheckUrlCarriesNoPassword(url);
+            ADD_FAILURE() << "accepted: " << url;
+        } catch (const Exception& e) {
+            EXPECT_NE(gbk::toUtf8(e.Message).find("请去掉密码"), std::string::npos) << e.Message;
+            EXPECT_EQ(e.Message.find("secret"), std::string::npos);
+        }
+    }
+    EXPECT_NO_THROW(desk::CheckUrlCarriesNoPassword(
+        "postgresql://desk@db.example/velmora?sslmode=verify-full&sslrootcert=/etc/velmora/"
+        "ca.crt"));
+}
+
 } // namespace

@@ -4,12 +4,16 @@
 #include "DeskTestSupport.h"
 #include "desk/DeskMainForm.h"
 #include "desk/ModuleLibrary.h"
+#include "desk/RowCommands.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/WinApi.h"
+#include "platform/ui/grid/DBGridEh.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -56,6 +60,49 @@ TEST(DeskWithModule, MenuOpensTheBareWindowAndTheDeskClosesItBeforeUnloading) {
     DeskApp().SetMainForm(nullptr);
     main->Free();
     ConnectionRegistry::Unregister(kConnection);
+}
+
+TEST(DeskWithModule, TheRecordOfTheCurrentGroupOpensFromTheGroupWindow) {
+    // The group window keeps its grid's layout in the settings folder beside the executable.
+    QDir settings(QCoreApplication::applicationDirPath() + "/WindowsIni");
+    const bool madeSettings = !settings.exists() && settings.mkpath(".");
+    desk::TModuleLibrary module;
+    TDeskMainForm* main = ShowDeskWithModule(module, kConnection);
+    TakeDeskLog();
+    QAction* record = ActionNamed(*main, "班组修改记录(&H)");
+    EXPECT_EQ(record->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_H));
+
+    record->trigger();
+    EXPECT_EQ(main->MDIChildCount(), 0);
+    EXPECT_TRUE(main->Note().startsWith(QString::fromUtf8("当前窗口没有班组")))
+        << main->Note().toStdString();
+
+    ActionNamed(*main, "员工班组维护")->trigger();
+    TForm* groups = main->ActiveMDIChild();
+    ASSERT_TRUE(groups);
+    TClientDataSetEx* data = desk::MainDataSetOf(groups);
+    ASSERT_TRUE(data && !data->IsEmpty());
+    const std::string code = data->FieldByName("GROUP_CODE")->AsString();
+    record->trigger();
+    TForm* window = main->ActiveMDIChild();
+    ASSERT_NE(window, groups);
+    EXPECT_EQ(gbk::toUtf8(window->Caption()), "班组修改记录 - 广东中心 " + code);
+    TDBGridEh* grid = main->ActiveGrid();
+    ASSERT_TRUE(grid && grid->DataSet() && grid->DataSet()->Active());
+    EXPECT_TRUE(grid->DataSet()->ReadOnly);
+    EXPECT_EQ(main->ModuleWindows().back(), window) << "listed in the window menu";
+
+    main->Close();
+    EXPECT_EQ(main->MDIChildCount(), 0);
+    EXPECT_TRUE(main->ModuleWindows().empty());
+    module.Unload();
+    EXPECT_EQ(TakeDeskLog(), "") << "no box, no error";
+    DeskApp().SetMainForm(nullptr);
+    main->Free();
+    ConnectionRegistry::Unregister(kConnection);
+    if (madeSettings) {
+        settings.removeRecursively();
+    }
 }
 
 TEST(ModuleLibrary, LooksBesideTheDeskThenInLibThenWhereTheEnvironmentSays) {
