@@ -278,6 +278,40 @@ TEST_F(AccessTest, TheRecordAndTheRulesStayAsTheOwnerMadeThem) {
     }
 }
 
+TEST_F(AccessTest, ADatabaseMadeBeforeTheAccountsGetsThemWhenItsOwnerConnects) {
+    for (const char* sql : {"drop trigger TAB_EMPLOYEE_GROUP_RECORD on TAB_EMPLOYEE_GROUP",
+                            "drop policy TAB_EMPLOYEE_GROUP_READ on TAB_EMPLOYEE_GROUP",
+                            "drop policy TAB_EMPLOYEE_GROUP_ADD on TAB_EMPLOYEE_GROUP",
+                            "drop policy TAB_EMPLOYEE_GROUP_CHANGE on TAB_EMPLOYEE_GROUP",
+                            "drop policy TAB_EMPLOYEE_GROUP_REMOVE on TAB_EMPLOYEE_GROUP",
+                            "alter table TAB_EMPLOYEE_GROUP disable row level security",
+                            "drop table TAB_EMPLOYEE_GROUP_HISTORY"}) {
+        database->Execute(sql); // as an older version made it
+    }
+    // A desk user cannot add what is missing, and is told whom to ask.
+    const TDeskRun early = DeskAs(a, a.Site, {"--open", "frm_GroupMgrEx000"});
+    EXPECT_EQ(early.Status, 1);
+    EXPECT_TRUE(Has(early.Err, "请管理员以这些表的所有者身份用桌面连接一次数据库")) << early.Err;
+
+    const TRole owner{"velmora", "", ""};
+    const TDeskRun upgraded = DeskAs(owner, b.Site, {"--open", "frm_GroupMgrEx000"});
+    ASSERT_EQ(upgraded.Status, 0) << upgraded.Err;
+    const auto [code, old] = FirstGroup(b.Site);
+    const TDeskRun refused = PsqlAs(a, "update TAB_EMPLOYEE_GROUP set REMARK = 'x' where "
+                                       "OWNER_SITE = '" +
+                                           b.Site + "' and GROUP_CODE = '" + code + "'");
+    EXPECT_TRUE(Has(refused.Out, "UPDATE 0")) << "the policies are back: " << refused.Out;
+    const TDeskRun changed =
+        DeskAs(a, a.Site,
+               {"--open", "frm_GroupMgrEx000", "--edit", "--set", "edtRemark=升级后", "--save"});
+    ASSERT_EQ(changed.Status, 0) << changed.Err;
+    EXPECT_EQ(CountOf(*database, "select count(1) from TAB_EMPLOYEE_GROUP_HISTORY where "
+                                 "CHANGED_BY = '" +
+                                     a.Name + "'"),
+              1)
+        << "recorded again";
+}
+
 // The cluster requires TLS for the database velmora_tls; the other databases take both.
 TEST(AccessTls, VerifiedTlsConnectsAndAPlainConnectionIsRefusedWhereTlsIsRequired) {
     const char* url = std::getenv("VELMORA_PG_URL");
