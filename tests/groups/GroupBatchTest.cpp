@@ -256,9 +256,10 @@ TEST(GroupHistoryBatch, EveryChangeIsRecordedWithTheUserAndTheDeskShowsIt) {
     }
     std::vector<std::vector<std::string>>
         changes; // who, what, old and new name, old and new remark
-    for (const std::string& line : lines) {
+    for (std::size_t i = 1; i < lines.size(); ++i) { // after the titles
+        const std::string& line = lines[i];
         const std::vector<std::string> f = CsvFields(line);
-        if (f.size() > 28 && f[0] != "CHANGED_AT") {
+        if (f.size() > 28) {
             EXPECT_EQ(f[0].size(), 19u) << "when: " << line;
             changes.push_back({f[1], f[2], f[5], f[6], f[27], f[28]});
         }
