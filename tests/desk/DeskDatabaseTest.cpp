@@ -1,6 +1,7 @@
 // The damage check of an SQLite file remembers the files that passed it, so an unchanged file is
 // not read through at every start; a file written since, even to the same size, is checked again.
 #include "desk/DeskDatabase.h"
+#include "desk/DeskAccess.h"
 #include "platform/db/Database.h"
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
@@ -86,6 +87,32 @@ TEST(DeskUrl, APasswordInTheUrlIsRefusedWhereverItStands) {
     EXPECT_NO_THROW(desk::CheckUrlCarriesNoPassword(
         "postgresql://desk@db.example/velmora?sslmode=verify-full&sslrootcert=/etc/velmora/"
         "ca.crt"));
+}
+
+TEST(DeskAccount, TheLoginOffersOnlyTheRolesSites) {
+    const std::vector<std::string> sites = {"A", "B", "C"};
+    const desk::TDeskAccount owner{"velmora", std::nullopt};
+    EXPECT_EQ(desk::UsableSites(owner, sites), sites) << "a role the server does not limit";
+    EXPECT_NO_THROW(desk::CheckSiteAllowed(owner, "C"));
+
+    const desk::TDeskAccount clerk{"wang_li", std::vector<std::string>{"C", "A", "X"}};
+    EXPECT_EQ(desk::UsableSites(clerk, sites), (std::vector<std::string>{"A", "C"}))
+        << "in the list's order, sites the database lacks left out";
+    EXPECT_NO_THROW(desk::CheckSiteAllowed(clerk, "A"));
+    try {
+        desk::CheckSiteAllowed(clerk, "B");
+        ADD_FAILURE() << "B allowed";
+    } catch (const Exception& e) {
+        EXPECT_EQ(
+            gbk::toUtf8(e.Message),
+            "数据库用户“wang_li”不能以网点“B”登录（可登录的网点：C、A、X）。请检查 "
+            "--site，或请管理员在表 TAB_DESK_USER_SITE 中为数据库用户“wang_li”加上可登录的网点。");
+    }
+    for (const desk::TDeskAccount& none :
+         {desk::TDeskAccount{"li", std::vector<std::string>{}},
+          desk::TDeskAccount{"li", std::vector<std::string>{"X"}}}) {
+        EXPECT_THROW(desk::UsableSites(none, sites), Exception) << "no site of the database";
+    }
 }
 
 } // namespace
