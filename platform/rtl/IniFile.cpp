@@ -364,7 +364,7 @@ TIniDoc loadForChange(const std::string& fileName, FileStamp* stamp = nullptr) {
 // Holds the lock of a settings file while it is read for a change and replaced, so that two
 // desks (or two windows) saving at the same moment each see the other's entries. The lock is a
 // file of its own beside the settings file ("<name>.lock"), as the settings file itself is
-// replaced by every write. Waits at most kLockWait for another writer.
+// replaced by every write. Waits at most kLockWaitSeconds for another writer.
 class WriteLock {
 public:
     static constexpr int kLockWaitSeconds = 10;
