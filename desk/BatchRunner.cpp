@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 #include <cerrno>
 #include <cstring>
@@ -379,6 +380,31 @@ void TBatchRunner::Screenshot(const std::string& path) {
     }
 }
 
+void TBatchRunner::Close(TForm* window, TDeskAction::Kind kind) {
+    using Kind = TDeskAction::Kind;
+    if (kind == Kind::CloseSave) {
+        // The window has the desk save through its Ctrl+S, the key of the save command.
+        main_.EnsureChrome();
+        app_.AnswerNextBox(IDSAVE);
+    } else if (kind == Kind::CloseDiscard) {
+        app_.AnswerNextBox(IDDISCARD);
+    }
+    const int errors = app_.ErrorCount();
+    const int warnings = app_.WarningCount();
+    const QPointer<TForm> guard(window);
+    const std::string label = windowLabel(window);
+    window->Close();
+    app_.AnswerNextBox(0); // a window that asked nothing leaves no answer for a later box
+    settle();
+    if (!guard || !guard->Visible() || app_.ErrorCount() > errors ||
+        app_.WarningCount() > warnings) {
+        return; // closed, or what kept it open has been said
+    }
+    throw Exception(gbk::fromUtf8("--close：窗口" + label +
+                                  "有未保存的修改，没有关闭。要先保存再关闭请用 --close-save，"
+                                  "要放弃这些修改并关闭请用 --close-discard。"));
+}
+
 void TBatchRunner::RunAction(const TDeskAction& action) {
     using Kind = TDeskAction::Kind;
     switch (action.Type) {
@@ -446,7 +472,9 @@ void TBatchRunner::RunAction(const TDeskAction& action) {
         Require(desk::CancelRow(window), "--cancel");
         return;
     case Kind::Close:
-        window->Close();
+    case Kind::CloseSave:
+    case Kind::CloseDiscard:
+        Close(window, action.Type);
         return;
     case Kind::Export:
         Export(window, action.Name);

@@ -45,6 +45,9 @@ private:
     void SetText(TForm* window, const TDeskAction& action);
     void Export(TForm* window, const std::string& path);
     void Screenshot(const std::string& path);
+    // --close and its kinds that answer the question about unsaved changes. An Exception when
+    // the window stays open without having said why (the question answered 取消).
+    void Close(TForm* window, TDeskAction::Kind kind);
 
     TDeskApplication& app_;
     TDeskMainForm& main_;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QTranslator>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -25,6 +26,30 @@ std::string oneLine(std::string text) {
         }
     }
     return line;
+}
+
+// The word on a box's button (UTF-8), for the batch log.
+std::string buttonText(int button) {
+    switch (button) {
+    case IDSAVE:
+        return "保存";
+    case IDDISCARD:
+        return "放弃";
+    case IDCANCEL:
+        return "取消";
+    case IDYES:
+        return "是";
+    case IDNO:
+        return "否";
+    case IDABORT:
+        return "中止";
+    case IDRETRY:
+        return "重试";
+    case IDIGNORE:
+        return "忽略";
+    default:
+        return "确定";
+    }
 }
 
 // Qt's own words on the boxes (their buttons, the details button) in Chinese: the desk ships no
@@ -160,8 +185,17 @@ int TDeskApplication::MessageBox(const std::string& text, const std::string& cap
     if (!batch_) {
         return TApplication::MessageBox(text, caption, flags);
     }
-    WriteLine("[" + gbk::toUtf8(caption) + "] " + gbk::toUtf8(text));
-    return MessageBoxDefaultButton(flags);
+    std::string line = "[" + gbk::toUtf8(caption) + "] " + gbk::toUtf8(text);
+    int answer = MessageBoxDefaultButton(flags);
+    const std::vector<int> buttons = MessageBoxButtons(flags);
+    if (nextAnswer_ != 0 &&
+        std::find(buttons.begin(), buttons.end(), nextAnswer_) != buttons.end()) {
+        answer = nextAnswer_;
+        nextAnswer_ = 0;
+        line += "（已按“" + buttonText(answer) + "”回答）";
+    }
+    WriteLine(line);
+    return answer;
 }
 
 void TDeskApplication::HandleException(const std::exception& error) {

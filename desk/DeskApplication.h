@@ -72,6 +72,9 @@ public:
     int WarningCount() const { return warningCount_; }
     // A line of the batch log (UTF-8); nothing in the GUI.
     void Note(const std::string& utf8);
+    // Batch mode: the next box that offers this button (IDSAVE, ...) is answered with it instead
+    // of its default; the log line says so. 0 takes back an answer no box has used.
+    void AnswerNextBox(int button) { nextAnswer_ = button; }
 
 private:
     void WriteLine(const std::string& utf8);
@@ -80,4 +83,5 @@ private:
     std::FILE* log_;
     int errorCount_ = 0;
     int warningCount_ = 0;
+    int nextAnswer_ = 0;
 };

@@ -31,7 +31,9 @@ const char* const kUsage =
     "  --query             执行窗口的查询\n"
     "  --new  --edit  --post  --save  --cancel\n"
     "                      对窗口主数据的记录命令（--save 先提交再保存）\n"
-    "  --close             关闭窗口\n"
+    "  --close             关闭窗口；窗口有未保存的修改时不关闭，算作出错\n"
+    "  --close-save        关闭窗口，有未保存的修改时先保存（问题按“保存”回答）\n"
+    "  --close-discard     关闭窗口，放弃未保存的修改（问题按“放弃”回答）\n"
     "  --export 路径|-     把窗口的表格导出：路径以 .xlsx 结尾时为 Excel 工作簿，否则为 CSV\n"
     "                      （UTF-8）；'-' 为把 CSV 写到标准输出\n"
     "  --pdf 路径          把窗口的表格打印为 PDF 文件\n"
@@ -55,9 +57,16 @@ const std::map<std::string, Kind>& argumentActions() {
 
 const std::map<std::string, Kind>& plainActions() {
     static const std::map<std::string, Kind> actions = {
-        {"--query", Kind::Query}, {"--new", Kind::New},   {"--edit", Kind::Edit},
-        {"--post", Kind::Post},   {"--save", Kind::Save}, {"--cancel", Kind::Cancel},
-        {"--close", Kind::Close}, {"--wait", Kind::Wait},
+        {"--query", Kind::Query},
+        {"--new", Kind::New},
+        {"--edit", Kind::Edit},
+        {"--post", Kind::Post},
+        {"--save", Kind::Save},
+        {"--cancel", Kind::Cancel},
+        {"--close", Kind::Close},
+        {"--close-save", Kind::CloseSave},
+        {"--close-discard", Kind::CloseDiscard},
+        {"--wait", Kind::Wait},
     };
     return actions;
 }

@@ -13,23 +13,25 @@ public:
 
 struct TDeskAction {
     enum class Kind {
-        Open,       // Name: the window name with its suffix, as exec takes it
-        Set,        // Name=Text in the active window, as if typed
-        Check,      // Name=0|1
-        Click,      // Name
-        Query,      // the active window's query button
-        New,        // the active window's main dataset: append a row
-        Edit,       //   edit the current row
-        Post,       //   post the row being edited
-        Save,       //   post, then apply the change log
-        Cancel,     //   cancel the row being edited
-        Close,      // the active window
-        Export,     // Path: the active window's grid, XLSX for ".xlsx", else CSV ("-": stdout)
-        Screenshot, // Path: the main window as PNG
-        Pdf,        // Path: the active window's grid printed to PDF
-        Chart,      // Path: the chart of the active window's grid as PNG
-        Wait,       // until a line arrives on standard input (scripts that run two desks)
-        History,    // Name: the record of the login site's group of that code, as a window
+        Open,         // Name: the window name with its suffix, as exec takes it
+        Set,          // Name=Text in the active window, as if typed
+        Check,        // Name=0|1
+        Click,        // Name
+        Query,        // the active window's query button
+        New,          // the active window's main dataset: append a row
+        Edit,         //   edit the current row
+        Post,         //   post the row being edited
+        Save,         //   post, then apply the change log
+        Cancel,       //   cancel the row being edited
+        Close,        // the active window; its question about unsaved changes keeps it open
+        CloseSave,    //   the question answered 保存
+        CloseDiscard, // the question answered 放弃
+        Export,       // Path: the active window's grid, XLSX for ".xlsx", else CSV ("-": stdout)
+        Screenshot,   // Path: the main window as PNG
+        Pdf,          // Path: the active window's grid printed to PDF
+        Chart,        // Path: the chart of the active window's grid as PNG
+        Wait,         // until a line arrives on standard input (scripts that run two desks)
+        History,      // Name: the record of the login site's group of that code, as a window
     };
     Kind Type = Kind::Open;
     std::string Name; // UTF-8, as given

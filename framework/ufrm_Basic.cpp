@@ -3,10 +3,13 @@
 #include "contracts/Host.h"
 #include "datamodules/udm_BasicData.h"
 #include "framework/frame_DataView.h"
+#include "framework/pas_FuncCommon.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/grid/DBGridEh.h"
 
+#include <QApplication>
+#include <QWidget>
 #include <algorithm>
 #include <vector>
 
@@ -196,8 +199,11 @@ void Tfrm_Basic::FormClose(TObject* Sender, TCloseAction& Action) {
             }
             const int answer =
                 Application->MessageBox("详细：您所做的操作并未保存，确定要关闭吗？", Caption(),
-                                        MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
-            if (answer != IDOK) {
+                                        MB_SAVEDISCARDCANCEL | MB_ICONQUESTION | MB_DEFBUTTON3);
+            if (answer == IDDISCARD) {
+                continue;
+            }
+            if (answer != IDSAVE || !SaveBeforeClose(*dataSet)) {
                 Action = caNone;
                 return;
             }
@@ -212,6 +218,34 @@ void Tfrm_Basic::FormClose(TObject* Sender, TCloseAction& Action) {
         *instanceRef_ = nullptr;
     }
     Action = caFree;
+}
+
+bool Tfrm_Basic::SaveBeforeClose(TClientDataSetEx& dataSet) {
+    if (dataSet.State() == TDataSetState::dsEdit || dataSet.State() == TDataSetState::dsInsert) {
+        // The row's checks run; one that refuses has said why, and the row stays being edited.
+        try {
+            dataSet.Post();
+        } catch (const std::exception& e) {
+            ShowError(e);
+            return false;
+        }
+        if (dataSet.State() != TDataSetState::dsBrowse) {
+            return false;
+        }
+    }
+    if (dataSet.ChangeCount() == 0) {
+        return true;
+    }
+    // The host saves its active window, and Ctrl+S goes to the control with the focus: both must
+    // be this window, also when the host closes its windows one after the other as it quits.
+    BringToFront();
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !Widget()->isAncestorOf(focus)) {
+        Widget()->setFocus();
+    }
+    SendCtrlS();
+    // A failed save has shown its error and kept the changes.
+    return !hasPendingChanges(dataSet);
 }
 
 void Tfrm_Basic::FormDestroy(TObject* Sender) {

@@ -2,8 +2,8 @@
 // Tfrm_Basic: what makes a window a well-behaved MDI child of the host. It binds the window's
 // remote datasets to the host's connection, tells the host's main window when the window is
 // created, activated and closed, hands the host's search the grid of the active window, asks
-// before pending changes are thrown away, clears the module's instance variable when the window
-// goes, and turns Enter into a move to the next field.
+// before pending changes are thrown away (saving them on request), clears the module's instance
+// variable when the window goes, and turns Enter into a move to the next field.
 //
 // The fields are published (Qt properties) for the host, which receives the window object with
 // every notification and reads MainDataSet, QueryButton and the rest by name.
@@ -76,6 +76,9 @@ private:
     void NotifyHost(unsigned msg);
     void CallResetSearchHandler(TDBGridEh* grid);
     void CloseOwnedDataSets(bool remoteOnly);
+    // The answer 保存 of the close question: posts the row being edited, then has the host save
+    // (Ctrl+S, as the user would). True when nothing of the dataset is left unsaved.
+    bool SaveBeforeClose(TClientDataSetEx& dataSet);
 
     bool silentMode_ = false;
     TDataView* activeDataView_ = nullptr;

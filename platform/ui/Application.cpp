@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <algorithm>
 #include <cstdio>
 
@@ -61,6 +62,8 @@ std::vector<int> MessageBoxButtons(int flags) {
         return {IDYES, IDNO};
     case MB_RETRYCANCEL:
         return {IDRETRY, IDCANCEL};
+    case MB_SAVEDISCARDCANCEL:
+        return {IDSAVE, IDDISCARD, IDCANCEL};
     default:
         return {IDOK};
     }
@@ -122,6 +125,10 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
             return QMessageBox::Ignore;
         case IDYES:
             return QMessageBox::Yes;
+        case IDSAVE:
+            return QMessageBox::Save;
+        case IDDISCARD:
+            return QMessageBox::Discard;
         default:
             return QMessageBox::No;
         }
@@ -130,7 +137,14 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
     QMessageBox box(icon, gbk::toQString(caption), gbk::toQString(text), QMessageBox::NoButton,
                     QApplication::activeWindow());
     for (int id : ids) {
-        box.addButton(toQt(id));
+        QPushButton* button = box.addButton(toQt(id));
+        // The platform themes word these two differently ("Close without Saving"): the box says
+        // what the button does to the changes.
+        if (id == IDSAVE) {
+            button->setText(QString::fromUtf8("保存"));
+        } else if (id == IDDISCARD) {
+            button->setText(QString::fromUtf8("放弃"));
+        }
     }
     box.setDefaultButton(toQt(MessageBoxDefaultButton(flags)));
     const int pressed = box.exec();

@@ -20,6 +20,9 @@ constexpr int MB_ABORTRETRYIGNORE = 0x2;
 constexpr int MB_YESNOCANCEL = 0x3;
 constexpr int MB_YESNO = 0x4;
 constexpr int MB_RETRYCANCEL = 0x5;
+// Not of Windows: 保存, 放弃 and 取消, for a question about unsaved changes. Answers IDSAVE,
+// IDDISCARD or IDCANCEL.
+constexpr int MB_SAVEDISCARDCANCEL = 0x7;
 constexpr int MB_ICONERROR = 0x10;
 constexpr int MB_ICONSTOP = MB_ICONERROR;
 constexpr int MB_ICONHAND = MB_ICONERROR;
@@ -38,6 +41,8 @@ constexpr int IDRETRY = 4;
 constexpr int IDIGNORE = 5;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
+constexpr int IDSAVE = 12;
+constexpr int IDDISCARD = 13;
 
 // The buttons a box with these flags shows, in order, and the one it answers by default.
 std::vector<int> MessageBoxButtons(int flags);

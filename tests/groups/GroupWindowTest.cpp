@@ -714,3 +714,139 @@ TEST_F(GroupWindowTest, ClosingWithATypedUnpostedRowAsksFirst) {
 }
 
 } // namespace
+
+namespace {
+
+const std::string kCloseQuestion = "详细：您所做的操作并未保存，确定要关闭吗？";
+
+// The host's save as the desk has it: Ctrl+S applies the change log of the window; an error goes
+// to the error display.
+QAction* AddHostSave(TTestHost& host, Tfrm_GroupMgrEx*& window) {
+    auto* save = new QAction(host.Main->Widget());
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    save->setShortcutContext(Qt::ApplicationShortcut);
+    host.Main->Widget()->addAction(save);
+    QObject::connect(save, &QAction::triggered, save,
+                     [&window] { RunGuarded([&] { window->cdsData->ApplyUpdates(0); }); });
+    return save;
+}
+
+int StoredCount(db::Database& database, const std::string& code) {
+    const TDataPacket rows =
+        database.Query("select count(*) from TAB_EMPLOYEE_GROUP where GROUP_CODE = '" + code + "'");
+    return static_cast<int>(std::get<std::int64_t>(rows.Rows[0][0]));
+}
+
+TEST_F(GroupWindowTest, TheCloseQuestionSavesDiscardsOrKeepsTheWindow) {
+    Tfrm_GroupMgrEx* w = Open();
+    ASSERT_TRUE(w);
+    AddHostSave(*host, w);
+    enum class Change { Logged, Edited, Inserted };
+    const struct {
+        Change change;
+        int answer;
+        bool stored;
+        bool stays;
+    } cases[] = {
+        {Change::Logged, IDSAVE, true, false},     {Change::Logged, IDDISCARD, false, false},
+        {Change::Logged, IDCANCEL, false, true},   {Change::Edited, IDSAVE, true, false},
+        {Change::Edited, IDDISCARD, false, false}, {Change::Edited, IDCANCEL, false, true},
+        {Change::Inserted, IDSAVE, true, false},   {Change::Inserted, IDDISCARD, false, false},
+        {Change::Inserted, IDCANCEL, false, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string tag = "C" + std::to_string(++n);
+        SCOPED_TRACE(tag);
+        if (!w) {
+            ExecWindow(host->App, host->Scr, &kConnection, 0, "frm_GroupMgrEx000");
+            w = dynamic_cast<Tfrm_GroupMgrEx*>(WindowInstance("frm_GroupMgrEx"));
+            ASSERT_TRUE(w);
+        }
+        if (c.change == Change::Inserted) {
+            w->cdsData->Append();
+            TRowInput in;
+            in.Code = tag;
+            Fill(w, in);
+        } else {
+            ASSERT_TRUE(w->cdsData->Locate("GROUP_CODE", {"G01"}));
+            w->cdsData->Edit();
+            w->cdsData->FieldByName("REMARK")->SetAsString(tag);
+            if (c.change == Change::Logged) {
+                w->cdsData->Post();
+            }
+        }
+        const TDataSetState state = w->cdsData->State();
+        const std::string caption = w->Caption();
+        host->App->ClearRecords();
+        host->App->AnswerBox(c.answer);
+        QPointer<Tfrm_GroupMgrEx> window = w;
+        w->Close();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(host->App->Errors.empty()) << gbk::toUtf8(host->App->Errors.front());
+        ASSERT_EQ(host->App->Boxes.size(), 1u);
+        EXPECT_EQ(host->App->Boxes[0].Text, kCloseQuestion);
+        EXPECT_EQ(host->App->Boxes[0].Caption, caption);
+        EXPECT_EQ(host->App->Boxes[0].Flags,
+                  MB_SAVEDISCARDCANCEL | MB_ICONQUESTION | MB_DEFBUTTON3);
+        const bool stored = c.change == Change::Inserted ? StoredCount(*database, tag) == 1
+                                                         : Stored("G01", "REMARK") == tag;
+        EXPECT_EQ(stored, c.stored);
+        EXPECT_EQ(!window.isNull(), c.stays);
+        if (window) {
+            // 取消: nothing else happened; the change is as it was.
+            EXPECT_EQ(w->cdsData->State(), state);
+            EXPECT_EQ(w->cdsData->ChangeCount(), c.change == Change::Logged ? 1 : 0);
+            w->cdsData->Cancel();
+            w->cdsData->CancelUpdates();
+        } else {
+            w = nullptr;
+        }
+    }
+}
+
+TEST_F(GroupWindowTest, ASaveOnCloseThatFailsKeepsTheWindowAndItsChanges) {
+    Tfrm_GroupMgrEx* w = Open();
+    ASSERT_TRUE(w);
+    AddHostSave(*host, w);
+
+    // A row check refuses the row: its message, and the row is still being edited.
+    w->cdsData->Append();
+    TRowInput in;
+    in.Code = "F1";
+    in.Name = "";
+    Fill(w, in);
+    host->App->AnswerBox(IDSAVE);
+    w->Close();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(host->App->Boxes.size(), 2u);
+    EXPECT_EQ(host->App->Boxes[1].Text, "详细：组名称不能为空！");
+    EXPECT_EQ(WindowInstance("frm_GroupMgrEx"), w);
+    EXPECT_EQ(w->cdsData->State(), TDataSetState::dsInsert);
+
+    // The database refuses the save: the host's error, the window and its change log stay.
+    w->cdsData->FieldByName("GROUP_NAME")->SetAsString("失败组");
+    database->Execute("alter table TAB_EMPLOYEE_GROUP rename to TAB_EMPLOYEE_GROUP_AWAY");
+    host->App->ClearRecords();
+    host->App->AnswerBox(IDSAVE);
+    w->Close();
+    QCoreApplication::processEvents();
+    database->Execute("alter table TAB_EMPLOYEE_GROUP_AWAY rename to TAB_EMPLOYEE_GROUP");
+    EXPECT_EQ(host->App->Boxes.size(), 1u);
+    EXPECT_EQ(host->App->Errors.size(), 1u) << "the failed save, shown by the host";
+    EXPECT_EQ(WindowInstance("frm_GroupMgrEx"), w);
+    EXPECT_EQ(w->cdsData->State(), TDataSetState::dsBrowse) << "posted before the save";
+    EXPECT_EQ(w->cdsData->ChangeCount(), 1);
+    EXPECT_EQ(StoredCount(*database, "F1"), 0);
+
+    // Asked again, 保存 now stores it and the window goes.
+    host->App->ClearRecords();
+    host->App->AnswerBox(IDSAVE);
+    w->Close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(host->App->Errors.empty());
+    EXPECT_EQ(WindowInstance("frm_GroupMgrEx"), nullptr);
+    EXPECT_EQ(StoredCount(*database, "F1"), 1);
+}
+
+} // namespace

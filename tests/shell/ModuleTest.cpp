@@ -273,13 +273,13 @@ TEST_F(ModuleTest, ClosingADataSetWithTwoChangesAsksOnce) {
     ASSERT_EQ(host.App->Boxes.size(), 1u);
     EXPECT_EQ(host.App->Boxes[0].Text, kUnsaved);
     EXPECT_EQ(host.App->Boxes[0].Caption, "frm_BasicBoot");
-    EXPECT_EQ(host.App->Boxes[0].Flags, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
+    EXPECT_EQ(host.App->Boxes[0].Flags, MB_SAVEDISCARDCANCEL | MB_ICONQUESTION | MB_DEFBUTTON3);
     EXPECT_TRUE(window->Visible());
     EXPECT_EQ(data->ChangeCount(), 2);
     EXPECT_EQ(host.Main->CountOf(host::WM_CHILD_CLOSED), 0);
 
     QPointer<TForm> guard(window);
-    host.App->AnswerBox(IDOK);
+    host.App->AnswerBox(IDDISCARD);
     window->Close();
     EXPECT_EQ(host.App->Boxes.size(), 2u);
     EXPECT_FALSE(data->Active());
@@ -298,15 +298,15 @@ TEST_F(ModuleTest, TwoChangedDataSetsAskTwice) {
     AddChangedDataSet(window, "cdsDetail", 1);
     AddChangedDataSet(window, "cdsClean", 0);
 
-    host.App->AnswerBox(IDOK);
+    host.App->AnswerBox(IDDISCARD);
     host.App->AnswerBox(IDCANCEL);
     window->Close();
     EXPECT_EQ(host.App->Boxes.size(), 2u);
     EXPECT_TRUE(window->Visible());
     EXPECT_EQ(host.Main->CountOf(host::WM_CHILD_CLOSED), 0);
 
-    host.App->AnswerBox(IDOK);
-    host.App->AnswerBox(IDOK);
+    host.App->AnswerBox(IDDISCARD);
+    host.App->AnswerBox(IDDISCARD);
     window->Close();
     EXPECT_EQ(host.App->Boxes.size(), 4u);
     EXPECT_EQ(host.Main->CountOf(host::WM_CHILD_CLOSED), 1);

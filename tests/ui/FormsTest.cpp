@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -292,6 +294,41 @@ TEST_F(UiTest, MessageBoxesAreRecordedAndAnswered) {
     EXPECT_EQ(app->Boxes[0].Flags, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
     EXPECT_EQ(MessageBoxDefaultButton(MB_YESNOCANCEL | MB_DEFBUTTON3), IDCANCEL);
     EXPECT_EQ(MessageBoxDefaultButton(MB_YESNO | MB_DEFBUTTON3), IDNO);
+    EXPECT_EQ(MessageBoxDefaultButton(MB_SAVEDISCARDCANCEL | MB_DEFBUTTON3), IDCANCEL);
+}
+
+// The real box of the question about unsaved changes: its buttons say what they do to the
+// changes, 取消 is the default (Esc), and each answers its own id.
+TEST_F(UiTest, TheSaveDiscardCancelBoxNamesItsButtons) {
+    const std::pair<QMessageBox::StandardButton, int> cases[] = {
+        {QMessageBox::Save, IDSAVE},
+        {QMessageBox::Discard, IDDISCARD},
+        {QMessageBox::NoButton, IDCANCEL}, // Esc
+    };
+    for (const auto& [clicked, answer] : cases) {
+        QString save;
+        QString discard;
+        bool cancelIsDefault = false;
+        QTimer::singleShot(0, [&, clicked = clicked] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            ASSERT_EQ(box->buttons().size(), 3);
+            save = box->button(QMessageBox::Save)->text();
+            discard = box->button(QMessageBox::Discard)->text();
+            cancelIsDefault = box->defaultButton() == box->button(QMessageBox::Cancel);
+            if (clicked == QMessageBox::NoButton) {
+                QTest::keyClick(box, Qt::Key_Escape);
+            } else {
+                box->button(clicked)->click();
+            }
+        });
+        EXPECT_EQ(app->TApplication::MessageBox(
+                      "unsaved", "cap", MB_SAVEDISCARDCANCEL | MB_ICONQUESTION | MB_DEFBUTTON3),
+                  answer);
+        EXPECT_EQ(save, QString::fromUtf8("保存"));
+        EXPECT_EQ(discard, QString::fromUtf8("放弃"));
+        EXPECT_TRUE(cancelIsDefault);
+    }
 }
 
 TEST_F(UiTest, ErrorsOfHandlersGoToTheErrorDisplayAndAbortIsSilent) {
