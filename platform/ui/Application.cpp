@@ -134,8 +134,9 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
         }
     };
     const auto ids = MessageBoxButtons(flags);
+    const QPointer<QWidget> owner = QApplication::activeWindow();
     QMessageBox box(icon, gbk::toQString(caption), gbk::toQString(text), QMessageBox::NoButton,
-                    QApplication::activeWindow());
+                    owner);
     for (int id : ids) {
         QPushButton* button = box.addButton(toQt(id));
         // The platform themes word these two differently ("Close without Saving"): the box says
@@ -148,6 +149,11 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
     }
     box.setDefaultButton(toQt(MessageBoxDefaultButton(flags)));
     const int pressed = box.exec();
+    // The owner is active again as the box returns, not only once the window system says so: a
+    // key the caller then sends (the module's Ctrl+S) must reach the owner's focus and shortcuts.
+    if (owner && owner->isVisible() && QApplication::activeWindow() != owner) {
+        QApplication::setActiveWindow(owner);
+    }
     for (int id : ids) {
         if (pressed == toQt(id)) {
             return id;

@@ -6,13 +6,16 @@
 #include "desk/ModuleLibrary.h"
 #include "desk/RowCommands.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/Connection.h"
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/WinApi.h"
 #include "platform/ui/grid/DBGridEh.h"
+#include "schema/demo/DemoNetwork.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -97,6 +100,79 @@ TEST(DeskWithModule, TheRecordOfTheCurrentGroupOpensFromTheGroupWindow) {
     EXPECT_TRUE(main->ModuleWindows().empty());
     module.Unload();
     EXPECT_EQ(TakeDeskLog(), "") << "no box, no error";
+    DeskApp().SetMainForm(nullptr);
+    main->Free();
+    ConnectionRegistry::Unregister(kConnection);
+    if (madeSettings) {
+        settings.removeRecursively();
+    }
+}
+
+// A group being added in a window behind another: its close question, answered 保存, has the
+// desk's own save store the row, whichever window was in front; a save that the database refuses
+// keeps the window and its row. Quitting asks the same question.
+TEST(DeskWithModule, QuittingAsksEachWindowAndItsSaveGoesThroughTheDesk) {
+    // The group window keeps its layout beside the program as it closes.
+    QDir settings(QCoreApplication::applicationDirPath() + "/WindowsIni");
+    const bool madeSettings = !settings.exists() && settings.mkpath(".");
+    QTemporaryDir folder;
+    const auto database = db::OpenDatabase("sqlite:" + folder.filePath("demo.db").toStdString());
+    demo::DemoOptions options;
+    options.ReferenceDate = {2024, 3, 15};
+    options.ScansPerMonth = 30;
+    demo::BuildDemoNetwork(*database, options);
+    const auto stored = [&] {
+        return std::get<std::int64_t>(
+            database->Query("select count(*) from TAB_EMPLOYEE_GROUP where GROUP_CODE = 'Q1'")
+                .Rows.at(0)
+                .at(0));
+    };
+    desk::TModuleLibrary module;
+    TDeskMainForm* main = ShowDeskWithModule(module, kConnection, std::nullopt, database);
+    ActionNamed(*main, "员工班组维护")->trigger();
+    TForm* groups = main->ActiveMDIChild();
+    ASSERT_TRUE(groups);
+    auto* data = desk::MainDataSetOf(groups);
+    ASSERT_TRUE(data);
+    data->Append();
+    for (const auto& [field, value] : {std::pair{"GROUP_CODE", "Q1"},
+                                       {"GROUP_NAME", "退出时保存"},
+                                       {"GROUP_TYPE", "扫描组"},
+                                       {"SEND_CONFIRM_MONEY", "0.5"},
+                                       {"CLASS_TYPE", "全部"}}) {
+        data->FieldByName(field)->SetAsString(G(value));
+    }
+    ActionNamed(*main, "基础窗体")->trigger();
+    ASSERT_NE(main->ActiveMDIChild(), groups);
+    TakeDeskLog();
+
+    // Closed from behind the bare window, the window comes to the front for the desk's save.
+    database->Execute("alter table TAB_EMPLOYEE_GROUP rename to TAB_EMPLOYEE_GROUP_AWAY");
+    DeskApp().AnswerNextBox(IDSAVE);
+    groups->Close();
+    database->Execute("alter table TAB_EMPLOYEE_GROUP_AWAY rename to TAB_EMPLOYEE_GROUP");
+    std::string log = TakeDeskLog();
+    EXPECT_EQ(
+        log.rfind("[员工班组维护] 详细：您所做的操作并未保存，确定要关闭吗？（已按“保存”回答）\n"
+                  "error: 保存失败：",
+                  0),
+        0u)
+        << log;
+    EXPECT_EQ(main->MDIChildCount(), 2);
+    EXPECT_EQ(main->ActiveMDIChild(), groups);
+    EXPECT_EQ(data->ChangeCount(), 1) << "posted, kept";
+    EXPECT_EQ(stored(), 0);
+
+    ActionNamed(*main, "基础窗体")->trigger();
+    DeskApp().AnswerNextBox(IDSAVE);
+    main->Close();
+    log = TakeDeskLog();
+    EXPECT_EQ(log, "[员工班组维护] 详细：您所做的操作并未保存，确定要关闭吗？（已按“保存”回答）\n");
+    EXPECT_FALSE(main->Visible());
+    EXPECT_EQ(main->MDIChildCount(), 0);
+    EXPECT_EQ(stored(), 1);
+
+    module.Unload();
     DeskApp().SetMainForm(nullptr);
     main->Free();
     ConnectionRegistry::Unregister(kConnection);

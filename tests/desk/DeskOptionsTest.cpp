@@ -35,7 +35,9 @@ TEST(DeskOptions, BatchLineKeepsItsActionsInOrder) {
                                              "--screenshot",
                                              "shot.png",
                                              "--wait",
-                                             "--close"});
+                                             "--close",
+                                             "--close-save",
+                                             "--close-discard"});
     EXPECT_TRUE(o.Batch);
     EXPECT_EQ(o.DatabaseUrl, "sqlite:/tmp/x.db");
     EXPECT_EQ(o.Site, "广东中心");
@@ -59,6 +61,8 @@ TEST(DeskOptions, BatchLineKeepsItsActionsInOrder) {
         {Kind::Screenshot, "shot.png", "", false},
         {Kind::Wait, "", "", false},
         {Kind::Close, "", "", false},
+        {Kind::CloseSave, "", "", false},
+        {Kind::CloseDiscard, "", "", false},
     };
     EXPECT_EQ(o.Actions, expected);
 }

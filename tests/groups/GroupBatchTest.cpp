@@ -277,6 +277,61 @@ TEST(GroupHistoryBatch, EveryChangeIsRecordedWithTheUserAndTheDeskShowsIt) {
                  Exception);
 }
 
+// Closing a window with a row being edited: the three answers of its question, as a script gives
+// them, and a save that the row check stops.
+TEST(GroupBatch, TheCloseActionsAnswerTheQuestionAboutUnsavedChanges) {
+    TDemoHome home(600);
+    db::Database& database = home.Database();
+    const std::string site = demo::ShowcaseSiteName();
+    const auto storedWith = [&](const char* remark) {
+        return CountOf(database, "select count(*) from TAB_EMPLOYEE_GROUP where REMARK = '" +
+                                     gbk::fromUtf8(remark) + "'");
+    };
+    const std::string question = "[员工班组维护] 详细：您所做的操作并未保存，确定要关闭吗？";
+    const struct {
+        const char* close;
+        const char* typed;
+        int status;
+        std::string err;
+        bool stored;
+    } cases[] = {
+        {"--close-discard", "放弃的备注", 0, question + "（已按“放弃”回答）\n", false},
+        {"--close", "取消的备注", 1,
+         question +
+             "\nerror: --close：窗口“员工班组维护”有未保存的修改，没有关闭。要先保存再关闭请用 "
+             "--close-save，要放弃这些修改并关闭请用 --close-discard。\n",
+         false},
+        {"--close-save", "保存的备注", 0, question + "（已按“保存”回答）\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.close);
+        const TDeskRun run = RunDesk(home.Folder(), home.Url(), site,
+                                     {"--open", "frm_GroupMgrEx000", "--edit", "--set",
+                                      QString::fromUtf8("edtRemark=") + QString::fromUtf8(c.typed),
+                                      QString::fromUtf8(c.close), "--open", "frm_BasicBoot000"});
+        EXPECT_EQ(run.Status, c.status);
+        // A failed --close ends the run: the window is left to the run's end, which reports it.
+        const std::string end =
+            c.status == 0 ? ""
+                          : "error: 窗口“员工班组维护”在运行结束时还有 1 处改动未保存，已放弃；"
+                            "要保存请在关闭前加 --save。\n";
+        EXPECT_EQ(run.Err, c.err + end);
+        EXPECT_EQ(storedWith(c.typed), c.stored ? 1 : 0);
+    }
+
+    // 保存 posts first: a row check that refuses keeps the window, with its warning.
+    const TDeskRun refused = RunDesk(
+        home.Folder(), home.Url(), site,
+        {"--open", "frm_GroupMgrEx000", "--new", "--set", "edtGroupCode=Z96", "--close-save"});
+    EXPECT_EQ(refused.Status, 1) << "the row left unsaved at the end";
+    EXPECT_EQ(refused.Err, question +
+                               "（已按“保存”回答）\n[员工班组维护] 详细：组名称不能为空！\n"
+                               "error: 窗口“员工班组维护”在运行结束时还有 1 处改动未保存，已放弃；"
+                               "要保存请在关闭前加 --save。\n");
+    EXPECT_EQ(CountOf(database, "select count(*) from TAB_EMPLOYEE_GROUP where GROUP_CODE = 'Z96'"),
+              0);
+}
+
 // A database of its own on the server VELMORA_PG_URL names, dropped at the end.
 class GroupConflictTest : public ::testing::Test {
 protected:

@@ -298,8 +298,12 @@ TEST_F(UiTest, MessageBoxesAreRecordedAndAnswered) {
 }
 
 // The real box of the question about unsaved changes: its buttons say what they do to the
-// changes, 取消 is the default (Esc), and each answers its own id.
+// changes, 取消 is the default (Esc), and each answers its own id. Its owner is active again as it
+// returns, so a key sent next reaches the owner.
 TEST_F(UiTest, TheSaveDiscardCancelBoxNamesItsButtons) {
+    TForm* child = NewChild("child");
+    ShowAndActivate(child);
+    QWidget* owner = child->Widget()->window();
     const std::pair<QMessageBox::StandardButton, int> cases[] = {
         {QMessageBox::Save, IDSAVE},
         {QMessageBox::Discard, IDDISCARD},
@@ -328,6 +332,7 @@ TEST_F(UiTest, TheSaveDiscardCancelBoxNamesItsButtons) {
         EXPECT_EQ(save, QString::fromUtf8("保存"));
         EXPECT_EQ(discard, QString::fromUtf8("放弃"));
         EXPECT_TRUE(cancelIsDefault);
+        EXPECT_EQ(QApplication::activeWindow(), owner);
     }
 }
 
