@@ -168,10 +168,17 @@ TGridSheet ReadGridSheet(TDBGridEh* grid, const std::vector<int>* rows) {
             const int f = model->FieldIndex(col);
             if (dataSet && f >= 0 && row < dataSet->RecordCount()) {
                 cell.Number = numberOf(dataSet->RowValue(row, f), dataSet->Fields(f)->DataType());
-                // The number as the cell shows it (money in cents), not the float behind it.
+                // The number as the cell shows it (money in cents, a weight without the noise
+                // of a sum such as 9.619999999999999), not the float behind it.
                 const TColumnEh* column = model->Column(col);
-                if (cell.Number && column) {
+                if (cell.Number && column && !column->DisplayFormat().empty()) {
                     cell.Number = ShownValue(column->DisplayFormat(), *cell.Number);
+                } else if (cell.Number && dataSet->Fields(f)->DataType() == TFieldType::ftFloat) {
+                    bool ok = false;
+                    const double shown = QLocale::c().toDouble(cell.Text, &ok);
+                    if (ok) {
+                        cell.Number = shown;
+                    }
                 }
             }
             cells.push_back(cell);

@@ -220,6 +220,28 @@ int PrintedPages(const TGridSheet& sheet, const TGridPrintSettings& settings,
     return PrintGridSheet(sheet, settings, &writer);
 }
 
+// A weight summed by the database carries float noise that the cell does not show; the
+// workbook holds the figure shown, as a spreadsheet's formula bar would show the noise.
+TEST(GridSheet, AWeightWithoutAFormatIsTheNumberItsCellShows) {
+    TClientDataSet data;
+    data.SetPacket({{{"weight1", TFieldType::ftFloat, 0}, {"piece1", TFieldType::ftInteger, 0}},
+                    {{TValue(9.619999999999999), I(3)}, {TValue(0.1 + 0.2), I(4)}}});
+    TDataSource source;
+    source.SetDataSet(&data);
+    TDBGridEh grid;
+    for (const char* field : {"weight1", "piece1"}) {
+        grid.Columns()->Add()->SetFieldName(field);
+    }
+    grid.SetDataSource(&source);
+
+    const TGridSheet sheet = ReadGridSheet(&grid);
+    ASSERT_EQ(sheet.Rows.size(), 2U);
+    EXPECT_EQ(sheet.Rows[0][0].Text, "9.62");
+    EXPECT_EQ(sheet.Rows[0][0].Number, 9.62);
+    EXPECT_EQ(sheet.Rows[1][0].Number, 0.3);
+    EXPECT_EQ(sheet.Rows[1][1].Number, 4.0);
+}
+
 TEST_F(ReportGrid, PagesTurnToLandscapeAndContinueWideColumnsAndLongTables) {
     const TGridPrintSettings settings;
     const auto widened = [&](int width, int rows) {
