@@ -88,6 +88,7 @@ public:
           url_(url), timeout_(TimeoutSetting("VELMORA_PG_TIMEOUT")),
           connectTimeout_(std::to_string(ConnectTimeout(timeout_))),
           timeoutOption_("-c statement_timeout=" + std::to_string(timeout_) + "s"),
+          timeoutLocal_("set local statement_timeout = '" + std::to_string(timeout_) + "s'"),
           userTimeout_(std::to_string(timeout_ * 1000)) {
         try {
             Connect();
@@ -124,10 +125,24 @@ public:
         // The server splits the script itself (dollar quotes, DO blocks), and runs it as one
         // transaction unless the script holds its own.
         EnsureConnected();
-        StatementLog::Entry entry(Log(), sql);
-        const Result r = Exec(sql, entry);
-        columns_.clear();
-        Check(r.get(), entry);
+        const bool wrap = pooled_ && !InTransaction();
+        if (wrap) {
+            BeginPooled();
+        }
+        try {
+            StatementLog::Entry entry(Log(), sql);
+            const Result r = Exec(sql, entry);
+            columns_.clear();
+            Check(r.get(), entry);
+            if (wrap && InTransaction()) {
+                Send("commit", nullptr, false);
+            }
+        } catch (...) {
+            if (wrap) {
+                UndoPooled();
+            }
+            throw;
+        }
     }
 
     void ExecuteBatch(const std::string& sql, const std::vector<TRow>& rows) override;
@@ -157,6 +172,8 @@ public:
                PQtransactionStatus(conn_) != PQTRANS_UNKNOWN;
     }
 
+    // Through a pooler the session's settings follow each transaction (RunPooled), so this one
+    // never reaches the saves of other desks that share the server's connection.
     void SetBulkLoad(bool on) override {
         Run(on ? "set synchronous_commit = off" : "reset synchronous_commit", nullptr);
     }
@@ -191,7 +208,20 @@ private:
     void Abandon() noexcept;
 
     // Sends one statement (with $n parameters when params is given); raises a DatabaseError.
+    // Through a pooler, outside a transaction, RunPooled does it.
     Result Run(const std::string& sql, const std::vector<TValue>* params);
+    // logged false: a statement of the pooler's wrapping, left out of the statement log.
+    Result Send(const std::string& sql, const std::vector<TValue>* params, bool logged = true);
+    // A pooler in transaction mode hands each transaction whichever server connection is free,
+    // so nothing set for the session survives it: a statement outside a transaction runs in one
+    // of its own that begins with the session's settings as "set local", and a "set" or "reset"
+    // for the session changes those settings instead of the server connection's.
+    Result RunPooled(const std::string& sql, const std::vector<TValue>* params);
+    // "begin" followed by the session's settings.
+    // logged: the caller's own begin rather than the wrapping's.
+    Result BeginPooled(const std::string& begin = "begin", bool logged = false);
+    // Rolls back the wrapping's transaction, unlogged.
+    void UndoPooled() noexcept;
     // Raises the server's error, followed by the statement when one is given.
     void Check(const PGresult* r, StatementLog::Entry& entry, std::string_view sql = {});
     std::optional<DatabaseError> Failure(const PGresult* r) const;
@@ -205,12 +235,18 @@ private:
     std::optional<Oid> TableOid(const std::string& table);
     TableInfo LoadTableInfo(const std::string& table);
     bool CopyBatch(const std::string& sql, const std::vector<TRow>& rows);
+    void CopyRows(const std::string& copy, std::size_t params, const std::vector<TRow>& rows);
     void Undo() noexcept;
 
     std::string url_; // as given: libpq reads a password in it, the log never sees it
     int timeout_;     // seconds; 0 is no limit
     std::string connectTimeout_;
     std::string timeoutOption_;
+    std::string timeoutLocal_;
+    // Connected through a pooler that refuses session options (PgBouncer): see RunPooled.
+    bool pooled_ = false;
+    // The session's settings there, as "set local" statements in the order first set, by name.
+    std::vector<std::pair<std::string, std::string>> settings_;
     std::string userTimeout_; // milliseconds, for tcp_user_timeout
     PGconn* conn_ = nullptr;
     // When the statement last sent went out (a COPY's, while its rows follow): the server's
@@ -227,9 +263,12 @@ PGconn* PostgresDatabase::Open(const std::string* password) const {
     std::vector<const char*> keys = {"connect_timeout", "application_name",    "keepalives",
                                      "keepalives_idle", "keepalives_interval", "keepalives_count"};
     std::vector<const char*> values = {connectTimeout_.c_str(), "velmora", "1", "30", "10", "3"};
-    if (timeout_ > 0) {
+    // The options go to every server (0 is no limit): a pooler that refuses them is found so.
+    if (!pooled_) {
         keys.push_back("options");
         values.push_back(timeoutOption_.c_str());
+    }
+    if (timeout_ > 0) {
         keys.push_back("tcp_user_timeout");
         values.push_back(userTimeout_.c_str());
     }
@@ -248,6 +287,12 @@ PGconn* PostgresDatabase::Open(const std::string* password) const {
 
 void PostgresDatabase::Connect() {
     PGconn* conn = Open(nullptr);
+    if (conn && PQstatus(conn) == CONNECTION_BAD && !pooled_ &&
+        std::strstr(PQerrorMessage(conn), "unsupported startup parameter: options")) {
+        PQfinish(conn);
+        pooled_ = true;
+        conn = Open(nullptr);
+    }
     std::string password;
     for (int attempt = 0; conn && PQstatus(conn) == CONNECTION_BAD && attempt < 3; ++attempt) {
         const bool wanted = PQconnectionNeedsPassword(conn) ||
@@ -290,6 +335,10 @@ void PostgresDatabase::Setup() {
     PQsetnonblocking(conn_, 1);
     const char* encoding = PQparameterStatus(conn_, "server_encoding");
     CheckServerEncoding(encoding ? encoding : "", Url());
+    settings_.clear();
+    if (pooled_ && timeout_ > 0) {
+        settings_.emplace_back("statement_timeout", timeoutLocal_);
+    }
     for (const std::string& statement : SessionStatements()) {
         Run(statement, nullptr);
     }
@@ -327,8 +376,80 @@ void PostgresDatabase::Reconnect() {
 
 Result PostgresDatabase::Run(const std::string& sql, const std::vector<TValue>* params) {
     EnsureConnected();
+    if (pooled_ && !InTransaction()) {
+        return RunPooled(sql, params);
+    }
+    return Send(sql, params);
+}
+
+Result PostgresDatabase::BeginPooled(const std::string& begin, bool logged) {
+    Result r = Send(begin, nullptr, logged);
+    if (!settings_.empty()) {
+        std::string text;
+        for (const auto& setting : settings_) {
+            text += setting.second + ";";
+        }
+        StatementLog::Entry entry(Log(), text);
+        entry.Mute();
+        started_ = std::chrono::steady_clock::now();
+        try {
+            Check(Exec(text, entry).get(), entry, text);
+        } catch (...) {
+            UndoPooled();
+            throw;
+        }
+    }
+    return r;
+}
+
+Result PostgresDatabase::RunPooled(const std::string& sql, const std::vector<TValue>* params) {
+    const SessionSetting setting = ReadSessionSetting(sql);
+    if (setting.Kind == SessionSetting::Begin) {
+        return BeginPooled(setting.Local, true);
+    }
+    BeginPooled();
+    try {
+        Result r = Send(setting.Kind == SessionSetting::Set ? setting.Local : sql, params);
+        Send("commit", nullptr, false);
+        // Kept once the server took it: a wrong name or value fails as it would directly.
+        const auto same = [&](const auto& s) { return s.first == setting.Name; };
+        if (setting.Kind == SessionSetting::Reset) {
+            std::erase_if(settings_, same);
+            if (setting.Name == "all") {
+                settings_.clear();
+            }
+        } else if (setting.Kind == SessionSetting::Set) {
+            const auto it = std::find_if(settings_.begin(), settings_.end(), same);
+            if (it == settings_.end()) {
+                settings_.emplace_back(setting.Name, setting.Local);
+            } else {
+                it->second = setting.Local;
+            }
+        }
+        return r;
+    } catch (...) {
+        UndoPooled();
+        throw;
+    }
+}
+
+void PostgresDatabase::UndoPooled() noexcept {
+    try {
+        if (PQstatus(conn_) == CONNECTION_OK && InTransaction()) {
+            Send("rollback", nullptr, false);
+        }
+    } catch (...) {
+        // The connection is gone; the server has dropped the transaction itself.
+    }
+}
+
+Result PostgresDatabase::Send(const std::string& sql, const std::vector<TValue>* params,
+                              bool logged) {
     const std::string text = RewriteLikes(sql);
     StatementLog::Entry entry(Log(), text, params);
+    if (!logged) {
+        entry.Mute();
+    }
     std::vector<std::string> texts;
     std::vector<const char*> values;
     if (params) {
@@ -725,12 +846,29 @@ bool PostgresDatabase::CopyBatch(const std::string& sql, const std::vector<TRow>
     const std::size_t params = insert->params;
     const std::string copy = "copy " + insert->table + " (" + insert->columns + ") from stdin";
     EnsureConnected();
+    if (pooled_ && !InTransaction()) {
+        BeginPooled();
+        try {
+            CopyRows(copy, params, rows);
+            Send("commit", nullptr, false);
+        } catch (...) {
+            UndoPooled();
+            throw;
+        }
+        return true;
+    }
+    CopyRows(copy, params, rows);
+    return true;
+}
+
+void PostgresDatabase::CopyRows(const std::string& copy, std::size_t params,
+                                const std::vector<TRow>& rows) {
     StatementLog::Entry entry(Log(), copy, &rows.front());
     entry.SetBatch(rows.size());
     const Result start = Exec(copy, entry);
     if (PQresultStatus(start.get()) != PGRES_COPY_IN) {
         Check(start.get(), entry, copy);
-        return true;
+        return;
     }
     // The rows go out as they are written, not into one buffer of the whole load.
     PQsetnonblocking(conn_, 0);
@@ -765,7 +903,6 @@ bool PostgresDatabase::CopyBatch(const std::string& sql, const std::vector<TRow>
         throw Exception(problem);
     }
     Check(end.get(), entry, copy);
-    return true;
 }
 
 void PostgresDatabase::ExecuteBatch(const std::string& sql, const std::vector<TRow>& rows) {

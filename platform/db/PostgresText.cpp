@@ -1,5 +1,6 @@
 #include "platform/db/PostgresText.h"
 #include "platform/db/SqlText.h"
+#include <cctype>
 #include <string_view>
 #include <vector>
 
@@ -248,6 +249,67 @@ std::optional<PlainInsert> ReadPlainInsert(const std::string& sql) {
         return std::nullopt;
     }
     return insert;
+}
+
+namespace {
+
+// The next word (letters, digits, "_") after blanks, lower case; pos moves past it.
+std::string NextWord(std::string_view sql, std::size_t& pos) {
+    while (pos < sql.size() && std::isspace(static_cast<unsigned char>(sql[pos]))) {
+        ++pos;
+    }
+    std::string word;
+    while (pos < sql.size() &&
+           (std::isalnum(static_cast<unsigned char>(sql[pos])) || sql[pos] == '_')) {
+        word += static_cast<char>(std::tolower(static_cast<unsigned char>(sql[pos++])));
+    }
+    return word;
+}
+
+} // namespace
+
+SessionSetting ReadSessionSetting(std::string_view sql) {
+    SessionSetting setting;
+    std::size_t pos = 0;
+    const std::string first = NextWord(sql, pos);
+    if (first == "begin" || (first == "start" && NextWord(sql, pos) == "transaction")) {
+        setting.Kind = SessionSetting::Begin;
+        setting.Local = std::string(sql);
+        return setting;
+    }
+    if (first == "reset") {
+        setting.Name = NextWord(sql, pos);
+        if (!setting.Name.empty()) {
+            setting.Kind = SessionSetting::Reset;
+        }
+        return setting;
+    }
+    if (first != "set") {
+        return setting;
+    }
+    std::size_t rest = pos;
+    std::string name = NextWord(sql, pos);
+    if (name == "session") {
+        rest = pos;
+        name = NextWord(sql, pos);
+        if (name == "authorization" || name == "characteristics") {
+            return setting;
+        }
+    }
+    if (name.empty() || name == "local" || name == "transaction" || name == "constraints" ||
+        name == "role") {
+        return setting;
+    }
+    if (name == "time") {
+        std::size_t after = pos;
+        if (NextWord(sql, after) == "zone") {
+            name = "timezone";
+        }
+    }
+    setting.Kind = SessionSetting::Set;
+    setting.Name = name;
+    setting.Local = "set local" + std::string(sql.substr(rest));
+    return setting;
 }
 
 } // namespace db::postgres

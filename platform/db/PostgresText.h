@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace db::postgres {
 
@@ -29,5 +30,17 @@ struct PlainInsert {
     std::size_t params = 0;
 };
 std::optional<PlainInsert> ReadPlainInsert(const std::string& sql);
+
+// What a statement does to a session's settings: "begin"/"start transaction" (Text the statement),
+// "set [session] NAME = | to VALUE" (Name in lower case, "timezone" for "time zone"; Local the same
+// as "set local"), "reset NAME" or "reset all" (Name "all"); Other for anything else, a "set
+// local", "set transaction", "set constraints" and "set role" among them.
+struct SessionSetting {
+    enum KindType { Other, Begin, Set, Reset };
+    KindType Kind = Other;
+    std::string Name;
+    std::string Local;
+};
+SessionSetting ReadSessionSetting(std::string_view sql);
 
 } // namespace db::postgres

@@ -50,6 +50,9 @@ public:
         Entry(StatementLog& log, std::string_view sql, const std::vector<TValue>* params = nullptr);
         // A statement run once per row of values: the params shown are the first row's.
         void SetBatch(std::size_t rows) { batch_ = rows; }
+        // Writes nothing: a statement the back end adds on its own (a pooler's transaction
+        // around the caller's statement), not one the caller sent.
+        void Mute() { enabled_ = false; }
         void Done(std::int64_t rows);
         void Failed(const std::string& message);
 

@@ -78,6 +78,42 @@ TEST(PostgresText, OnlyAPlainInsertOfPlaceholdersIsReadForCopy) {
     }
 }
 
+// What a pooler in transaction mode keeps for the session and sends again with each transaction.
+TEST(PostgresText, SessionSettingsAreToldFromTransactionAndOtherStatements) {
+    struct Case {
+        const char* Sql;
+        SessionSetting::KindType Kind;
+        const char* Name;
+        const char* Local;
+    };
+    const Case cases[] = {
+        {"set search_path to s1, public", SessionSetting::Set, "search_path",
+         "set local search_path to s1, public"},
+        {"SET Session DateStyle = 'ISO, YMD'", SessionSetting::Set, "datestyle",
+         "set local DateStyle = 'ISO, YMD'"},
+        {"set time zone 'UTC'", SessionSetting::Set, "timezone", "set local time zone 'UTC'"},
+        {"reset synchronous_commit", SessionSetting::Reset, "synchronous_commit", ""},
+        {"reset all", SessionSetting::Reset, "all", ""},
+        {"  BEGIN", SessionSetting::Begin, "", "  BEGIN"},
+        {"start transaction isolation level serializable", SessionSetting::Begin, "",
+         "start transaction isolation level serializable"},
+        {"set local statement_timeout = 1", SessionSetting::Other, "", ""},
+        {"set transaction read only", SessionSetting::Other, "", ""},
+        {"set constraints all deferred", SessionSetting::Other, "", ""},
+        {"set role auditor", SessionSetting::Other, "", ""},
+        {"set session authorization x", SessionSetting::Other, "", ""},
+        {"settle", SessionSetting::Other, "", ""},
+        {"select 1", SessionSetting::Other, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Sql);
+        const SessionSetting s = ReadSessionSetting(c.Sql);
+        EXPECT_EQ(s.Kind, c.Kind);
+        EXPECT_EQ(s.Name, c.Name);
+        EXPECT_EQ(s.Local, c.Local);
+    }
+}
+
 TEST(PostgresTypes, OidsAndModifiersGiveTheFieldType) {
     // numeric's typmod is ((precision << 16) | scale) + 4, varchar's the length + 4.
     const auto numeric = [](int precision, int scale) { return ((precision << 16) | scale) + 4; };

@@ -332,7 +332,9 @@ TEST(GroupBatch, TheCloseActionsAnswerTheQuestionAboutUnsavedChanges) {
               0);
 }
 
-// A database of its own on the server VELMORA_PG_URL names, dropped at the end.
+// A database of its own on the server VELMORA_PG_URL names, dropped at the end. When that URL
+// leads through a pooler, VELMORA_PG_DIRECT_URL names the server behind it: the drop goes there,
+// past the pooler's connections to the database.
 class GroupConflictTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -340,7 +342,8 @@ protected:
         if (!url || !*url) {
             GTEST_SKIP() << "VELMORA_PG_URL is not set";
         }
-        server_ = db::OpenDatabase(url);
+        const char* direct = std::getenv("VELMORA_PG_DIRECT_URL");
+        server_ = db::OpenDatabase(direct && *direct ? direct : url);
         name_ = "velmora_groups_" + std::to_string(getpid());
         server_->Execute("drop database if exists " + name_);
         server_->Execute("create database " + name_ +
@@ -359,7 +362,7 @@ protected:
     void TearDown() override {
         database.reset();
         if (server_) {
-            server_->Execute("drop database if exists " + name_);
+            server_->Execute("drop database if exists " + name_ + " with (force)");
         }
     }
 
