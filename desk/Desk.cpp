@@ -8,6 +8,8 @@
 #include "desk/HostData.h"
 #include "desk/LoginDialog.h"
 #include "desk/ModuleLibrary.h"
+#include "desk/ModuleWindows.h"
+#include "desk/ReportDatabase.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Postgres.h"
 #include "platform/rtl/Exception.h"
@@ -27,6 +29,24 @@ namespace {
 // The value under which the desk registers its connection; the module's datasets are bound to
 // it. Any value but 0 (which means "no connection" to the module) would do.
 constexpr std::int32_t kConnectionValue = 1;
+// The report windows' connection, when a report database is set.
+constexpr std::int32_t kReportConnectionValue = 2;
+
+// The report database the option or else the setting names; null for none.
+std::shared_ptr<db::Database> openReportDatabase(const TDeskOptions& options) {
+    if (!options.ReportDatabaseUrl.empty()) {
+        return desk::OpenReportDatabase(options.ReportDatabaseUrl, desk::kReportDbOption);
+    }
+    if (options.DatabaseUrl.empty()) {
+        return nullptr; // the demo database has no standby
+    }
+    const QString url = QSettings("velmora", "desk").value(desk::kReportDbSetting).toString();
+    if (url.trimmed().isEmpty()) {
+        return nullptr;
+    }
+    return desk::OpenReportDatabase(url.trimmed().toStdString(),
+                                    std::string("设置 ") + desk::kReportDbSetting);
+}
 
 // A path below the home folder as ~/..., the way the user knows it.
 std::string homeShortened(const std::string& path) {
@@ -182,6 +202,7 @@ int RunDesk(const TDeskOptions& options, TDeskApplication& app) {
             main = nullptr;
         }
         ConnectionRegistry::Unregister(kConnectionValue);
+        ConnectionRegistry::Unregister(kReportConnectionValue);
     };
     try {
         const QString settingsNote = prepareSettingsFolder();
@@ -190,10 +211,29 @@ int RunDesk(const TDeskOptions& options, TDeskApplication& app) {
         if (!site) {
             return 0;
         }
-        ConnectionRegistry::Register(kConnectionValue, database);
+        const std::shared_ptr<db::Database> reports = openReportDatabase(options);
+        bool reportsApart = false;
+        if (reports) {
+            // Saves note the primary's WAL position, which the next report waits for.
+            auto mark = std::make_shared<desk::TSaveMark>();
+            auto primary = std::make_shared<desk::TPrimaryConnection>(database, mark);
+            auto routed = std::make_shared<desk::TReportConnection>(reports, primary, mark);
+            routed->OnLag = [&app, &main](const std::string& note) {
+                if (main) {
+                    main->ShowNote(gbk::toQString(note));
+                }
+                app.Note(gbk::toUtf8(note));
+            };
+            ConnectionRegistry::Register(kConnectionValue, primary);
+            ConnectionRegistry::Register(kReportConnectionValue, routed);
+            reportsApart = true;
+        } else {
+            ConnectionRegistry::Register(kConnectionValue, database);
+        }
 
         TDeskSession session;
         session.Connection = database;
+        session.ReportDatabase = reports;
         session.ConnectionValue = kConnectionValue;
         session.Site = TModuleText(*site);
         session.DatabaseName =
@@ -219,8 +259,10 @@ int RunDesk(const TDeskOptions& options, TDeskApplication& app) {
         QCoreApplication::processEvents();
 
         module.Load(desk::ModuleSearchDirs(QCoreApplication::applicationDirPath().toStdString()));
-        const auto open = [&module](const TModuleText& execName) {
-            module.Exec(Application, Screen, kConnectionValue, execName);
+        const auto open = [&module, reportsApart](const TModuleText& execName) {
+            const bool report = reportsApart && desk::IsReportWindow(execName.Gbk());
+            module.Exec(Application, Screen, report ? kReportConnectionValue : kConnectionValue,
+                        execName);
         };
         main->OnOpenWindow = open;
 

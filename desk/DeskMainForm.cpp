@@ -105,6 +105,11 @@ void TDeskMainForm::WatchQueries() {
     // The window's query failed as cancelled, silently: the note says what became of it.
     progress_->OnCancelled = [this] { ShowNote(u("查询已取消")); };
     progress_->Watch(database);
+    if (auto* reports = dynamic_cast<db::Database*>(session_.ReportDatabase.get())) {
+        reportProgress_ = std::make_unique<TQueryProgress>(Widget());
+        reportProgress_->OnCancelled = progress_->OnCancelled;
+        reportProgress_->Watch(reports);
+    }
 }
 
 // ---- Host data -------------------------------------------------------------------------------

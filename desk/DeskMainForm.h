@@ -39,7 +39,8 @@ QString QueryNote(int rows, double seconds);
 
 struct TDeskSession {
     std::shared_ptr<IConnection> Connection;
-    std::int32_t ConnectionValue = 1; // what the module's datasets are bound to
+    std::shared_ptr<IConnection> ReportDatabase; // the report windows' own server, else null
+    std::int32_t ConnectionValue = 1;            // what the module's datasets are bound to
     TModuleText Site;
     std::string DatabaseName;         // UTF-8, for the status bar
     std::optional<double> ServerTime; // reported instead of the server's clock
@@ -155,4 +156,5 @@ private:
     QAction* chartAction_ = nullptr;
     std::vector<QAction*> windowActions_;
     std::unique_ptr<TQueryProgress> progress_;
+    std::unique_ptr<TQueryProgress> reportProgress_; // for the report database
 };

@@ -9,13 +9,17 @@ namespace {
 
 const char* const kUsage =
     "用法: velmora-desk [--db URL] [--site 网点] [--rebuild-demo]\n"
-    "      velmora-desk --batch [--db URL] --site 网点 [--server-time 'YYYY-MM-DD HH:MM:SS']\n"
+    "      velmora-desk --batch [--db URL [--report-db URL]] --site 网点\n"
+    "                   [--server-time 'YYYY-MM-DD HH:MM:SS']\n"
     "                   [--csv-header titles|fields] 动作...\n"
     "\n"
     "  --db URL            sqlite:路径、postgresql://用户@主机:端口/库 或 odbc:数据源；不给时用\n"
     "                      用户数据文件夹中的演示数据库，首次运行时创建。密码来自 PGPASSWORD、\n"
     "                      密码文件、ODBC 配置文件、VELMORA_ODBC_PASSWORD 或桌面的密码框，\n"
     "                      不能写在 URL 中\n"
+    "  --report-db URL     报表窗口查询用的数据库（主数据库的备用服务器，postgresql://...）；\n"
+    "                      不给时用设置 reports/database，也没有时在主数据库上查询。员工班组\n"
+    "                      窗口和所有保存总在 --db 的主数据库上\n"
     "  --site 网点         登录的网点；不给时在登录窗口中选择\n"
     "  --rebuild-demo      把演示数据库改名保留（名称带时间），再重新创建，用于损坏的演示数据库\n"
     "  --batch             不用显示器运行下列动作后退出；每个消息框写到标准错误，并按默认按钮回答\n"
@@ -142,6 +146,11 @@ TDeskOptions ParseDeskOptions(const std::vector<std::string>& args) {
             if (options.DatabaseUrl.empty()) {
                 throw EUsage("--db 需要数据库 URL；请补上");
             }
+        } else if (arg == "--report-db") {
+            options.ReportDatabaseUrl = value();
+            if (options.ReportDatabaseUrl.empty()) {
+                throw EUsage("--report-db 需要报表数据库的 URL；请补上");
+            }
         } else if (arg == "--site") {
             options.Site = value();
             if (options.Site.empty()) {
@@ -195,6 +204,10 @@ TDeskOptions ParseDeskOptions(const std::vector<std::string>& args) {
     }
     if (options.RebuildDemo && !options.DatabaseUrl.empty()) {
         throw EUsage("--rebuild-demo 只重建演示数据库，不能与 --db 同用；请去掉其中一个");
+    }
+    if (!options.ReportDatabaseUrl.empty() && options.DatabaseUrl.empty()) {
+        throw EUsage("--report-db 需要同时用 --db 给出主数据库（报表服务器是它的备用服务器）；"
+                     "请加上 --db");
     }
     if (!options.Batch && options.CsvFieldNames) {
         throw EUsage("--csv-header 只用于批处理模式的导出；请加上 --batch");

@@ -46,6 +46,7 @@ struct TDeskOptions {
     bool Batch = false;
     bool RebuildDemo = false;         // the demo database is moved aside and built anew
     std::string DatabaseUrl;          // empty: the demo database in the user's data folder
+    std::string ReportDatabaseUrl;    // empty: the setting reports/database, else the primary
     std::string Site;                 // UTF-8; empty: chosen in the login dialog
     std::optional<double> ServerTime; // a TDateTime that ServerDateTime reports instead
     bool CsvFieldNames = false;       // CSV exports head their columns by field, not by title

@@ -2,6 +2,7 @@
 // The module's windows as the desk's menu offers them: the name exec takes (the window name and
 // its three option characters) and the menu text (UTF-8).
 #include <array>
+#include <string_view>
 
 namespace desk {
 
@@ -18,5 +19,10 @@ inline constexpr std::array<TModuleWindow, 6> kModuleWindows = {{
     {"frm_TotalReceive000", "全网收派件票量统计"},
     {"frm_BasicBoot000", "基础窗体"},
 }};
+
+// The report windows, which only read: their statements may go to a report database (a standby).
+inline bool IsReportWindow(std::string_view execName) {
+    return execName != "frm_GroupMgrEx000" && execName != "frm_BasicBoot000";
+}
 
 } // namespace desk

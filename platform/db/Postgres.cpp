@@ -107,11 +107,22 @@ public:
 
     TDataPacket Query(const std::string& sql) override {
         return ReadAgainAfterLoss(sql, [&] {
-            Result r = Run(sql, nullptr);
-            if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
-                return TDataPacket{};
+            // A standby cancels a read that holds up its replay of the primary's changes; the
+            // same read right after usually finds nothing in its way, so it runs once more.
+            for (int attempt = 0;; ++attempt) {
+                recoveryConflict_ = false;
+                try {
+                    Result r = Run(sql, nullptr);
+                    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
+                        return TDataPacket{};
+                    }
+                    return ReadPacket(r.get(), sql);
+                } catch (const DatabaseError&) {
+                    if (!recoveryConflict_ || attempt > 0 || InTransaction()) {
+                        throw;
+                    }
+                }
             }
-            return ReadPacket(r.get(), sql);
         });
     }
 
@@ -253,6 +264,8 @@ private:
     // statement_timeout counts from there.
     std::chrono::steady_clock::time_point started_;
     std::map<std::string, std::optional<std::vector<TFieldDef>>> columns_; // by upper-case name
+    // The last failure was a standby's cancel for a conflict with its replay.
+    mutable bool recoveryConflict_ = false;
 };
 
 PGconn* PostgresDatabase::Open(const std::string* password) const {
@@ -659,6 +672,22 @@ std::optional<DatabaseError> PostgresDatabase::Failure(const PGresult* r) const 
     }
     const char* field = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
     const std::string state = field ? field : "";
+    // A hot standby cancels a statement in the way of its replay with 40001 (or 57014 for some
+    // conflicts): a read-only statement on a standby meets 40001 for nothing else.
+    const char* standby = PQparameterStatus(conn_, "in_hot_standby");
+    recoveryConflict_ =
+        standby && std::string_view(standby) == "on" &&
+        (state == "40001" ||
+         (state == "57014" && message.find("conflict with recovery") != std::string::npos));
+    if (recoveryConflict_) {
+        return DatabaseError(
+            DatabaseErrorKind::StatementRejected,
+            gbk::fromUtf8("报表服务器（备用服务器）为了继续接收主服务器的修改，取消了这次查询，"
+                          "重试一次后仍被取消。请稍后重新查询；如果经常出现，请管理员调大备用"
+                          "服务器的 max_standby_streaming_delay。") +
+                "\n" + message,
+            state);
+    }
     // Class 08 is the server's word for a broken connection; a session that died before it could
     // say so leaves the connection bad.
     // 57P01-57P03: the server ended the session (a shutdown or restart, pg_terminate_backend).
