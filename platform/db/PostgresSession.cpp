@@ -135,6 +135,14 @@ void EnsureDialect(const SessionRunner& runner, const std::string& url) {
     if (InstalledDialect(runner.Value(kDialectVersionSql)) >= kPostgresDialectVersion) {
         return;
     }
+    // A standby gets the schema from its primary, by replication alone.
+    if (runner.Value("select pg_catalog.pg_is_in_recovery()::text") ==
+        std::optional<std::string>("true")) {
+        throw Exception(gbk::fromUtf8("数据库 ") + url +
+                        gbk::fromUtf8(" 是备用服务器，还没有本系统的 velmora 模式（或只有旧版本）："
+                                      "请先用桌面连接一次它的主数据库，模式建立后会复制过来，再"
+                                      "连接这里。"));
+    }
     runner.Run("begin");
     try {
         runner.Run("select pg_catalog.pg_advisory_xact_lock(5649486601839105)");

@@ -12,6 +12,20 @@
 
 namespace {
 
+// The standby, once it has replayed the dialect the primary's first connection installed.
+std::shared_ptr<db::Database> OpenStandby(const char* url) {
+    for (int i = 0;; ++i) {
+        try {
+            return db::OpenDatabase(url);
+        } catch (const Exception&) {
+            if (i == 100) {
+                throw;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+}
+
 std::string One(db::Database& database, const std::string& sql) {
     const TDataPacket p = database.Query(sql);
     const TValue& v = p.Rows.at(0).at(0);
@@ -33,7 +47,7 @@ protected:
             GTEST_SKIP() << "VELMORA_PG_URL and VELMORA_PG_STANDBY_URL are not set";
         }
         primary_ = db::OpenDatabase(primary);
-        standby_ = db::OpenDatabase(standby);
+        standby_ = OpenStandby(standby);
         table_ = "T_STANDBY_" + std::to_string(getpid());
         primary_->Execute("drop table if exists " + table_);
         primary_->Execute("create table " + table_ + " (N integer)");
@@ -50,7 +64,7 @@ protected:
         FAIL() << "the standby did not replay the table";
     }
     void TearDown() override {
-        if (primary_) {
+        if (primary_ && !table_.empty()) {
             primary_->Execute("drop table if exists " + table_);
         }
     }

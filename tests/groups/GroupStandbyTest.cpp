@@ -20,6 +20,20 @@
 
 namespace {
 
+// The standby, once it has replayed the dialect the primary's first connection installed.
+std::shared_ptr<db::Database> OpenStandby(const char* url) {
+    for (int i = 0;; ++i) {
+        try {
+            return db::OpenDatabase(url);
+        } catch (const Exception&) {
+            if (i == 100) {
+                throw;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+}
+
 bool Has(const std::string& text, const char* part) {
     return text.find(part) != std::string::npos;
 }
@@ -41,7 +55,7 @@ protected:
             GTEST_SKIP() << "VELMORA_PG_URL and VELMORA_PG_STANDBY_URL are not set";
         }
         server_ = db::OpenDatabase(primary);
-        standbyServer_ = db::OpenDatabase(standby);
+        standbyServer_ = OpenStandby(standby);
         name_ = "velmora_standby_" + std::to_string(getpid());
         server_->Execute("drop database if exists " + name_ + " with (force)");
         server_->Execute("create database " + name_ +
