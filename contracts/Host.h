@@ -26,9 +26,10 @@ constexpr const char* kServerDateTime = "ServerDateTime";   // double: a TDateTi
 // TDBGridEh*): the active window's grid, or nullptr. An error it raises reaches the module's
 // caller.
 constexpr const char* kResetSearch = "ResetSearch";
-// Published (Q_INVOKABLE) method ShowNote with one QString parameter: a note for the status bar
-// that needs no answer. A host without it gets the note in a box.
-constexpr const char* kShowNote = "ShowNote";
+// Published (Q_INVOKABLE) method ShowModuleNote with one QString parameter: a note for the status
+// bar that needs no answer (a host without a display writes it to its log). A host without it
+// gets the note in a box.
+constexpr const char* kShowNote = "ShowModuleNote";
 
 // A module window as the host sees it: the first parameter of each notification is the window's
 // TForm* (as std::intptr_t). Its published properties, read by name:

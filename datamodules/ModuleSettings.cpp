@@ -34,7 +34,7 @@ void SetAsideUnfitSettingsFile() {
     }
     TForm* main = Application->MainForm();
     const QMetaObject* meta = main ? main->metaObject() : nullptr;
-    if (meta && meta->indexOfMethod("ShowNote(QString)") >= 0) {
+    if (meta && meta->indexOfMethod("ShowModuleNote(QString)") >= 0) {
         QMetaObject::invokeMethod(main, host::kShowNote, Qt::DirectConnection,
                                   Q_ARG(QString, gbk::toQString(note)));
     } else {

@@ -2,6 +2,7 @@
 #include "desk/GroupHistory.h"
 
 #include "contracts/Host.h"
+#include "desk/DeskApplication.h"
 #include "desk/DeskIcons.h"
 #include "desk/GridCopy.h"
 #include "desk/GridCsv.h"
@@ -323,6 +324,13 @@ void TDeskMainForm::ShowNote(const QString& text) {
         return;
     }
     statusBar_->showMessage(text, 8000);
+}
+
+void TDeskMainForm::ShowModuleNote(const QString& text) {
+    ShowNote(text);
+    if (auto* app = dynamic_cast<TDeskApplication*>(Application)) {
+        app->Note(text.toStdString());
+    }
 }
 
 QString TDeskMainForm::Note() const {

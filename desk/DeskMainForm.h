@@ -97,8 +97,10 @@ public:
     void RunCommand(desk::TCommandOutcome (*command)(QObject* window));
     // Searches the grid for the text from its current row (next: from the row after it).
     bool Search(const QString& text, bool next);
-    // Published (host::kShowNote): the module's notes come here too.
-    Q_INVOKABLE void ShowNote(const QString& text);
+    void ShowNote(const QString& text);
+    // Published (host::kShowNote): a note of the module; a batch run writes it to its log too,
+    // where nobody reads the status bar.
+    Q_INVOKABLE void ShowModuleNote(const QString& text);
     QString Note() const;
 
     // The active window's grid: the one it handed to the search, else its first; nullptr.

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -296,6 +297,22 @@ TEST_F(BatchTest, ADamagedDemoDatabaseIsReportedAndRebuiltOnlyOnRequest) {
     ASSERT_EQ(aside.size(), 1) << aside.join(' ').toStdString();
     EXPECT_EQ(Read(folder + "/" + aside[0]), damaged);
     EXPECT_EQ(RunDesk(env, args).Status, 0);
+}
+
+// A batch run has no status bar to read: a settings file set aside is told in its log, and the
+// window still opens and saves its layout into a new file.
+TEST_F(BatchTest, ASettingsFileSetAsideIsToldInTheLog) {
+    const QString desk = DeskIn(home_->filePath("fifo-bin"));
+    const QString ini = home_->filePath("fifo-bin/WindowsIni/Velmora.ini");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(ini).path()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+    const TDeskRun run =
+        Desk({"--batch", "--site", "广州天河", "--open", "frm_ScanEmpRPT000", "--close"}, desk);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(Has(run.Err, "窗口按设计的布局打开：设置文件 ")) << run.Err;
+    EXPECT_TRUE(Has(run.Err, "已改名为 ")) << run.Err;
+    EXPECT_TRUE(QFileInfo(ini + ".unusable").exists());
+    EXPECT_TRUE(QFileInfo(ini).isFile()) << "the close wrote a new settings file";
 }
 
 // Where nothing can be written beside the desk (a system-wide install), the layouts go to the

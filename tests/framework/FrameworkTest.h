@@ -22,7 +22,7 @@ public:
 
     TClientDataSet* AddDataSet(const std::string& name, TDataPacket packet);
     Q_INVOKABLE void ResetSearch(QObject* grid) { (void)grid; }
-    Q_INVOKABLE void ShowNote(const QString& text) { Notes.push_back(text); }
+    Q_INVOKABLE void ShowModuleNote(const QString& text) { Notes.push_back(text); }
 
     TList DataSets;
     std::vector<QString> Notes; // for the status bar
