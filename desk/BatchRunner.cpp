@@ -270,6 +270,13 @@ void TBatchRunner::SetText(TForm* window, const TDeskAction& action) {
                           "”不接受文字输入（它不是编辑框、下拉框或日期框）；请给出可输入的控件。"));
     }
     RequireUsable(control, action.Name, "--set");
+    // Nobody can type a line break into a one-line edit; stored, it would break the lists and
+    // exports that read the field as one line.
+    if (!qobject_cast<const TMemo*>(control) &&
+        action.Text.find_first_of("\r\n") != std::string::npos) {
+        throw Exception(gbk::fromUtf8("--set：控件“" + action.Name +
+                                      "”只有一行，文字里不能有换行；请去掉换行后再给出。"));
+    }
     control->SetFocus();
     settle();
     // What the control says while it takes the text and is left ends the run on its own.

@@ -243,6 +243,9 @@ TEST_F(BatchRunnerTest, SetReportsTextTheControlDidNotKeep) {
          "写成 YYYY-MM-DD（也可用“/”分隔）。"},
         {"edtRemark", "火星站",
          "error: --set：控件“edtRemark”没有接受给定的文字“火星站”，保留的是“”"},
+        {"edtRemark", "第一行\n第二行",
+         "error: --set：控件“edtRemark”只有一行，文字里不能有换行；请去掉换行后再给出。"},
+        {"edtRemark", "回车\r", "error: --set：控件“edtRemark”只有一行，文字里不能有换行"},
         {"DataViewGrid", "x", "error: --set：控件“DataViewGrid”不接受文字输入"},
         {"pnlCriteria", "x", "error: --set：控件“pnlCriteria”不接受文字输入"},
     };
