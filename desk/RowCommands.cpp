@@ -261,7 +261,14 @@ TCommandOutcome SaveRows(QObject* window) {
         if (database) {
             throw TDeskDatabaseError(gbk::fromUtf8("保存失败：" + saveAdvice(e)), *database);
         }
-        throw Exception(gbk::fromUtf8("保存失败：") + e.Message + gbk::fromUtf8(saveAdvice(e)));
+        // The advice begins a sentence of its own: a message that ends one already keeps one stop.
+        std::string message = e.Message;
+        const std::string stop = gbk::fromUtf8("。");
+        if (message.size() >= stop.size() &&
+            message.compare(message.size() - stop.size(), stop.size(), stop) == 0) {
+            message.resize(message.size() - stop.size());
+        }
+        throw Exception(gbk::fromUtf8("保存失败：") + message + gbk::fromUtf8(saveAdvice(e)));
     }
     return {};
 }

@@ -158,6 +158,8 @@ TEST(DeskWithModule, QuittingAsksEachWindowAndItsSaveGoesThroughTheDesk) {
                   0),
         0u)
         << log;
+    EXPECT_EQ(log.find("。。"), std::string::npos)
+        << "one stop between message and advice: " << log;
     EXPECT_EQ(main->MDIChildCount(), 2);
     EXPECT_EQ(main->ActiveMDIChild(), groups);
     EXPECT_EQ(data->ChangeCount(), 1) << "posted, kept";
