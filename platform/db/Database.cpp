@@ -152,8 +152,19 @@ void Database::ApplyUpdates(const std::string& commandText, const std::vector<TF
     if (nested) {
         ExecuteBound({savepoint_.Open, {}});
     } else {
-        Begin();
+        try {
+            Begin();
+        } catch (const DatabaseError& e) {
+            // A server that went away since the last statement (a failover) has taken nothing
+            // of this save yet: begin once more on a new connection.
+            if (e.Kind() != DatabaseErrorKind::ConnectionLost) {
+                throw;
+            }
+            Reconnect();
+            Begin();
+        }
     }
+    std::optional<DatabaseError> lostAtCommit;
     try {
         for (const TUpdateRecord& record : updates) {
             const std::optional<BoundSql> statement = builder.Build(record);
@@ -178,12 +189,92 @@ void Database::ApplyUpdates(const std::string& commandText, const std::vector<TF
         if (nested) {
             ExecuteBound({savepoint_.Release, {}});
         } else {
-            Commit();
+            try {
+                Commit();
+            } catch (const DatabaseError& e) {
+                // The commit went out, its answer did not come back: it may have been done.
+                if (e.Kind() != DatabaseErrorKind::ConnectionLost) {
+                    throw;
+                }
+                lostAtCommit = e;
+            }
         }
     } catch (...) {
         UndoApply(nested);
         throw;
     }
+    if (lostAtCommit) {
+        TellCommitOutcome(builder, updates, *lostAtCommit);
+    }
+}
+
+void Database::TellCommitOutcome(const UpdateSqlBuilder& builder,
+                                 const std::vector<TUpdateRecord>& updates,
+                                 const DatabaseError& lost) {
+    const std::string unknown =
+        gbk::fromUtf8("保存时与数据库的连接断开，无法确定这次的修改是否已经保存。请不要直接再保存："
+                      "先重新打开窗口，看修改是否已在其中，没有时再重新录入。\n");
+    try {
+        Reconnect();
+    } catch (const Exception& e) {
+        throw DatabaseError(DatabaseErrorKind::ConnectionLost, unknown + e.Message);
+    }
+    // A transaction is all or nothing: every row shows the changes made, or every row shows
+    // them not made; anything else is someone else's change since.
+    bool made = true;
+    bool notMade = true;
+    const auto count = [this](const std::string& sql) {
+        const TDataPacket p = Query(sql);
+        const TValue& v = p.Rows.at(0).at(0);
+        if (const auto* n = std::get_if<std::int64_t>(&v)) {
+            return *n;
+        }
+        return static_cast<std::int64_t>(std::get<double>(v));
+    };
+    try {
+        for (const TUpdateRecord& record : updates) {
+            if (!builder.Build(record)) {
+                continue;
+            }
+            const std::int64_t after = count(builder.CountSql(record, true));
+            // An insert's row and a deletion's are the same before and after.
+            const std::int64_t before = record.kind == TUpdateRecord::Kind::Modify
+                                            ? count(builder.CountSql(record, false))
+                                            : after;
+            switch (record.kind) {
+            case TUpdateRecord::Kind::Insert:
+                made = made && after >= 1;
+                notMade = notMade && after == 0;
+                break;
+            case TUpdateRecord::Kind::Modify:
+                made = made && after == 1 && before == 0;
+                notMade = notMade && before == 1;
+                break;
+            case TUpdateRecord::Kind::Delete:
+                made = made && after == 0;
+                notMade = notMade && before == 1;
+                break;
+            }
+        }
+    } catch (const Exception& e) {
+        throw DatabaseError(DatabaseErrorKind::ConnectionLost, unknown + e.Message);
+    }
+    if (made && !notMade) {
+        if (noticeHook_) {
+            noticeHook_(gbk::fromUtf8(
+                "保存时与数据库的连接断开；重新连接后核对，这次的修改已经保存，不必再保存。"));
+        }
+        return;
+    }
+    if (notMade && !made) {
+        throw DatabaseError(DatabaseErrorKind::ConnectionLost,
+                            gbk::fromUtf8("保存时与数据库的连接断开；重新连接后核对，这次的修改没有"
+                                          "保存，仍保留在窗口中。请再保存一次。\n") +
+                                lost.Message,
+                            lost.NativeCode());
+    }
+    throw DatabaseError(DatabaseErrorKind::ConnectionLost, unknown + lost.Message,
+                        lost.NativeCode());
 }
 
 void Database::UndoApply(bool nested) noexcept {

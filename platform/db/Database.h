@@ -64,6 +64,12 @@ public:
     // does nothing.
     virtual void SetBulkLoad(bool on) { (void)on; }
 
+    // What the user is told of a save that went well after all (a commit whose answer the lost
+    // connection took with it, found saved on reconnecting); GBK. Nobody is told without a hook.
+    void SetNoticeHook(std::function<void(const std::string& note)> hook) {
+        noticeHook_ = std::move(hook);
+    }
+
     // The hook asked while a statement runs; an empty one (the default) waits without asking.
     void SetWaitHook(WaitHook hook) { waitHook_ = std::move(hook); }
     // True while a statement of this connection runs (its wait hook may be processing events).
@@ -143,6 +149,12 @@ protected:
 
 private:
     void UndoApply(bool nested) noexcept;
+    // After the connection was lost during the commit of a change log: connects again and
+    // reads the rows. Returns when they show the changes made (and says so to the notice hook);
+    // a DatabaseError of kind ConnectionLost when they show them not made, or when it cannot
+    // tell. lost: the commit's error.
+    void TellCommitOutcome(const UpdateSqlBuilder& builder,
+                           const std::vector<TUpdateRecord>& updates, const DatabaseError& lost);
 
     std::string backend_;
     std::string url_;
@@ -150,6 +162,7 @@ private:
     PlaceholderStyle placeholders_;
     SavepointSql savepoint_;
     WaitHook waitHook_;
+    std::function<void(const std::string&)> noticeHook_;
     bool running_ = false;
 };
 

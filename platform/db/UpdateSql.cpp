@@ -179,6 +179,34 @@ std::optional<BoundSql> UpdateSqlBuilder::Build(const TUpdateRecord& record) con
     return out;
 }
 
+std::string UpdateSqlBuilder::CountSql(const TUpdateRecord& record, bool after) const {
+    const bool insert = record.kind == TUpdateRecord::Kind::Insert;
+    const bool modified = record.kind == TUpdateRecord::Kind::Modify;
+    const TRow& row = insert || (modified && after) ? record.current : record.original;
+    std::string where;
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+        const Column& column = columns_[c];
+        const TValue v = column.field < static_cast<int>(row.size()) ? row[column.field] : TValue{};
+        const bool key = std::find(keyFields_.begin(), keyFields_.end(), static_cast<int>(c)) !=
+                         keyFields_.end();
+        // An insert's row is told by its key; without one, by the values it gave (a column it
+        // left out has its default).
+        if (insert && (keyFields_.empty() ? IsNullValue(Param(column, v)) : !key)) {
+            continue;
+        }
+        where += where.empty() ? "" : " AND ";
+        const TValue p = Param(column, v);
+        if (!IsNullValue(p)) {
+            where += column.name + " = " + ParamText(p);
+        } else if (column.type == TFieldType::ftString) {
+            where += "(" + column.name + " IS NULL OR " + column.name + " = '')";
+        } else {
+            where += column.name + " IS NULL";
+        }
+    }
+    return "SELECT COUNT(*) FROM " + table_.Name + (where.empty() ? "" : " WHERE " + where);
+}
+
 std::string UpdateSqlBuilder::DescribeRow(const TUpdateRecord& record) const {
     const TRow& row = record.kind == TUpdateRecord::Kind::Insert ? record.current : record.original;
     std::vector<int> shown = keyFields_;

@@ -56,6 +56,11 @@ public:
     std::string FailedMessage(const TUpdateRecord& record,
                               const std::string& databaseMessage) const;
 
+    // A count of the rows that show the change made (after) or not made (before): an insert's row
+    // by its key (else by the values it gave), a modification's by every column, a deletion's by
+    // its original values. The values are literals in the text, for a plain query.
+    std::string CountSql(const TUpdateRecord& record, bool after) const;
+
     const TableInfo& Table() const { return table_; }
 
 private:
