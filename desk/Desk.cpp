@@ -240,6 +240,13 @@ int RunDesk(const TDeskOptions& options, TDeskApplication& app) {
             options.DatabaseUrl.empty() ? homeShortened(desk::DefaultDemoPath()) : database->Url();
         session.ServerTime = options.ServerTime;
         main = new TDeskMainForm(&app, session);
+        // A save found saved after its connection was lost at the commit is told, not silent.
+        database->SetNoticeHook([&app, &main](const std::string& note) {
+            if (main) {
+                main->ShowNote(gbk::toQString(note));
+            }
+            app.Note(gbk::toUtf8(note));
+        });
         app.SetMainForm(main);
         main->Publish();
         if (app.Batch()) {
