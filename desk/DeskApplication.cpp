@@ -4,6 +4,9 @@
 #include "platform/text/Gbk.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
 #include <QTranslator>
 #include <algorithm>
 #include <cstring>
@@ -112,6 +115,9 @@ std::string DatabaseErrorSummary(db::DatabaseErrorKind kind) {
                "的范围或把详细信息发给管理员。";
     case db::DatabaseErrorKind::Cancelled:
         return "查询已取消：语句在数据库中已中止，窗口中的条件保持不变。需要时请重新查询。";
+    case db::DatabaseErrorKind::Busy:
+        return "数据库正被其他程序使用：它在等待的时间内一直被锁定，操作未完成，数据未丢失。请稍后"
+               "重试。";
     default:
         return "数据库报告了错误，操作未完成。请稍后重试；如果再次出现，请把详细信息发给管理员。";
     }
@@ -169,11 +175,39 @@ std::unique_ptr<QMessageBox> DatabaseErrorBox(const db::DatabaseError& error,
 
 } // namespace desk
 
-TDeskApplication::TDeskApplication(bool batch, std::FILE* log) : batch_(batch), log_(log) {
-    Title = "Velmora";
-    if (auto* app = QCoreApplication::instance()) {
-        QCoreApplication::installTranslator(new TBoxTranslator(app));
+bool desk::InstallQtTranslations() {
+    auto* app = QCoreApplication::instance();
+    if (!app) {
+        return false;
     }
+    static QPointer<QCoreApplication> installedFor;
+    static bool loaded = false;
+    if (installedFor == app) {
+        return loaded;
+    }
+    installedFor = app;
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    auto* qt = new QTranslator(app);
+    // A system without a language of its own (the C locale of a service or a container), or one
+    // Qt has no catalogue for, reads Chinese, as everything else the desk shows.
+    const QLocale system = QLocale::system();
+    loaded = (system.language() != QLocale::C &&
+              qt->load(system, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) ||
+             qt->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                      QStringLiteral("_"), folder);
+    if (loaded) {
+        QCoreApplication::installTranslator(qt);
+    } else {
+        delete qt;
+    }
+    // Installed last, so asked first: the desk's own words on boxes win over the catalogue's.
+    QCoreApplication::installTranslator(new TBoxTranslator(app));
+    return loaded;
+}
+
+TDeskApplication::TDeskApplication(bool batch, std::FILE* log) : batch_(batch), log_(log) {
+    Title = gbk::fromUtf8("错误");
+    desk::InstallQtTranslations();
 }
 
 int TDeskApplication::MessageBox(const std::string& text, const std::string& caption, int flags) {

@@ -51,6 +51,11 @@ std::unique_ptr<QMessageBox> DatabaseErrorBox(const db::DatabaseError& error,
                                               const std::string& captionUtf8,
                                               QWidget* parent = nullptr);
 
+// Qt's own words (the file, print and preview dialogs, the buttons of boxes) in the language of
+// the system, Chinese when it has none or Qt has no catalogue for it; false when no catalogue
+// was found (package qt6-translations-l10n), and only the box buttons are Chinese.
+bool InstallQtTranslations();
+
 } // namespace desk
 
 class TDeskApplication : public TApplication {

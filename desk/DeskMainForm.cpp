@@ -28,11 +28,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
 #include <QStatusBar>
 #include <QThread>
 #include <QToolBar>
@@ -391,12 +393,17 @@ void TDeskMainForm::ExportActiveGrid(TExportKind kind) {
                  {"导出 CSV", "CSV 文件 (*.csv)", ".csv"},
                  {"导出 PDF", "PDF 文件 (*.pdf)", ".pdf"}};
     const auto& k = kinds[static_cast<int>(kind)];
+    // The folder of the last export, as a spreadsheet program offers it again.
+    QSettings settings("velmora", "desk");
+    const QString folder = settings.value("export/folder").toString();
+    const QDir start = !folder.isEmpty() && QDir(folder).exists() ? QDir(folder) : QDir::home();
     const QString suggested =
-        QDir::home().filePath(gbk::toQString(window->Caption()) + QString::fromLatin1(k.Suffix));
+        start.filePath(gbk::toQString(window->Caption()) + QString::fromLatin1(k.Suffix));
     QString path = QFileDialog::getSaveFileName(Widget(), u(k.Title), suggested, u(k.Filter));
     if (path.isEmpty()) {
         return;
     }
+    settings.setValue("export/folder", QFileInfo(path).absolutePath());
     if (!path.endsWith(QString::fromLatin1(k.Suffix), Qt::CaseInsensitive)) {
         path += QString::fromLatin1(k.Suffix);
     }

@@ -7,11 +7,14 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/rtl/Exception.h"
+#include "platform/text/Blanks.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/TypInfo.h"
 #include "platform/ui/grid/DBGridEh.h"
 #include "platform/ui/grid/GridColumns.h"
+
+#include <algorithm>
 
 namespace desk {
 
@@ -36,6 +39,20 @@ std::string captionOf(QObject* window) {
 bool confirm(QObject* window, const std::string& questionUtf8) {
     return Application->MessageBox(gbk::fromUtf8(questionUtf8), captionOf(window),
                                    MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) == IDOK;
+}
+
+// The delete question names a group as its user knows it ("删除组 10200101 扫描一组？"); any
+// other row is the current one. UTF-8.
+std::string deleteQuestion(TDataSet* dataSet) {
+    const TField* code = dataSet->FindField("GROUP_CODE");
+    const TField* name = dataSet->FindField("GROUP_NAME");
+    const std::string codeText = code ? std::string(TrimBlanks(code->AsString())) : "";
+    if (codeText.empty()) {
+        return "详细：确定要删除当前记录吗？";
+    }
+    const std::string nameText = name ? std::string(TrimBlanks(name->AsString())) : "";
+    return "删除组 " + gbk::toUtf8(codeText) +
+           (nameText.empty() ? "" : " " + gbk::toUtf8(nameText)) + "？";
 }
 
 TCommandOutcome notDone(const std::string& note) {
@@ -76,6 +93,8 @@ std::string saveAdvice(const Exception& error) {
         return "数据库在规定的时间内没有答复。未保存的修改仍然保留，请稍后再次保存。";
     case db::DatabaseErrorKind::Cancelled:
         return "保存已取消。未保存的修改仍然保留，可再次保存。";
+    case db::DatabaseErrorKind::Busy:
+        return "数据库正被其他程序使用，请稍后再保存。未保存的修改仍然保留。";
     case db::DatabaseErrorKind::StatementRejected:
         return "数据库拒绝了修改。未保存的修改仍然保留，改正后可再次保存；详细信息中有数据库的原文"
                "。";
@@ -182,7 +201,7 @@ TCommandOutcome DeleteRow(QObject* window) {
     if (dataSet->ReadOnly) {
         return kReadOnly;
     }
-    if (!confirm(window, "详细：确定要删除当前记录吗？")) {
+    if (!confirm(window, deleteQuestion(dataSet))) {
         return notDone("记录未删除");
     }
     dataSet->Delete();
@@ -234,6 +253,7 @@ TCommandOutcome SaveRows(QObject* window) {
     if (!dataSet->Active() || dataSet->ChangeCount() == 0) {
         return {true, "没有需要保存的修改"};
     }
+    const int changes = dataSet->ChangeCount();
     try {
         dataSet->ApplyUpdates(0);
     } catch (const EAbort&) {
@@ -270,12 +290,36 @@ TCommandOutcome SaveRows(QObject* window) {
         }
         throw Exception(gbk::fromUtf8("保存失败：") + message + gbk::fromUtf8(saveAdvice(e)));
     }
+    return {true, "已保存 " + std::to_string(changes) + " 行"};
+}
+
+// A window without a query of its own (the group window) reads its rows again, after asking
+// before its unsaved changes go; the cursor stays on the same row number.
+TCommandOutcome ReadAgain(QObject* window, TClientDataSetEx* dataSet) {
+    const int changes = dataSet->ChangeCount() + (editing(dataSet) ? 1 : 0);
+    if (changes > 0 && !confirm(window, "详细：重新读取将放弃尚未保存的 " +
+                                            std::to_string(changes) + " 处修改，确定吗？")) {
+        return notDone("未保存的修改仍然保留，没有重新读取");
+    }
+    const int recNo = dataSet->RecNo();
+    if (editing(dataSet)) {
+        dataSet->Cancel();
+    }
+    dataSet->Close();
+    dataSet->Open();
+    if (recNo > 0 && dataSet->RecordCount() > 0) {
+        dataSet->SetRecNo(std::min(recNo, dataSet->RecordCount()));
+    }
     return {};
 }
 
 TCommandOutcome RunQuery(QObject* window) {
     TControl* button = QueryButtonOf(window);
     if (!button) {
+        TClientDataSetEx* dataSet = MainDataSetOf(window);
+        if (dataSet && dataSet->Active() && !dataSet->CommandText.empty()) {
+            return ReadAgain(window, dataSet);
+        }
         return notDone("当前窗口没有查询");
     }
     if (!button->Enabled()) {

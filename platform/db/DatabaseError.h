@@ -15,6 +15,7 @@ enum class DatabaseErrorKind {
     UpdateConflict,    // the row to change or delete was changed or deleted meanwhile
     Timeout,           // no answer, or no end of the statement, within the set time
     Cancelled,         // the user stopped the statement while it ran (the wait hook said no)
+    Busy,              // another program held the database locked for longer than the wait
 };
 
 class DatabaseError : public Exception {

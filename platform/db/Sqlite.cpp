@@ -20,9 +20,12 @@ namespace db {
 
 namespace {
 
+// How long a statement waits for another connection's lock before it gives up as busy.
+constexpr int kBusyTimeoutMs = 5000;
+
 // An error of the database by SQLite's extended result code: a unique index or primary key that
-// refused a row is a duplicate key, anything else a rejected statement (a file database has no
-// connection to lose).
+// refused a row is a duplicate key, a lock held by another connection past the wait is busy,
+// anything else a rejected statement (a file database has no connection to lose).
 DatabaseError SqliteError(std::string message, int code, std::string statement = {}) {
     if (code == SQLITE_INTERRUPT) {
         return CancelledError(message, std::to_string(code), std::move(statement));
@@ -30,7 +33,8 @@ DatabaseError SqliteError(std::string message, int code, std::string statement =
     const DatabaseErrorKind kind =
         code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY
             ? DatabaseErrorKind::DuplicateKey
-            : DatabaseErrorKind::StatementRejected;
+        : (code & 0xFF) == SQLITE_BUSY ? DatabaseErrorKind::Busy
+                                       : DatabaseErrorKind::StatementRejected;
     return DatabaseError(kind, std::move(message), std::to_string(code), std::move(statement));
 }
 
@@ -199,6 +203,9 @@ struct SqliteDatabase::Impl {
 
     // Tables by upper-cased name; nullptr for a name the database does not have.
     std::unordered_map<std::string, std::unique_ptr<TableInfo>> tables;
+    // The user stopped the current statement while it waited for a lock: its SQLITE_BUSY is a
+    // cancel, not a busy database.
+    bool busyCancelled = false;
 
     ~Impl() {
         for (auto& [sql, st] : cache) {
@@ -214,7 +221,11 @@ struct SqliteDatabase::Impl {
         if (!sql.empty()) {
             message += "\nStatement: " + ShortenSql(sql);
         }
-        throw SqliteError(message, sqlite3_extended_errcode(db), std::string(sql));
+        const int code = sqlite3_extended_errcode(db);
+        if ((code & 0xFF) == SQLITE_BUSY && busyCancelled) {
+            throw CancelledError(message, std::to_string(code), std::string(sql));
+        }
+        throw SqliteError(message, code, std::string(sql));
     }
 
     sqlite3_stmt* Acquire(const std::string& sql) {
@@ -423,17 +434,24 @@ struct SqliteDatabase::Impl {
     void SchemaChanged() { tables.clear(); }
 
     // One statement's wait: while it runs, the wait hook is asked through SQLite's progress
-    // handler, and a "no" makes the handler interrupt the statement (SQLITE_INTERRUPT).
+    // handler, and a "no" makes the handler interrupt the statement (SQLITE_INTERRUPT). While it
+    // waits for another connection's lock SQLite runs no progress handler: the busy handler
+    // sleeps in short steps and asks the hook as well, so a locked database shows the same
+    // progress window, and its 取消 stops the wait.
     class Watch {
     public:
-        Watch(SqliteDatabase& database, Impl& impl) : wait_(database), db_(impl.db) {
+        Watch(SqliteDatabase& database, Impl& impl) : wait_(database), impl_(impl) {
+            impl_.busyCancelled = false;
             if (wait_.Hooked()) {
-                sqlite3_progress_handler(db_, kProgressSteps, &Watch::Progress, &wait_);
+                sqlite3_progress_handler(impl_.db, kProgressSteps, &Watch::Progress, &wait_);
+                sqlite3_busy_handler(impl_.db, &Watch::Busy, this);
+                start_ = std::chrono::steady_clock::now();
             }
         }
         ~Watch() {
             if (wait_.Hooked()) {
-                sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+                sqlite3_progress_handler(impl_.db, 0, nullptr, nullptr);
+                sqlite3_busy_timeout(impl_.db, kBusyTimeoutMs);
             }
         }
         Watch(const Watch&) = delete;
@@ -443,8 +461,23 @@ struct SqliteDatabase::Impl {
         static int Progress(void* wait) {
             return static_cast<StatementWait*>(wait)->KeepGoing() ? 0 : 1;
         }
+        // Non-zero: try the lock again.
+        static int Busy(void* self, int /*attempts*/) {
+            auto* watch = static_cast<Watch*>(self);
+            if (!watch->wait_.KeepGoing()) {
+                watch->impl_.busyCancelled = true;
+                return 0;
+            }
+            if (std::chrono::steady_clock::now() - watch->start_ >=
+                std::chrono::milliseconds(kBusyTimeoutMs)) {
+                return 0;
+            }
+            sqlite3_sleep(10);
+            return 1;
+        }
         StatementWait wait_;
-        sqlite3* db_;
+        Impl& impl_;
+        std::chrono::steady_clock::time_point start_;
     };
 };
 
@@ -478,7 +511,7 @@ SqliteDatabase::SqliteDatabase(const std::string& path)
                         message + gbk::fromUtf8("。请检查文件的路径和读写权限。"));
     }
     sqlite3_extended_result_codes(impl_->db, 1);
-    sqlite3_busy_timeout(impl_->db, 5000);
+    sqlite3_busy_timeout(impl_->db, kBusyTimeoutMs);
     // Reading the schema tells at once whether the file is a database at all.
     if (sqlite3_exec(impl_->db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
         SQLITE_OK) {

@@ -40,6 +40,7 @@ TEST(DatabaseErrorDisplay, TheBoxSummarisesByKindAndKeepsTheServerTextForItsDeta
         {DatabaseErrorKind::UpdateConflict, "修改冲突："},
         {DatabaseErrorKind::Timeout, "超时："},
         {DatabaseErrorKind::Cancelled, "查询已取消："},
+        {DatabaseErrorKind::Busy, "数据库正被其他程序使用："},
         // A kind added to the database layer later still gets a text that says what to do.
         {static_cast<DatabaseErrorKind>(99), "数据库报告了错误，操作未完成。"},
     };

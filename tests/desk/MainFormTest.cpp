@@ -257,10 +257,11 @@ public:
         button->OnClick = [this](TObject*) { ++queries; };
     }
     QObject* MainDataSet() const { return data; }
-    QObject* QueryButton() const { return button; }
+    QObject* QueryButton() const { return hasQuery ? button : nullptr; }
 
     TClientDataSetEx* data;
     TButton* button;
+    bool hasQuery = true;
     int queries = 0;
 };
 
@@ -279,6 +280,7 @@ TEST_F(MainFormTest, SavePostsTheRowThenAppliesTheChangeLog) {
     window.data->FieldByName("REMARK")->SetAsString("saved by the desk");
     const desk::TCommandOutcome outcome = desk::SaveRows(&window);
     EXPECT_TRUE(outcome.Done) << outcome.Note;
+    EXPECT_EQ(outcome.Note, "已保存 1 行");
     EXPECT_EQ(window.data->State(), TDataSetState::dsBrowse);
     EXPECT_EQ(window.data->ChangeCount(), 0);
     EXPECT_EQ(StoredRemark(code), "saved by the desk");
@@ -337,7 +339,37 @@ TEST_F(MainFormTest, QuestionsAnswerTheirDefaultAndKeepTheData) {
     const std::string log = TakeDeskLog();
     EXPECT_NE(log.find("[员工班组维护] 详细：放弃尚未保存的 1 处修改吗？"), std::string::npos)
         << log;
-    EXPECT_NE(log.find("[员工班组维护] 详细：确定要删除当前记录吗？"), std::string::npos) << log;
+    // The delete question names the group by its code and name.
+    const std::string group = gbk::toUtf8(window.data->FieldByName("GROUP_CODE")->AsString()) +
+                              " " + gbk::toUtf8(window.data->FieldByName("GROUP_NAME")->AsString());
+    EXPECT_NE(log.find("[员工班组维护] 删除组 " + group + "？\n"), std::string::npos) << log;
+}
+
+// F5 in a window without a query of its own (the group window) reads its rows again, asking
+// first when changes would be lost.
+TEST_F(MainFormTest, QueryInAWindowWithoutOneReadsTheRowsAgain) {
+    CommandWindow window;
+    window.hasQuery = false;
+    window.data->Next();
+    const int recNo = window.data->RecNo();
+    const std::string code = window.data->FieldByName("GROUP_CODE")->AsString();
+    DemoDatabase()->Execute(G("update TAB_EMPLOYEE_GROUP set REMARK = 'read again' where "
+                              "OWNER_SITE = '广州天河' and GROUP_CODE = '") +
+                            code + "'");
+    window.data->Edit();
+    window.data->FieldByName("REMARK")->SetAsString("pending");
+    EXPECT_FALSE(desk::RunQuery(&window).Done); // the question defaults to Cancel
+    EXPECT_EQ(window.data->State(), TDataSetState::dsEdit);
+    EXPECT_NE(
+        TakeDeskLog().find("[员工班组维护] 详细：重新读取将放弃尚未保存的 1 处修改，确定吗？"),
+        std::string::npos);
+    window.data->Cancel();
+
+    EXPECT_TRUE(desk::RunQuery(&window).Done);
+    EXPECT_EQ(window.queries, 0);
+    EXPECT_EQ(window.data->RecNo(), recNo) << "the cursor stays on its row";
+    EXPECT_EQ(window.data->FieldByName("REMARK")->AsString(), "read again");
+    EXPECT_EQ(TakeDeskLog(), "") << "nothing to lose, nothing asked";
 }
 
 TEST_F(MainFormTest, CommandsOnAWindowWithoutDataOrQuery) {

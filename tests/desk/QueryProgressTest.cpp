@@ -141,4 +141,61 @@ TEST(QueryProgress, ACancelledReportQueryLeavesTheWindowEmptyAndUsable) {
     ConnectionRegistry::Unregister(kConnection);
 }
 
+// Another program's write transaction holds the database: the save waits with the progress
+// window, then says the database is busy, keeps the change, and a later save goes through.
+TEST(QueryProgress, ASaveAgainstALockedDatabaseSaysItIsBusyAndSavesWhenTriedAgain) {
+    QTemporaryDir folder;
+    const std::string path = folder.filePath("locked.db").toStdString();
+    DemoDatabase()->Execute("vacuum into '" + path + "'");
+    const auto database = db::OpenDatabase("sqlite:" + path);
+    desk::TModuleLibrary module;
+    TDeskMainForm* main = ShowDeskWithModule(
+        module, kConnection, EncodeDate(2024, 3, 15) + EncodeTime(9, 0, 0), database);
+    main->WatchQueries();
+    ActionNamed(*main, "员工班组维护")->trigger();
+    TForm* window = main->ActiveMDIChild();
+    ASSERT_TRUE(window);
+    TClientDataSetEx* data = desk::MainDataSetOf(window);
+    ASSERT_TRUE(data && data->Active() && !data->IsEmpty());
+    const std::string code = data->FieldByName("GROUP_CODE")->AsString();
+    data->Edit();
+    data->FieldByName("REMARK")->SetAsString("saved after the lock");
+    data->Post();
+    TakeDeskLog();
+
+    const auto other = db::OpenDatabase("sqlite:" + path);
+    other->Begin();
+    other->Execute("update TAB_SITE set SITE_NAME = SITE_NAME");
+    bool sawWindow = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        const QDialog* progress = main->QueryProgress()->Window();
+        sawWindow = sawWindow || (progress && progress->isVisible());
+    });
+    look.start(50);
+    ActionNamed(*main, "保存(&S)")->trigger();
+    look.stop();
+    EXPECT_TRUE(sawWindow) << "the wait for the lock shows the progress window";
+    const std::string log = TakeDeskLog();
+    EXPECT_NE(log.find("error: 保存失败：数据库正被其他程序使用，请稍后再保存"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("拒绝了修改"), std::string::npos) << log;
+    EXPECT_EQ(data->ChangeCount(), 1) << "nothing is lost";
+
+    other->Rollback();
+    ActionNamed(*main, "保存(&S)")->trigger();
+    EXPECT_EQ(data->ChangeCount(), 0);
+    EXPECT_EQ(main->Note(), QString::fromUtf8("已保存 1 行"));
+    const TDataPacket stored =
+        other->Query("select REMARK from TAB_EMPLOYEE_GROUP where GROUP_CODE = '" + code + "'");
+    ASSERT_FALSE(stored.Rows.empty());
+    EXPECT_EQ(ValueToText(stored.Rows[0][0], TFieldType::ftString), "saved after the lock");
+
+    main->CloseModuleWindows(true);
+    module.Unload();
+    DeskApp().SetMainForm(nullptr);
+    delete main;
+    ConnectionRegistry::Unregister(kConnection);
+}
+
 } // namespace
