@@ -1,5 +1,7 @@
 #include "desk/DeskApplication.h"
 
+#include "desk/DeskDatabase.h"
+
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
 
@@ -135,6 +137,11 @@ std::string ServerText(const db::DatabaseError& error) {
 }
 
 std::string ErrorText(const std::exception& error) {
+    if (const auto* database = dynamic_cast<const db::DatabaseError*>(&error)) {
+        if (std::string damage = DamageText(*database); !damage.empty()) {
+            return damage;
+        }
+    }
     if (const auto* worded = dynamic_cast<const TDeskDatabaseError*>(&error)) {
         return gbk::toUtf8(worded->Summary());
     }

@@ -12,11 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QUrlQuery>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -61,102 +61,39 @@ std::string DefaultDemoPath() {
 
 namespace {
 
-// The file as it stands: device, inode, size and times of the database and of its write-ahead
-// log, which SQLite reads as part of it. Any write changes one of them (ctime cannot be set back).
-std::string fileStamp(const std::string& path) {
-    std::string stamp;
-    for (const std::string& file : {path, path + "-wal"}) {
-        struct stat st {};
-        if (::stat(file.c_str(), &st) != 0) {
-            stamp += " -";
-            continue;
-        }
-        stamp += " " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
-                 std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
-                 std::to_string(st.st_mtim.tv_nsec) + ":" + std::to_string(st.st_ctim.tv_sec) +
-                 "." + std::to_string(st.st_ctim.tv_nsec);
-    }
-    return stamp.substr(1);
+// The SQLite file the desk works on and what to do when SQLite finds it damaged (UTF-8).
+struct TDamageAdvice {
+    std::string Path;
+    std::string WhatToDo;
+};
+
+TDamageAdvice& damageAdvice() {
+    static TDamageAdvice advice;
+    return advice;
 }
 
-// Files that passed the check, by their stamp, in the user's cache folder: a file that has not
-// changed since is not read through again at every start (the check reads every page).
-QString intactListPath() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    return folder.isEmpty() ? QString() : folder + "/velmora/intact-databases";
-}
-
-QStringList intactStamps() {
-    QFile file(intactListPath());
-    if (intactListPath().isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-}
-
-// Best effort: a cache that cannot be written only costs the next start a check.
-void rememberIntact(const std::string& stamp) {
-    constexpr int kKept = 32;
-    QStringList stamps = intactStamps();
-    stamps.removeAll(QString::fromStdString(stamp));
-    stamps.append(QString::fromStdString(stamp));
-    while (stamps.size() > kKept) {
-        stamps.removeFirst();
-    }
-    const QString path = intactListPath();
-    if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath())) {
-        return;
-    }
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write((stamps.join('\n') + '\n').toUtf8());
-        file.commit();
-    }
+bool isDamageCode(int code) {
+    const int primary = code & 0xFF;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
 } // namespace
 
-void CheckSqliteFileIntact(const std::string& path, const std::string& whatToDo) {
-    const std::string stamp = fileStamp(path);
-    if (intactStamps().contains(QString::fromStdString(stamp))) {
-        return;
+void RememberSqliteFile(const std::string& path, const std::string& whatToDo) {
+    damageAdvice() = {path, whatToDo};
+}
+
+std::string DamageText(const db::DatabaseError& error) {
+    const TDamageAdvice& advice = damageAdvice();
+    int code = 0;
+    const std::string& native = error.NativeCode();
+    if (advice.Path.empty() || native.empty() ||
+        std::from_chars(native.data(), native.data() + native.size(), code).ec != std::errc() ||
+        !isDamageCode(code)) {
+        return {};
     }
-    sqlite3* handle = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
-    std::string cause;
-    if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(handle, 5000);
-        // quick_check reads every page's structure: a torn or overwritten file shows here, not
-        // in the middle of a report.
-        sqlite3_stmt* check = nullptr;
-        rc = sqlite3_prepare_v2(handle, "PRAGMA quick_check(1)", -1, &check, nullptr);
-        if (rc == SQLITE_OK) {
-            rc = sqlite3_step(check);
-            if (rc == SQLITE_ROW) {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
-                cause = text && std::string(text) == "ok" ? "" : (text ? text : "");
-                rc = cause.empty() ? SQLITE_OK : SQLITE_CORRUPT;
-            }
-        }
-        if (rc != SQLITE_OK && cause.empty()) {
-            cause = sqlite3_errmsg(handle);
-        }
-        sqlite3_finalize(check);
-    } else {
-        cause = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
-    }
-    sqlite3_close(handle);
-    const int primary = rc & 0xFF;
-    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
-        throw Exception(
-            gbk::fromUtf8("数据库文件 " + path + " 已损坏（SQLite：" + cause + "）。" + whatToDo));
-    }
-    if (rc != SQLITE_OK) {
-        throw Exception(gbk::fromUtf8("无法打开数据库文件 " + path + "（SQLite：" + cause +
-                                      "）；请检查文件的读写权限。"));
-    }
-    // The stamp from before the check: a change during it makes the next start check again.
-    rememberIntact(stamp);
+    return "数据库文件 " + advice.Path + " 已损坏（SQLite：" + sqlite3_errstr(code) + "）。" +
+           advice.WhatToDo;
 }
 
 namespace {
@@ -285,12 +222,22 @@ std::shared_ptr<db::Database> OpenDemoDatabase(const std::string& path,
                                       "；请检查上级文件夹的写权限，或用 --db 指定其他数据库。"));
     }
     const auto exists = [&] { return QFileInfo::exists(QString::fromStdString(path)); };
+    // A demo file is whole by how it was built (aside, renamed when complete), so nothing is
+    // read through here: a start costs the same on any size of file. Damage shows where SQLite
+    // meets it, with the command that rebuilds the file.
+    RememberSqliteFile(path, kDemoWhatToDo);
     const auto openComplete = [&]() -> std::shared_ptr<db::Database> {
-        CheckSqliteFileIntact(path, kDemoWhatToDo);
-        std::shared_ptr<db::Database> database = db::OpenDatabase("sqlite:" + path);
-        if (demo::HasDemoTables(*database)) {
-            demo::UpgradeSchema(*database); // the record of changes, in a demo made before it
-            return database;
+        try {
+            std::shared_ptr<db::Database> database = db::OpenDatabase("sqlite:" + path);
+            if (demo::HasDemoTables(*database)) {
+                demo::UpgradeSchema(*database); // the record of changes, in a demo made before it
+                return database;
+            }
+        } catch (const db::DatabaseError& e) {
+            if (const std::string damage = DamageText(e); !damage.empty()) {
+                throw Exception(gbk::fromUtf8(damage));
+            }
+            throw;
         }
         return nullptr;
     };
@@ -339,15 +286,22 @@ std::shared_ptr<db::Database> OpenNamedDatabase(const std::string& url) {
         }
     }
     if (url.rfind("sqlite:", 0) == 0 && !sqlitePath(url).empty()) {
-        CheckSqliteFileIntact(
+        RememberSqliteFile(
             sqlitePath(url),
             "请从备份恢复该文件；若其中没有要保留的数据，也可以用 velmora-demo --db " + url +
                 " 另建一个演示数据库。");
     }
-    std::shared_ptr<db::Database> database = db::OpenDatabase(url);
-    requireTables(*database, database->Url());
-    demo::UpgradeSchema(*database);
-    return database;
+    try {
+        std::shared_ptr<db::Database> database = db::OpenDatabase(url);
+        requireTables(*database, database->Url());
+        demo::UpgradeSchema(*database);
+        return database;
+    } catch (const db::DatabaseError& e) {
+        if (const std::string damage = DamageText(e); !damage.empty()) {
+            throw Exception(gbk::fromUtf8(damage));
+        }
+        throw;
+    }
 }
 
 void CheckUrlCarriesNoPassword(const std::string& url) {

@@ -26,8 +26,9 @@ struct TDemoProgress {
 // Opens the demo database, creating the folder, the file and the demo network when they are not
 // there yet. The network is built in a file beside it that takes the database's name only when
 // complete, so a desk killed during its first start leaves no database or a working one; desks
-// started together build it once, under a lock, the others waiting for it. A file that SQLite
-// reports as damaged is an Exception that says how to rebuild it, never rebuilt by itself.
+// started together build it once, under a lock, the others waiting for it. Opening reads no more
+// of the file than SQLite needs to open it; a file that SQLite reports as damaged, then or later,
+// is an error that says how to rebuild it, never rebuilt by itself.
 // rebuild: the existing file (damaged, say) is moved aside under a name with the time, kept, and
 // a new demo database is built.
 std::shared_ptr<db::Database> OpenDemoDatabase(const std::string& path,
@@ -36,9 +37,12 @@ std::shared_ptr<db::Database> OpenDemoDatabase(const std::string& path,
 // The command that rebuilds the demo database (for messages).
 constexpr const char* kRebuildDemoCommand = "velmora-desk --rebuild-demo";
 
-// An Exception (GBK) when SQLite reports the file as damaged or as no database; what to do is
-// in it: whatTodo (UTF-8) follows the cause.
-void CheckSqliteFileIntact(const std::string& path, const std::string& whatToDo);
+// The SQLite file the desk opened and what to do (UTF-8) when SQLite finds it damaged: kept for
+// the error display, which names the file and the remedy instead of a rejected statement.
+void RememberSqliteFile(const std::string& path, const std::string& whatToDo);
+// The text (UTF-8) for an error SQLite raised on finding the remembered file damaged (malformed,
+// or no database at all): the file, SQLite's words and what to do; "" for any other error.
+std::string DamageText(const db::DatabaseError& error);
 
 // Opens the database a URL names; it must hold the module's tables. An SQLite file must exist
 // (a mistyped path creates no empty database), and a URL must carry no password: command lines

@@ -513,11 +513,13 @@ SqliteDatabase::SqliteDatabase(const std::string& path)
     sqlite3_extended_result_codes(impl_->db, 1);
     sqlite3_busy_timeout(impl_->db, kBusyTimeoutMs);
     // Reading the schema tells at once whether the file is a database at all.
+    // A damaged file is an error with SQLite's code, so its reader can tell it from the others.
     if (sqlite3_exec(impl_->db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
         SQLITE_OK) {
-        throw Exception(gbk::fromUtf8("无法打开 SQLite 数据库 ") + path + gbk::fromUtf8("：") +
-                        sqlite3_errmsg(impl_->db) +
-                        gbk::fromUtf8("。请检查它是不是本系统的数据库文件。"));
+        throw SqliteError(gbk::fromUtf8("无法打开 SQLite 数据库 ") + path + gbk::fromUtf8("：") +
+                              sqlite3_errmsg(impl_->db) +
+                              gbk::fromUtf8("。请检查它是不是本系统的数据库文件。"),
+                          sqlite3_extended_errcode(impl_->db));
     }
 
     std::string error;

@@ -1,74 +1,185 @@
-// The damage check of an SQLite file remembers the files that passed it, so an unchanged file is
-// not read through at every start; a file written since, even to the same size, is checked again.
+// Opening the desk's SQLite file reads what SQLite needs to open it and no more: a start costs the
+// same on any size of file. Damage shows when SQLite meets it, with the file and what to do.
 #include "desk/DeskDatabase.h"
+#include "DeskTestSupport.h"
 #include "desk/DeskAccess.h"
+#include "desk/DeskApplication.h"
 #include "platform/db/Database.h"
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
-class IntactCheck : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(home_.isValid());
-        savedCache_ = qgetenv("XDG_CACHE_HOME");
-        qputenv("XDG_CACHE_HOME", home_.filePath("cache").toUtf8());
-        path_ = home_.filePath("sites.db").toStdString();
-        std::shared_ptr<db::Database> database = db::OpenDatabase("sqlite:" + path_);
-        database->Execute("create table T (ID integer primary key, NAME text)");
-        // Enough rows for pages beyond the first, where damage hides from a look at the header.
-        database->Execute("with recursive n(i) as (select 1 union all select i + 1 from n "
-                          "where i < 2000) insert into T select i, printf('site %05d', i) from n");
+// A VFS in front of the default one that counts the reads of main database files.
+class TReadCounter {
+public:
+    TReadCounter() {
+        real_ = sqlite3_vfs_find(nullptr);
+        vfs_ = *real_;
+        vfs_.zName = "velmora-read-counter";
+        vfs_.szOsFile = static_cast<int>(sizeof(File)) + real_->szOsFile;
+        vfs_.pAppData = this;
+        vfs_.xOpen = &Open;
+        sqlite3_vfs_register(&vfs_, 1);
     }
-    void TearDown() override { qputenv("XDG_CACHE_HOME", savedCache_); }
+    ~TReadCounter() { sqlite3_vfs_unregister(&vfs_); }
+    TReadCounter(const TReadCounter&) = delete;
+    TReadCounter& operator=(const TReadCounter&) = delete;
 
-    // Overwrites part of the file's third page, keeping its size.
-    void Damage() {
-        QFile file(QString::fromStdString(path_));
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        const qint64 size = file.size();
-        ASSERT_GT(size, 3 * 4096);
-        file.seek(2 * 4096);
-        file.write(QByteArray(4096, '\x5a'));
-        file.close();
-        EXPECT_EQ(QFile(QString::fromStdString(path_)).size(), size);
+    int Reads() const { return reads_; }
+
+private:
+    struct File {
+        sqlite3_file Base;
+        TReadCounter* Counter;
+        bool Main;
+        sqlite3_file* Real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+    };
+
+    static File* Of(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
+    static int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags,
+                    int* outFlags) {
+        auto* counter = static_cast<TReadCounter*>(vfs->pAppData);
+        File* file = Of(f);
+        file->Counter = counter;
+        file->Main = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+        const int rc = counter->real_->xOpen(counter->real_, name, file->Real(), flags, outFlags);
+        file->Base.pMethods = file->Real()->pMethods ? &kMethods : nullptr;
+        return rc;
+    }
+    static int Read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
+        File* file = Of(f);
+        if (file->Main) {
+            ++file->Counter->reads_;
+        }
+        return file->Real()->pMethods->xRead(file->Real(), buffer, amount, offset);
+    }
+    static int Close(sqlite3_file* f) { return Of(f)->Real()->pMethods->xClose(Of(f)->Real()); }
+
+    template <auto Member, class... A> static int Pass(sqlite3_file* f, A... a) {
+        return (Of(f)->Real()->pMethods->*Member)(Of(f)->Real(), a...);
     }
 
-    QTemporaryDir home_;
-    QByteArray savedCache_;
-    std::string path_;
+    static const sqlite3_io_methods kMethods;
+
+    sqlite3_vfs* real_;
+    sqlite3_vfs vfs_{};
+    int reads_ = 0;
 };
 
-TEST_F(IntactCheck, AFileWrittenSinceItPassedIsCheckedAgain) {
-    ASSERT_NO_THROW(desk::CheckSqliteFileIntact(path_, ""));
-    EXPECT_TRUE(QFile::exists(home_.filePath("cache/velmora/intact-databases")))
-        << "the pass is remembered in the user's cache folder";
-    ASSERT_NO_THROW(desk::CheckSqliteFileIntact(path_, "")); // remembered: passes again
-    Damage();
-    try {
-        desk::CheckSqliteFileIntact(path_, "请从备份恢复。");
-        FAIL() << "the damaged file passed";
-    } catch (const Exception& e) {
-        const std::string message = gbk::toUtf8(e.Message);
-        EXPECT_NE(message.find("已损坏"), std::string::npos) << message;
-        EXPECT_NE(message.find("请从备份恢复。"), std::string::npos) << message;
-    }
+const sqlite3_io_methods TReadCounter::kMethods = {
+    3,
+    &TReadCounter::Close,
+    &TReadCounter::Read,
+    [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+        return Of(f)->Real()->pMethods->xWrite(Of(f)->Real(), b, n, o);
+    },
+    [](sqlite3_file* f, sqlite3_int64 size) {
+        return Of(f)->Real()->pMethods->xTruncate(Of(f)->Real(), size);
+    },
+    [](sqlite3_file* f, int flags) { return Of(f)->Real()->pMethods->xSync(Of(f)->Real(), flags); },
+    [](sqlite3_file* f, sqlite3_int64* size) {
+        return Of(f)->Real()->pMethods->xFileSize(Of(f)->Real(), size);
+    },
+    [](sqlite3_file* f, int lock) { return Of(f)->Real()->pMethods->xLock(Of(f)->Real(), lock); },
+    [](sqlite3_file* f, int lock) { return Of(f)->Real()->pMethods->xUnlock(Of(f)->Real(), lock); },
+    [](sqlite3_file* f, int* out) {
+        return Of(f)->Real()->pMethods->xCheckReservedLock(Of(f)->Real(), out);
+    },
+    [](sqlite3_file* f, int op, void* arg) {
+        return Of(f)->Real()->pMethods->xFileControl(Of(f)->Real(), op, arg);
+    },
+    [](sqlite3_file* f) { return Of(f)->Real()->pMethods->xSectorSize(Of(f)->Real()); },
+    [](sqlite3_file* f) { return Of(f)->Real()->pMethods->xDeviceCharacteristics(Of(f)->Real()); },
+    [](sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+        return Of(f)->Real()->pMethods->xShmMap(Of(f)->Real(), region, size, extend, out);
+    },
+    [](sqlite3_file* f, int offset, int n, int flags) {
+        return Of(f)->Real()->pMethods->xShmLock(Of(f)->Real(), offset, n, flags);
+    },
+    [](sqlite3_file* f) { Of(f)->Real()->pMethods->xShmBarrier(Of(f)->Real()); },
+    [](sqlite3_file* f, int deleteFlag) {
+        return Of(f)->Real()->pMethods->xShmUnmap(Of(f)->Real(), deleteFlag);
+    },
+    [](sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
+        return Of(f)->Real()->pMethods->xFetch(Of(f)->Real(), offset, amount, out);
+    },
+    [](sqlite3_file* f, sqlite3_int64 offset, void* page) {
+        return Of(f)->Real()->pMethods->xUnfetch(Of(f)->Real(), offset, page);
+    },
+};
+
+// A copy of the demo database with a table of filler pages, written just before: a start after
+// a change (the case the desk once read through the whole file for).
+std::string DemoCopyWithFiller(const QTemporaryDir& folder, const char* name, int rows) {
+    const std::string path = folder.filePath(name).toStdString();
+    DemoDatabase()->Execute("vacuum into '" + path + "'");
+    const auto database = db::OpenDatabase("sqlite:" + path);
+    database->Execute("create table FILLER (ID integer primary key, BODY text)");
+    database->Execute("with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+                      std::to_string(rows) + ") insert into FILLER select i, zeroblob(900) from n");
+    return path;
 }
 
-TEST_F(IntactCheck, AnUnwritableCacheOnlyCostsTheCheck) {
-    // A file where the cache folder should be: nothing can be remembered, every check reads.
-    QFile blocker(home_.filePath("cache"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    ASSERT_NO_THROW(desk::CheckSqliteFileIntact(path_, ""));
-    Damage();
-    EXPECT_THROW(desk::CheckSqliteFileIntact(path_, ""), Exception);
+int ReadsToOpen(const std::string& path) {
+    TReadCounter counter;
+    desk::OpenDemoDatabase(path, {});
+    return counter.Reads();
+}
+
+TEST(DeskDatabase, OpeningReadsTheSameFewPagesOfASmallAndALargeFile) {
+    QTemporaryDir folder;
+    const std::string small = DemoCopyWithFiller(folder, "small.db", 100);
+    const std::string large = DemoCopyWithFiller(folder, "large.db", 40000); // about 40 MB
+    ASSERT_GT(QFile(QString::fromStdString(large)).size(), 30'000'000);
+    const int smallReads = ReadsToOpen(small);
+    const int largeReads = ReadsToOpen(large);
+    EXPECT_GT(smallReads, 0) << "the counter sees the reads";
+    EXPECT_LE(smallReads, 40);
+    EXPECT_EQ(largeReads, smallReads) << "the large file is read no further";
+}
+
+// Overwrites a page in the middle of the file, keeping its size.
+void DamageMiddle(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.seek(file.size() / 2 / 4096 * 4096);
+    file.write(QByteArray(4096, '\x5a'));
+}
+
+TEST(DeskDatabase, DamageIsReportedWhenSqliteMeetsItWithWhatToDo) {
+    QTemporaryDir folder;
+    const std::string path = DemoCopyWithFiller(folder, "demo.db", 3000);
+    DamageMiddle(path);
+    const auto database = desk::OpenDemoDatabase(path, {}); // opens: nothing read that far
+    try {
+        database->Query("select count(BODY), sum(length(BODY)) from FILLER");
+        FAIL() << "the damaged page was read without error";
+    } catch (const db::DatabaseError& e) {
+        const std::string text = desk::ErrorText(e);
+        EXPECT_EQ(text.rfind("数据库文件 " + path + " 已损坏（SQLite：", 0), 0u) << text;
+        EXPECT_NE(text.find("运行 velmora-desk --rebuild-demo"), std::string::npos) << text;
+    }
+
+    // A file that is no database at all fails at once, with the advice for a named file.
+    const std::string other = folder.filePath("other.db").toStdString();
+    QFile file(QString::fromStdString(other));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("SQLite format 3") + QByteArray(4096, '\x7f'));
+    file.close();
+    try {
+        desk::OpenNamedDatabase("sqlite:" + other);
+        FAIL() << "no database opened";
+    } catch (const Exception& e) {
+        const std::string text = gbk::toUtf8(e.Message);
+        EXPECT_NE(text.find("已损坏"), std::string::npos) << text;
+        EXPECT_NE(text.find("请从备份恢复该文件"), std::string::npos) << text;
+    }
 }
 
 TEST(DeskUrl, APasswordInTheUrlIsRefusedWhereverItStands) {

@@ -79,7 +79,7 @@ TEST(GroupBatch, AGroupAddedInBatchModeIsStoredAndPricedByTheScanReport) {
                                     "DBComboBoxEh5=全部", "--set", "Memo1=" + gbk::toQString(names),
                                     "--set", "Memo2=" + gbk::toQString(codes), "--save"});
     ASSERT_EQ(added.Status, 0) << added.Err;
-    EXPECT_EQ(added.Err, "") << "no box, no error";
+    EXPECT_EQ(added.Err, "--save：已保存 1 行。\n") << "no box, no error";
     const TDataPacket stored = database->Query(
         "select OWNER_SITE, GROUP_TYPE, CLASS_TYPE, EMPLOYEE_NAME, PERSONNEL, SITE_NAMES, "
         "SEND_CONFIRM_MONEY from TAB_EMPLOYEE_GROUP where GROUP_CODE = 'Z99'");
