@@ -493,7 +493,9 @@ void TBatchRunner::RunAction(const TDeskAction& action) {
         return;
     }
     case Kind::Chart:
-        WriteChartPng(ReadWindowSheet(window, GridOf(window)), QString::fromStdString(action.Name));
+        WriteChartPng(ReadWindowSheet(window, GridOf(window)), QString::fromStdString(action.Name),
+                      QSize(1000, 700),
+                      [this](const QString& code) { return main_.GroupSite(code); });
         return;
     case Kind::Open:
     case Kind::Screenshot:

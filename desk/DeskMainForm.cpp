@@ -25,6 +25,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -58,6 +59,28 @@ bool ownsDeep(const TComponent* owner, const QObject* object) {
     }
     return false;
 }
+
+// A right click in a grid's data area opens the desk's menu for that grid.
+class TGridMenuFilter : public QObject {
+public:
+    explicit TGridMenuFilter(TDeskMainForm* main) : main_(main) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ContextMenu || !watched->isWidgetType()) {
+            return false;
+        }
+        for (auto* w = static_cast<QWidget*>(watched); w; w = w->parentWidget()) {
+            if (auto* grid = qobject_cast<TDBGridEh*>(TControl::FromWidget(w))) {
+                main_->GridMenu(grid)->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    TDeskMainForm* main_;
+};
 
 } // namespace
 
@@ -378,10 +401,19 @@ void TDeskMainForm::RunQueryCommand() {
     RefreshChart();
 }
 
-void TDeskMainForm::ExportActiveGrid(TExportKind kind) {
-    TForm* window = ActiveMDIChild();
-    TDBGridEh* grid = ActiveGrid();
-    if (!grid) {
+TForm* TDeskMainForm::WindowOf(TDBGridEh* grid) const {
+    for (TForm* window : ModuleWindows()) {
+        if (ownsDeep(window, grid)) {
+            return window;
+        }
+    }
+    return ActiveMDIChild();
+}
+
+void TDeskMainForm::ExportActiveGrid(TExportKind kind, TDBGridEh* grid) {
+    grid = grid ? grid : ActiveGrid();
+    TForm* window = grid ? WindowOf(grid) : nullptr;
+    if (!grid || !window) {
         ShowNote(u("当前窗口没有可导出的表格"));
         return;
     }
@@ -430,10 +462,10 @@ void TDeskMainForm::ExportActiveGrid(TExportKind kind) {
     ShowNote(u("已导出到 %1").arg(QDir::toNativeSeparators(path)));
 }
 
-void TDeskMainForm::PrintActiveGrid(bool preview) {
-    TForm* window = ActiveMDIChild();
-    TDBGridEh* grid = ActiveGrid();
-    if (!grid) {
+void TDeskMainForm::PrintActiveGrid(bool preview, TDBGridEh* grid) {
+    grid = grid ? grid : ActiveGrid();
+    TForm* window = grid ? WindowOf(grid) : nullptr;
+    if (!grid || !window) {
         ShowNote(u("当前窗口没有可打印的表格"));
         return;
     }
@@ -446,8 +478,8 @@ void TDeskMainForm::PrintActiveGrid(bool preview) {
     }
 }
 
-void TDeskMainForm::CopyActiveGrid() {
-    TDBGridEh* grid = ActiveGrid();
+void TDeskMainForm::CopyActiveGrid(TDBGridEh* grid) {
+    grid = grid ? grid : ActiveGrid();
     if (!grid) {
         ShowNote(u("当前窗口没有表格可复制"));
         return;
@@ -460,10 +492,50 @@ void TDeskMainForm::CopyActiveGrid() {
     ShowNote(u("已复制 %1 行").arg(rows));
 }
 
-void TDeskMainForm::SelectAllOfActiveGrid() {
-    if (TDBGridEh* grid = ActiveGrid()) {
+void TDeskMainForm::SelectAllOfActiveGrid(TDBGridEh* grid) {
+    if ((grid = grid ? grid : ActiveGrid())) {
         SelectAllRows(grid);
     }
+}
+
+QMenu* TDeskMainForm::GridMenu(TDBGridEh* grid) {
+    auto* menu = new QMenu(grid->Widget());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<TDBGridEh> target(grid);
+    const auto add = [&](const char* text, std::function<void(TDBGridEh*)> run) {
+        QAction* action = menu->addAction(u(text));
+        QObject::connect(action, &QAction::triggered, action, [target, run = std::move(run)] {
+            if (target) {
+                RunGuarded([&] { run(target.data()); });
+            }
+        });
+    };
+    add("复制", [this](TDBGridEh* g) { CopyActiveGrid(g); });
+    add("全选", [this](TDBGridEh* g) { SelectAllOfActiveGrid(g); });
+    menu->addSeparator();
+    add("导出 Excel…", [this](TDBGridEh* g) { ExportActiveGrid(TExportKind::Xlsx, g); });
+    add("导出 CSV…", [this](TDBGridEh* g) { ExportActiveGrid(TExportKind::Csv, g); });
+    add("打印预览", [this](TDBGridEh* g) { PrintActiveGrid(true, g); });
+    return menu;
+}
+
+QString TDeskMainForm::GroupSite(const QString& code) {
+    if (!groupSites_) {
+        groupSites_.emplace();
+        // Only for the labels: a database without the table draws the chart without sites.
+        try {
+            const TDataPacket rows =
+                session_.Connection->Query("select GROUP_CODE, OWNER_SITE from TAB_EMPLOYEE_GROUP");
+            for (const TRow& row : rows.Rows) {
+                groupSites_->emplace(
+                    gbk::toQString(ValueToText(row.at(0), TFieldType::ftString)).trimmed(),
+                    gbk::toQString(ValueToText(row.at(1), TFieldType::ftString)).trimmed());
+            }
+        } catch (const Exception&) {
+        }
+    }
+    const auto it = groupSites_->find(code);
+    return it == groupSites_->end() ? QString() : it->second;
 }
 
 void TDeskMainForm::ShowChart(bool on) {
@@ -485,7 +557,8 @@ void TDeskMainForm::RefreshChart() {
         chart_->Clear();
         return;
     }
-    chart_->SetSheet(ReadWindowSheet(window, grid));
+    chart_->SetSheet(ReadWindowSheet(window, grid),
+                     [this](const QString& code) { return GroupSite(code); });
 }
 
 void TDeskMainForm::RunCommand(desk::TCommandOutcome (*command)(QObject* window)) {
@@ -537,6 +610,8 @@ void TDeskMainForm::EnsureChrome() {
     }
     chromeBuilt_ = true;
     BuildMenus();
+    gridMenuFilter_ = std::make_unique<TGridMenuFilter>(this);
+    QCoreApplication::instance()->installEventFilter(gridMenuFilter_.get());
     RefreshWindowMenu();
     searchBox_->setEnabled(searchGrid_ != nullptr);
     if (!pendingNote_.isEmpty()) {

@@ -14,6 +14,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -107,13 +108,18 @@ public:
     TDBGridEh* ActiveGrid() const;
     // Runs the active window's query, then tells the rows and the time, and redraws the chart.
     void RunQueryCommand();
-    // The grid of the active window to a file the user picks; the print preview and the print.
+    // The grid of the active window (or the grid given) to a file the user picks; the print
+    // preview and the print.
     enum class TExportKind { Xlsx, Csv, Pdf };
-    void ExportActiveGrid(TExportKind kind);
-    void PrintActiveGrid(bool preview);
+    void ExportActiveGrid(TExportKind kind, TDBGridEh* grid = nullptr);
+    void PrintActiveGrid(bool preview, TDBGridEh* grid = nullptr);
     // Copies the selected rows (or the current row) of the active grid; Ctrl+A selects all.
-    void CopyActiveGrid();
-    void SelectAllOfActiveGrid();
+    void CopyActiveGrid(TDBGridEh* grid = nullptr);
+    void SelectAllOfActiveGrid(TDBGridEh* grid = nullptr);
+    // The menu a right click on a grid opens: 复制, 全选, 导出 Excel…, 导出 CSV…, 打印预览.
+    QMenu* GridMenu(TDBGridEh* grid);
+    // The site of a group by its code, for the chart's labels; "" when unknown.
+    QString GroupSite(const QString& code);
     // The chart panel beside the windows, shown by the 图表 button.
     void ShowChart(bool on);
     void RefreshChart();
@@ -129,6 +135,8 @@ private:
     double ServerDateTime() const;
 
     void BuildMenus();
+    // The module window that holds the grid (the active one when none does).
+    TForm* WindowOf(TDBGridEh* grid) const;
     void RefreshWindowMenu();
     TClientDataSetEx* AddHostDataSet(const char* name, const std::string& sql);
     void BuildSiteTree();
@@ -157,6 +165,8 @@ private:
     TReportChartPanel* chart_ = nullptr;
     QAction* chartAction_ = nullptr;
     std::vector<QAction*> windowActions_;
+    std::unique_ptr<QObject> gridMenuFilter_;
+    std::optional<std::map<QString, QString>> groupSites_; // code: site, read when first wanted
     std::unique_ptr<TQueryProgress> progress_;
     std::unique_ptr<TQueryProgress> reportProgress_; // for the report database
 };

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QToolTip>
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace {
@@ -33,6 +34,9 @@ QString number(double value) {
     }
     return text;
 }
+
+// The bar, or the slice of a bar, that stands for the smaller groups or members together.
+const QString kOthers = QStringLiteral("其他");
 
 const QColor kPalette[] = {{66, 133, 244}, {219, 68, 55},  {244, 180, 0},  {15, 157, 88},
                            {171, 71, 188}, {0, 172, 193},  {255, 112, 67}, {158, 157, 36},
@@ -68,15 +72,19 @@ std::vector<TChartHit> paintCross(QPainter& painter, QRectF rect, const TCrossTa
     for (const QString& name : table.Dispatchers) {
         labelWidth = std::max(labelWidth, metrics.horizontalAdvance(name) + 10);
     }
+    labelWidth = std::min(labelWidth, rect.width() / 4);
     const double legendHeight = 30;
-    const double headHeight = 22;
-    const QRectF area(rect.left() + labelWidth, rect.top() + headHeight + 16,
-                      rect.width() - labelWidth - 4,
+    const auto cols = static_cast<int>(table.Senders.size());
+    const auto rows = static_cast<int>(table.Dispatchers.size());
+    const double areaWidth = rect.width() - labelWidth - 4;
+    const TCrossLabels labels =
+        LayOutCrossLabels(metrics, table.Senders, cols > 0 ? areaWidth / cols : areaWidth,
+                          std::max(40.0, rect.height() / 4));
+    const double headHeight = labels.Height;
+    const QRectF area(rect.left() + labelWidth, rect.top() + headHeight + 16, areaWidth,
                       rect.height() - headHeight - 16 - legendHeight - 4);
     painter.drawText(QRectF(rect.left(), rect.top(), rect.width(), 16), Qt::AlignCenter,
                      QStringLiteral("寄件中心 →"));
-    const auto cols = static_cast<int>(table.Senders.size());
-    const auto rows = static_cast<int>(table.Dispatchers.size());
     if (cols == 0 || rows == 0 || area.width() <= 0 || area.height() <= 0) {
         painter.drawText(rect, Qt::AlignCenter, QStringLiteral("没有数据"));
         return hits;
@@ -89,15 +97,35 @@ std::vector<TChartHit> paintCross(QPainter& painter, QRectF rect, const TCrossTa
     }
     const double cw = area.width() / cols;
     const double ch = std::min(area.height() / rows, 40.0);
-    for (int c = 0; c < cols; ++c) {
-        const QRectF head(area.left() + c * cw, area.top() - headHeight, cw, headHeight);
-        painter.drawText(head, Qt::AlignCenter,
-                         metrics.elidedText(table.Senders[c], Qt::ElideRight, cw - 2));
+    painter.setPen(Qt::black);
+    for (int c = 0; c < cols; c += labels.Step) {
+        const QString name =
+            metrics.elidedText(table.Senders[c], Qt::ElideRight,
+                               labels.Upright ? headHeight - 4 : cw * labels.Step - 2);
+        if (!labels.Upright) {
+            painter.drawText(QRectF(area.left() + c * cw, area.top() - headHeight, cw, headHeight),
+                             Qt::AlignCenter, name);
+            continue;
+        }
+        // Upright, read from the bottom up, standing on the cell's column.
+        painter.save();
+        painter.translate(area.left() + (c + 0.5) * cw, area.top() - 2);
+        painter.rotate(-90);
+        painter.drawText(QRectF(0, -metrics.height() / 2, headHeight - 4, metrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, name);
+        painter.restore();
     }
+    // Many rows: the names of every step-th row, so that they never overlap.
+    const int rowStep = std::max(1, static_cast<int>(std::ceil(metrics.height() / ch)));
     for (int r = 0; r < rows; ++r) {
         const QRectF label(rect.left(), area.top() + r * ch, labelWidth - 6, ch);
         painter.setPen(Qt::black);
-        painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter, table.Dispatchers[r]);
+        if (r % rowStep == 0) {
+            painter.drawText(
+                label.adjusted(0, -metrics.height(), 0, metrics.height()),
+                Qt::AlignRight | Qt::AlignVCenter,
+                metrics.elidedText(table.Dispatchers[r], Qt::ElideRight, labelWidth - 6));
+        }
         for (int c = 0; c < cols; ++c) {
             const double w = table.Weight[r][static_cast<std::size_t>(c)];
             const double p = table.Pieces[r][static_cast<std::size_t>(c)];
@@ -148,7 +176,8 @@ std::vector<TChartHit> paintBars(QPainter& painter, QRectF rect, const TGroupBar
     QStringList parts;
     for (const TGroupBar& bar : bars.Bars) {
         for (const auto& part : bar.Parts) {
-            if (colours.emplace(part.first, static_cast<int>(colours.size())).second) {
+            if (bar.Rest == 0 && part.first != kOthers &&
+                colours.emplace(part.first, static_cast<int>(colours.size())).second) {
                 parts << part.first;
             }
         }
@@ -178,7 +207,9 @@ std::vector<TChartHit> paintBars(QPainter& painter, QRectF rect, const TGroupBar
         for (const auto& [name, amount] : bar.Parts) {
             const double w = maxAmount > 0 ? std::max(0.0, amount) / maxAmount * area.width() : 0;
             const QRectF segment(x, top + step * 0.15, w, step * 0.7);
-            const QColor colour = kPalette[colours[name] % std::size(kPalette)];
+            const QColor colour = bar.Rest > 0 || name == kOthers
+                                      ? QColor(158, 158, 158)
+                                      : kPalette[colours[name] % std::size(kPalette)];
             painter.fillRect(segment, colour);
             if (w > 6) { // a border on a thin slice would hide its colour
                 painter.setPen(QPen(Qt::white, 1));
@@ -187,9 +218,12 @@ std::vector<TChartHit> paintBars(QPainter& painter, QRectF rect, const TGroupBar
             if (metrics.horizontalAdvance(name) < w - 4) {
                 painter.drawText(segment, Qt::AlignCenter, name);
             }
-            hits.push_back({segment, QStringLiteral("%1\n%2 %3：%4 %5")
-                                         .arg(bar.Group, bars.PartTitle, name, bars.AmountTitle,
-                                              MoneyText(amount))});
+            hits.push_back({segment, bar.Rest > 0 ? QStringLiteral("其他 %1 个组：%2 %3")
+                                                        .arg(bar.Rest)
+                                                        .arg(bars.AmountTitle, MoneyText(amount))
+                                                  : QStringLiteral("%1\n%2 %3：%4 %5")
+                                                        .arg(bar.Group, bars.PartTitle, name,
+                                                             bars.AmountTitle, MoneyText(amount))});
             x += w;
         }
         painter.setPen(Qt::black);
@@ -275,7 +309,7 @@ std::optional<TCrossTable> ReadCrossTable(const TGridSheet& sheet) {
     return table;
 }
 
-std::optional<TGroupBars> ReadGroupBars(const TGridSheet& sheet) {
+std::optional<TGroupBars> ReadGroupBars(const TGridSheet& sheet, const TGroupSiteOf& siteOf) {
     const int group = firstColumn(sheet, {"GROUP_NAME", "GROUP_CODE"});
     const int code = sheet.ColumnIndex(QStringLiteral("GROUP_CODE"));
     const int part = firstColumn(sheet, {"SCAN_MAN", "EMPLOYEE_NAME", "CLASSTYPE", "CLASS_TYPE"});
@@ -315,7 +349,8 @@ std::optional<TGroupBars> ReadGroupBars(const TGridSheet& sheet) {
             (code >= 0 ? row[static_cast<std::size_t>(code)].Text : QString()) + QChar('\n') + name;
         auto [it, added] = index.emplace(key, bars.Bars.size());
         if (added) {
-            bars.Bars.push_back({name, 0, {}});
+            bars.Bars.push_back(
+                {name, 0, {}, code >= 0 ? row[static_cast<std::size_t>(code)].Text.trimmed() : ""});
         }
         TGroupBar& bar = bars.Bars[it->second];
         const QString member = row[static_cast<std::size_t>(part)].Text.trimmed();
@@ -335,17 +370,73 @@ std::optional<TGroupBars> ReadGroupBars(const TGridSheet& sheet) {
     for (TGroupBar& bar : bars.Bars) {
         std::stable_sort(bar.Parts.begin(), bar.Parts.end(),
                          [](const auto& a, const auto& b) { return a.second > b.second; });
+        // A central site's group has hundreds of members: the largest, then the rest as one.
+        if (bar.Parts.size() > kShownGroupBars + 1) {
+            double rest = 0;
+            for (std::size_t i = kShownGroupBars; i < bar.Parts.size(); ++i) {
+                rest += bar.Parts[i].second;
+            }
+            bar.Parts.resize(kShownGroupBars);
+            bar.Parts.emplace_back(kOthers, rest);
+        }
     }
     std::stable_sort(bars.Bars.begin(), bars.Bars.end(),
                      [](const TGroupBar& a, const TGroupBar& b) { return a.Amount > b.Amount; });
+    // A whole network's groups would be bars too thin to read: the largest, and the rest as one.
+    if (bars.Bars.size() > kShownGroupBars + 1) {
+        TGroupBar rest{QStringLiteral("其他"),
+                       0,
+                       {},
+                       {},
+                       static_cast<int>(bars.Bars.size() - kShownGroupBars)};
+        for (std::size_t i = kShownGroupBars; i < bars.Bars.size(); ++i) {
+            rest.Amount += bars.Bars[i].Amount;
+        }
+        rest.Parts = {{kOthers, rest.Amount}};
+        bars.Bars.resize(kShownGroupBars);
+        bars.Bars.push_back(std::move(rest));
+    }
+    // The same name at several sites (every site has its 扫描一组): the site tells them apart.
+    std::map<QString, int> names;
+    for (const TGroupBar& bar : bars.Bars) {
+        ++names[bar.Group];
+    }
+    for (TGroupBar& bar : bars.Bars) {
+        if (bar.Rest == 0 && names[bar.Group] > 1) {
+            QString site = siteOf ? siteOf(bar.Code) : QString();
+            if (site.isEmpty()) {
+                site = bar.Code;
+            }
+            if (!site.isEmpty()) {
+                bar.Group += QStringLiteral("（") + site + QStringLiteral("）");
+            }
+        }
+    }
     return bars;
 }
 
-TChartData ReadChart(const TGridSheet& sheet) {
+TCrossLabels LayOutCrossLabels(const QFontMetricsF& metrics, const QStringList& senders,
+                               double columnWidth, double maxLength) {
+    TCrossLabels labels;
+    double longest = 0;
+    for (const QString& name : senders) {
+        longest = std::max(longest, metrics.horizontalAdvance(name));
+    }
+    if (longest <= columnWidth - 2) {
+        labels.Height = metrics.height() + 6;
+        return labels;
+    }
+    labels.Upright = true;
+    labels.Step = std::max(1, static_cast<int>(std::ceil(metrics.height() / columnWidth)));
+    labels.Height = std::min(longest, maxLength) + 6;
+    return labels;
+}
+
+TChartData ReadChart(const TGridSheet& sheet, const TGroupSiteOf& siteOf) {
     if (auto table = ReadCrossTable(sheet)) {
         return *table;
     }
-    if (auto bars = ReadGroupBars(sheet)) {
+    if (auto bars = ReadGroupBars(sheet, siteOf)) {
         return *bars;
     }
     return {};
@@ -367,8 +458,9 @@ std::vector<TChartHit> PaintChart(QPainter& painter, const QRectF& rect, const T
     return {};
 }
 
-void WriteChartPng(const TGridSheet& sheet, const QString& path, QSize size) {
-    const TChartData chart = ReadChart(sheet);
+void WriteChartPng(const TGridSheet& sheet, const QString& path, QSize size,
+                   const TGroupSiteOf& siteOf) {
+    const TChartData chart = ReadChart(sheet, siteOf);
     if (std::holds_alternative<std::monostate>(chart)) {
         throw Exception(gbk::fromQString(
             QStringLiteral("当前窗口的表格没有图表：请打开一个班组统计或收派件票量统计窗口。")));
@@ -391,8 +483,8 @@ TReportChartPanel::TReportChartPanel(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TReportChartPanel::SetSheet(const TGridSheet& sheet) {
-    chart_ = ReadChart(sheet);
+void TReportChartPanel::SetSheet(const TGridSheet& sheet, const TGroupSiteOf& siteOf) {
+    chart_ = ReadChart(sheet, siteOf);
     caption_ = sheet.Caption;
     update();
 }

@@ -235,6 +235,12 @@ QRect TPanel::AlignRect() const {
 TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner, new QGroupBox) {
     box_ = static_cast<QGroupBox*>(Widget());
     box_->resize(185, 105);
+    // The frame's top line runs through the middle of the caption, as the designs place their
+    // controls: a style that draws the caption above the line (Fusion, with a tall CJK font)
+    // would put the line across the first row of controls.
+    box_->setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0.5em; }"
+        "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 2px; }"));
 }
 
 void TGroupBox::SetCaption(const std::string& caption) {

@@ -15,7 +15,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -66,6 +68,25 @@ TEST(DeskReport, QueryNoteChartAndCopyOfTheScanReport) {
     EXPECT_EQ(lines[0],
               QString::fromUtf8("组编号\t组名称\t扫描员\t发件|件数\t发件|单价\t发件|总金额"));
     EXPECT_EQ(lines[1].count('\t'), 5);
+
+    // A right click on the grid offers the grid's commands; 复制 copies the selected rows.
+    QWidget* viewport = main->ActiveGrid()->View()->viewport();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                 viewport->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(viewport, &rightClick);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    QStringList entries;
+    for (const QAction* action : menu->actions()) {
+        if (!action->isSeparator()) {
+            entries << action->text();
+        }
+    }
+    EXPECT_EQ(entries.join('|'), QString::fromUtf8("复制|全选|导出 Excel…|导出 CSV…|打印预览"));
+    QApplication::clipboard()->clear();
+    menu->actions().front()->trigger();
+    menu->close();
+    EXPECT_EQ(QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts).size(), rows + 1);
 
     // A site without scans: the note says so, and the bars are gone.
     TControl* site = qobject_cast<TControl*>(FindOwnedComponent(window, "cbbScan_site"));

@@ -15,6 +15,7 @@
 #include "platform/ui/grid/DBGridEh.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPdfWriter>
 #include <QProcess>
@@ -374,6 +375,98 @@ TEST(ReportChart, CrossTableBecomesAHeatMapOfWeights) {
         }
     }
     EXPECT_GT(red, 1000);
+}
+
+// A central site's report has hundreds of groups: the 20 largest, then one bar for the rest; a
+// name several sites use carries the group's site.
+TEST(ReportChart, ManyGroupsShowTheLargestAndOneBarForTheRest) {
+    const auto sheetOf = [](int groups) {
+        TGridSheet sheet;
+        for (const auto& [field, title] : {std::pair{"group_code", "组编号"},
+                                           {"group_name", "组名称"},
+                                           {"SCAN_MAN", "扫描员"},
+                                           {"send_Total", "发件|总金额"}}) {
+            const QString caption = QString::fromUtf8(title);
+            sheet.Columns.push_back({field, caption, caption.section('|', -1), 70, Qt::AlignLeft,
+                                     IsMoneyTitle(caption.section('|', -1))});
+        }
+        for (int g = 1; g <= groups; ++g) {
+            // Every third group is a 扫描一组 of another site; the others have names of their own.
+            const QString name =
+                g % 3 == 0 ? QString::fromUtf8("扫描一组") : QString::fromUtf8("组%1").arg(g);
+            sheet.Rows.push_back({{QString::number(10000000 + g), {}},
+                                  {name, {}},
+                                  {QString::fromUtf8("甲"), {}},
+                                  {QString::number(g), static_cast<double>(g)}});
+        }
+        return sheet;
+    };
+    const auto siteOf = [](const QString& code) { return QString::fromUtf8("站") + code.right(2); };
+
+    const auto many = ReadGroupBars(sheetOf(30), siteOf);
+    ASSERT_TRUE(many);
+    ASSERT_EQ(many->Bars.size(), kShownGroupBars + 1);
+    EXPECT_DOUBLE_EQ(many->Bars.front().Amount, 30);
+    EXPECT_DOUBLE_EQ(many->Bars[kShownGroupBars - 1].Amount, 11);
+    const TGroupBar& rest = many->Bars.back();
+    EXPECT_EQ(rest.Group, QString::fromUtf8("其他"));
+    EXPECT_EQ(rest.Rest, 10);
+    EXPECT_DOUBLE_EQ(rest.Amount, 55); // 1 + 2 + ... + 10
+    EXPECT_EQ(many->Bars.front().Group, QString::fromUtf8("扫描一组（站30）"));
+    EXPECT_EQ(many->Bars[1].Group, QString::fromUtf8("组29")) << "a name of its own stays bare";
+
+    // One group more than shown is drawn as itself: a bar 其他 of one group tells nothing.
+    const auto few = ReadGroupBars(sheetOf(21));
+    ASSERT_EQ(few->Bars.size(), 21u);
+    EXPECT_EQ(few->Bars.back().Rest, 0);
+    EXPECT_EQ(few->Bars.front().Group, QString::fromUtf8("扫描一组（10000021）"))
+        << "without sites the code tells them apart";
+
+    // So with the members of a bar: a central site's group has hundreds.
+    TGridSheet members = sheetOf(1);
+    members.Rows.clear();
+    for (int m = 1; m <= 30; ++m) {
+        members.Rows.push_back({{"10000001", {}},
+                                {QString::fromUtf8("分拣大组"), {}},
+                                {QString::fromUtf8("员%1").arg(m), {}},
+                                {QString::number(m), static_cast<double>(m)}});
+    }
+    const auto one = ReadGroupBars(members);
+    ASSERT_EQ(one->Bars.size(), 1u);
+    const auto& parts = one->Bars[0].Parts;
+    ASSERT_EQ(parts.size(), kShownGroupBars + 1);
+    EXPECT_EQ(parts.front(), std::pair(QString::fromUtf8("员30"), 30.0));
+    EXPECT_EQ(parts.back(), std::pair(QString::fromUtf8("其他"), 55.0));
+    EXPECT_DOUBLE_EQ(one->Bars[0].Amount, 465);
+}
+
+// The heat map's names across stay readable from 13 to 200 centres: side by side while they
+// fit, else upright, every so many so that they never overlap, and never cut.
+TEST(ReportChart, HeatMapLabelsAcrossStayReadable) {
+    QFont font;
+    font.setPixelSize(12);
+    const QFontMetricsF metrics(font);
+    for (const int centres : {3, 13, 60, 200}) {
+        SCOPED_TRACE(centres);
+        QStringList senders;
+        for (int i = 0; i < centres; ++i) {
+            senders << QString::fromUtf8("%1号转运中心").arg(i + 1);
+        }
+        const double width = 900.0 / centres;
+        const TCrossLabels labels = LayOutCrossLabels(metrics, senders, width, 150);
+        double longest = 0;
+        for (const QString& name : senders) {
+            longest = std::max(longest, metrics.horizontalAdvance(name));
+        }
+        if (!labels.Upright) {
+            EXPECT_LE(longest, width - 2);
+            continue;
+        }
+        EXPECT_GE(labels.Step * width, metrics.height()) << "upright names overlap";
+        EXPECT_GE(labels.Height - 4, longest) << "names cut";
+        EXPECT_LE(labels.Step, std::max(1, static_cast<int>(metrics.height() / width) + 1));
+    }
+    EXPECT_FALSE(LayOutCrossLabels(metrics, {QString::fromUtf8("广州中心")}, 900, 150).Upright);
 }
 
 TEST(ReportChart, AGridWithoutGroupsOrCentresHasNoChart) {

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <memory>
@@ -554,4 +555,71 @@ TEST_F(GridTest, AGridWithoutColumnsShowsEveryField) {
     EXPECT_EQ(plain.Model()->columnCount(), 0);
     EXPECT_EQ(grid_->Model()->rowCount(), 0);
 }
+// A double click on a title's right border fits the column to its widest text: cells, title and
+// footers; a cell whose text is cut tells it whole in a tip.
+TEST_F(GridTest, ADoubleClickOnTheBorderFitsTheColumnAndCutTextsShowInATip) {
+    ds_->Edit();
+    ds_->FieldByName("CODE")->SetAsString("WWWWWWWWWW");
+    ds_->Post();
+    TColumnFooterEh* footer = grid_->Columns()->Items(1)->Footers()->Add();
+    footer->SetValueType(fvtStaticText);
+    footer->SetValue("a footer longer than its column");
+    TGridHeaderView* h = grid_->HeaderView();
+    const QFontMetrics cells = grid_->View()->fontMetrics();
+    const QFontMetrics footers = grid_->FooterView()->fontMetrics();
+    const QFontMetrics titles = h->fontMetrics();
+
+    const int edge = h->sectionViewportPosition(0) + h->sectionSize(0) - 1;
+    QTest::mouseDClick(h->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       QPoint(edge, h->height() - 4));
+    const int fitted = grid_->Columns()->Items(0)->Width();
+    EXPECT_GE(fitted, cells.horizontalAdvance("WWWWWWWWWW") + 2 * grid_->View()->CellTextMargin());
+    EXPECT_LE(fitted, cells.horizontalAdvance("WWWWWWWWWW") + 12) << "fits, no more";
+    EXPECT_EQ(h->sectionSize(0), fitted);
+    EXPECT_GE(grid_->FitWidth(1), footers.horizontalAdvance("a footer longer than its column") + 6);
+    grid_->Columns()->Items(2)->Title()->SetCaption("A title wider than any weight");
+    EXPECT_GE(grid_->FitWidth(2), titles.horizontalAdvance("A title wider than any weight") + 6);
+
+    const auto tipAt = [&](int column) {
+        QToolTip::hideText();
+        QApplication::processEvents();
+        TGridView* v = grid_->View();
+        const QPoint at = v->visualRect(v->model()->index(0, column)).center();
+        QHelpEvent help(QEvent::ToolTip, at, v->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(v->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipAt(0), QString()) << "the fitted text shows whole";
+    grid_->Columns()->Items(0)->SetWidth(30);
+    EXPECT_EQ(tipAt(0), QString("WWWWWWWWWW"));
+}
+
+// The designs give their widths for the 9-point 宋体: a six-digit money total, an eight-digit
+// group code and a five-digit weight fit them.
+TEST(GridFont, TheDesignsNumbersFitTheirWidths) {
+    TClientDataSet data;
+    data.SetPacket({{{"MONEY", TFieldType::ftString, 12},
+                     {"CODE", TFieldType::ftString, 12},
+                     {"WEIGHT", TFieldType::ftString, 12}},
+                    {{S("198397.00"), S("10200101"), S("12345")}}});
+    TDataSource source;
+    source.SetDataSet(&data);
+    TDBGridEh grid;
+    grid.Font()->SetName("\xcb\xce\xcc\xe5"); // 宋体
+    grid.Font()->SetHeight(-12);
+    for (const char* field : {"MONEY", "CODE", "WEIGHT"}) {
+        TColumnEh* column = grid.Columns()->Add();
+        column->SetFieldName(field);
+        column->Title()->SetCaption("x");
+    }
+    grid.SetDataSource(&source);
+    const struct {
+        int Column;
+        int DesignWidth;
+    } cases[] = {{0, 70}, {1, 80}, {2, 40}};
+    for (const auto& c : cases) {
+        EXPECT_LE(grid.FitWidth(c.Column), c.DesignWidth) << c.Column;
+    }
+}
+
 } // namespace

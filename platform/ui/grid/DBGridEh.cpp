@@ -58,6 +58,12 @@ TDBGridEh::TDBGridEh(TComponent* owner)
                      [this](int logical, int oldSize, int newSize) {
                          SectionResized(logical, oldSize, newSize);
                      });
+    // A double click on a title's right border fits the column to its texts, as in a spreadsheet.
+    QObject::connect(header, &QHeaderView::sectionHandleDoubleClicked, panel_, [this](int logical) {
+        if (options_.testFlag(dgColumnResize)) {
+            RunGuarded([&] { FitColumn(logical); });
+        }
+    });
     QObject::connect(header, &QHeaderView::sectionMoved, panel_,
                      [this](int logical, int oldVisual, int newVisual) {
                          RunGuarded([&] { SectionMoved(logical, oldVisual, newVisual); });
@@ -443,6 +449,43 @@ bool TDBGridEh::TextTyped(const QString& text) {
         QApplication::beep();
     }
     return true;
+}
+
+int TDBGridEh::FitWidth(int columnIndex) const {
+    if (columnIndex < 0 || columnIndex >= columns_.Count()) {
+        return 0;
+    }
+    const TColumnEh* column = columns_.Items(columnIndex);
+    TGridView* view = View();
+    // What the painters leave beside a text: the cell's margins and its grid line.
+    const int cellPad = view->CellTextMargin() * 2 + 1;
+    constexpr int kTitlePad = 6 + 1;
+    constexpr int kSortMarkerWidth = 12;
+    const QFontMetrics cells = view->fontMetrics();
+    const QFontMetrics titles = HeaderView()->fontMetrics();
+    const QFontMetrics footers = FooterView()->fontMetrics();
+    const QString caption = gbk::toQString(column->Title()->Caption());
+    int width = titles.horizontalAdvance(UseMultiTitle() ? caption.section('|', -1) : caption) +
+                kTitlePad + (column->Title()->SortMarker() != smNoneEh ? kSortMarkerWidth : 0);
+    const int footerRows = FooterRowCount();
+    auto* self = const_cast<TDBGridEh*>(this);
+    for (int row = 0; row < footerRows; ++row) {
+        width = std::max(
+            width, footers.horizontalAdvance(gbk::toQString(self->FooterText(columnIndex, row))) +
+                       kTitlePad);
+    }
+    const int rows = std::min(model_->rowCount(), kFitRows);
+    for (int row = 0; row < rows; ++row) {
+        const QString text = model_->data(model_->index(row, columnIndex)).toString();
+        width = std::max(width, cells.horizontalAdvance(text) + cellPad);
+    }
+    return width;
+}
+
+void TDBGridEh::FitColumn(int columnIndex) {
+    if (columnIndex >= 0 && columnIndex < columns_.Count()) {
+        columns_.Items(columnIndex)->SetWidth(FitWidth(columnIndex));
+    }
 }
 
 void TDBGridEh::SectionResized(int logical, int /*oldSize*/, int newSize) {

@@ -113,6 +113,12 @@ public:
     // What a footer cell shows (GBK): a static text, a count or a sum; "" for none.
     std::string FooterText(int columnIndex, int row);
 
+    // The width (pixels) that shows the column's title, footers and the texts of its rows whole
+    // (the first kFitRows rows), as a double click on the title's right border makes it.
+    int FitWidth(int columnIndex) const;
+    void FitColumn(int columnIndex);
+    static constexpr int kFitRows = 5000;
+
     // A click on a column's title: marks and sorts as the options say, then OnTitleBtnClick.
     // Only title buttons react. The header calls it for the user's clicks.
     void TitleClick(int columnIndex, TShiftState shift);

@@ -1,11 +1,13 @@
 #include "platform/ui/grid/GridView.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <algorithm>
 
 // Paints the selected rows, the current cell and (with row highlighting) the current row.
@@ -149,6 +151,28 @@ void TGridView::SetShowGrid(bool on) {
 
 int TGridView::RowHeight() const {
     return fontMetrics().height() + 4;
+}
+
+int TGridView::CellTextMargin() const {
+    // As QStyledItemDelegate lays out a cell's text.
+    return style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+}
+
+bool TGridView::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) {
+        return QAbstractItemView::viewportEvent(event);
+    }
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QString text = index.isValid() ? index.data().toString() : QString();
+    if (!text.isEmpty() &&
+        fontMetrics().horizontalAdvance(text) > visualRect(index).width() - 2 * CellTextMargin()) {
+        QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
+    } else {
+        QToolTip::hideText();
+        event->ignore();
+    }
+    return true;
 }
 
 int TGridView::TopRow() const {

@@ -23,6 +23,8 @@ public:
     void SetRowHighlight(bool on);
     void SetShowGrid(bool on);
     int RowHeight() const;
+    // The room a cell's painter leaves on either side of its text.
+    int CellTextMargin() const;
     // The first row shown, and how many rows fit wholly in the data area.
     int TopRow() const;
     int VisibleRows() const;
@@ -60,6 +62,8 @@ protected:
     // Qt's type-ahead walks the model row by row; the grid has its own incremental search.
     void keyboardSearch(const QString&) override {}
     void changeEvent(QEvent* event) override;
+    // A cell whose text is cut shows the whole text in a tip.
+    bool viewportEvent(QEvent* event) override;
 
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     int horizontalOffset() const override;
