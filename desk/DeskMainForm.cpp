@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
@@ -95,6 +96,13 @@ TDeskMainForm::TDeskMainForm(TComponent* owner, TDeskSession session)
     : TForm(owner), session_(std::move(session)) {
     SetName("frmDeskMain");
     SetFormStyle(fsMDIForm);
+    QObject::connect(MdiArea(), &QMdiArea::subWindowActivated, Widget(),
+                     [this](QMdiSubWindow* next) {
+                         if (keepMaximised_ && next && next != closingWindow_) {
+                             keepMaximised_ = false;
+                             next->showMaximized();
+                         }
+                     });
     SetCaption(session_.Site.Gbk() + " - Velmora");
     Position = poScreenCenter;
     Widget()->resize(1200, 760);
@@ -262,6 +270,10 @@ void TDeskMainForm::Dispatch(TMessage& message) {
         RefreshChart();
         return;
     case host::WM_CHILD_CLOSED:
+        // The MDI area shows the window that comes to the front in its normal size; the user had
+        // them maximised, so the next one is too.
+        keepMaximised_ = window && window->SubWindow() && window->SubWindow()->isMaximized();
+        closingWindow_ = window ? window->SubWindow() : nullptr;
         windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
                                       [&](const QPointer<TForm>& w) { return !w || w == window; }),
                        windows_.end());

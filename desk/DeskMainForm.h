@@ -166,6 +166,8 @@ private:
     QAction* chartAction_ = nullptr;
     std::vector<QAction*> windowActions_;
     std::unique_ptr<QObject> gridMenuFilter_;
+    bool keepMaximised_ = false; // the window closing was maximised: so is the next in front
+    QPointer<QMdiSubWindow> closingWindow_;
     std::optional<std::map<QString, QString>> groupSites_; // code: site, read when first wanted
     std::unique_ptr<TQueryProgress> progress_;
     std::unique_ptr<TQueryProgress> reportProgress_; // for the report database

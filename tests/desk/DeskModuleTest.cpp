@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -181,6 +182,32 @@ TEST(DeskWithModule, QuittingAsksEachWindowAndItsSaveGoesThroughTheDesk) {
     if (madeSettings) {
         settings.removeRecursively();
     }
+}
+
+// The windows open maximised; closing the one in front leaves the next one maximised too.
+TEST(DeskWithModule, ClosingAMaximisedWindowKeepsTheNextMaximised) {
+    desk::TModuleLibrary module;
+    TDeskMainForm* main = ShowDeskWithModule(module, kConnection);
+    ActionNamed(*main, "基础窗体")->trigger();
+    ActionNamed(*main, "扫描组扫描统计")->trigger();
+    ActionNamed(*main, "员工班组维护")->trigger();
+    ASSERT_EQ(main->MDIChildCount(), 3);
+    for (int closed = 0; closed < 2; ++closed) {
+        TForm* front = main->ActiveMDIChild();
+        ASSERT_TRUE(front && front->SubWindow());
+        EXPECT_TRUE(front->SubWindow()->isMaximized());
+        front->Close();
+        QApplication::processEvents();
+        TForm* next = main->ActiveMDIChild();
+        ASSERT_TRUE(next && next != front);
+        EXPECT_TRUE(next->SubWindow()->isMaximized()) << gbk::toUtf8(next->Caption());
+    }
+    main->CloseModuleWindows(true);
+    module.Unload();
+    TakeDeskLog();
+    DeskApp().SetMainForm(nullptr);
+    main->Free();
+    ConnectionRegistry::Unregister(kConnection);
 }
 
 TEST(ModuleLibrary, LooksBesideTheDeskThenInLibThenWhereTheEnvironmentSays) {
