@@ -32,18 +32,18 @@ std::string TWidgetFont::Name() const {
 }
 
 void TWidgetFont::SetName(const std::string& name) {
-    // The designs' Windows font, where it is not installed, is a CJK font of its metrics: digits
-    // half as wide as a character, so that the designed column widths hold their numbers.
-    static const bool substituted = [] {
-        const QStringList like = {QStringLiteral("SimSun"), QStringLiteral("Noto Sans Mono CJK SC"),
-                                  QStringLiteral("Noto Sans CJK SC")};
-        QFont::insertSubstitutions(QString::fromUtf8("\xE5\xAE\x8B\xE4\xBD\x93"), like); // 宋体
-        QFont::insertSubstitutions(QStringLiteral("SimSun"), like.mid(1));
-        return true;
-    }();
-    (void)substituted;
     QFont f = FontWidget()->font();
-    f.setFamily(gbk::toQString(name));
+    const QString family = gbk::toQString(name);
+    // The designs' Windows font, where it is not installed, is drawn with a CJK font of its
+    // metrics: digits half as wide as a character, so that the designed column widths hold their
+    // numbers. Only on screen: printing chooses its own fonts.
+    if (family == QString::fromUtf8("\xE5\xAE\x8B\xE4\xBD\x93") /* 宋体 */ ||
+        family == QStringLiteral("SimSun")) {
+        f.setFamilies({family, QStringLiteral("SimSun"), QStringLiteral("Noto Sans Mono CJK SC"),
+                       QStringLiteral("Noto Sans CJK SC")});
+    } else {
+        f.setFamily(family);
+    }
     ApplyFont(f);
 }
 
