@@ -2,6 +2,7 @@
 
 #include "contracts/Host.h"
 #include "datamodules/pas_Func.h"
+#include "framework/ModuleNames.h"
 #include "framework/frame_DataView.h"
 #include "framework/frame_Panel.h"
 #include "framework/pas_FuncCommon.h"
@@ -40,10 +41,6 @@ template <class TPicker> void dropPicker(TPicker*& picker, bool now) {
 }
 
 [[maybe_unused]] const bool registered = RegisterWindowClass<Tfrm_GroupMgrEx>();
-
-const char* const kScanGroup = "扫描组";
-const char* const kPlatformGroup = "站台组";
-const char* const kFollowCarGroup = "跟车组";
 
 constexpr int kListMaxLength = 12000;
 constexpr int kListChunkLength = 4000;

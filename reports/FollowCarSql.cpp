@@ -1,10 +1,9 @@
 #include "reports/FollowCarSql.h"
 
+#include "framework/ModuleNames.h"
 #include "platform/text/SqlQuote.h"
 
 namespace {
-
-const char* const kFollowCarGroup = "'跟车组'";
 
 std::string DateLiteral(const std::string& text) {
     return "to_date(" + QuotedSql(text) + ",'yyyy-mm-dd hh24:mi:ss')";
@@ -66,7 +65,7 @@ std::string FollowCarDateExpression(TFollowCarPeriodMode mode) {
 std::string BuildFollowCarGroupListSql(const std::string& loginSite) {
     return "Select GROUP_CODE, GROUP_NAME, PERSONNEL from TAB_Employee_Group t  where "
            "t.OWNER_SITE=" +
-           QuotedSql(loginSite) + " and t.GROUP_TYPE=" + kFollowCarGroup;
+           QuotedSql(loginSite) + " and t.GROUP_TYPE=" + QuotedSql(kFollowCarGroup);
 }
 
 std::string BuildFollowCarSql(const TFollowCarCriteria& c) {
@@ -97,7 +96,8 @@ std::string BuildFollowCarSql(const TFollowCarCriteria& c) {
     sql += ") c group by c.scan_man_code,c.stat_date) d";
     sql += " on " + ListsCode("d.scan_man_code");
     sql += " inner join tab_employee e on d.scan_man_code=e.employee_code";
-    sql += " where a.OWNER_SITE=" + QuotedSql(c.LoginSite) + " and a.GROUP_TYPE=" + kFollowCarGroup;
+    sql += " where a.OWNER_SITE=" + QuotedSql(c.LoginSite) +
+           " and a.GROUP_TYPE=" + QuotedSql(kFollowCarGroup);
     if (!c.GroupCode.empty()) {
         sql += " and a.group_code=" + QuotedSql(c.GroupCode);
     }

@@ -1,13 +1,9 @@
 #include "reports/GroupScanSql.h"
 
+#include "framework/ModuleNames.h"
 #include "platform/text/SqlQuote.h"
 
 namespace {
-
-const char* const kCentralSite = "广东中心";
-const char* const kAllShifts = "全部";
-const char* const kScanGroup = "扫描组";
-const char* const kPlatformGroup = "站台组";
 
 // The scans of the period that no check has claimed.
 std::string periodSql(const TGroupScanCriteria& criteria) {
@@ -35,7 +31,7 @@ std::string groupSql(const TGroupScanCriteria& criteria, const char* groupType,
         return {};
     }
     std::string sql;
-    if (criteria.GroupShift != kAllShifts) {
+    if (criteria.GroupShift != kAll) {
         sql += " and a.CLASSTYPE=" + QuotedSql(criteria.GroupShift);
     }
     sql += " and ";

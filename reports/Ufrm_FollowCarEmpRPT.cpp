@@ -3,6 +3,7 @@
 #include "contracts/Host.h"
 #include "datamodules/pas_Func.h"
 #include "datamodules/udm_GlobalData.h"
+#include "framework/ModuleNames.h"
 #include "framework/frame_DataView.h"
 #include "framework/frame_Panel.h"
 #include "framework/pas_FuncCommon.h"
@@ -19,8 +20,6 @@
 namespace {
 
 [[maybe_unused]] const bool registered = RegisterWindowClass<TfrmFollowCarEmpRPT>();
-
-const char* const kAllGroups = "全部";
 
 // The employee lookups of this window show an ellipsis button.
 TDBLookupComboboxEh* newEllipsisLookup(TComponent* owner, TWinControl* parent, const char* name,
@@ -177,7 +176,7 @@ void TfrmFollowCarEmpRPT::FormCreate(TObject* Sender) {
 // "全部", then every follow-car group of the site as "name(code)" in the order they came.
 void TfrmFollowCarEmpRPT::LoadGroups() {
     cbbGroup->Items()->Clear();
-    cbbGroup->Items()->Add(kAllGroups);
+    cbbGroup->Items()->Add(kAll);
     std::string site;
     GetGlobalValue("Site", site);
     OpenQuery(cdsGroup, BuildFollowCarGroupListSql(site));
@@ -222,7 +221,7 @@ void TfrmFollowCarEmpRPT::btnQueryClick(TObject* Sender) {
 bool TfrmFollowCarEmpRPT::FillMembers(const std::optional<std::string>& employeeCode,
                                       TFollowCarCriteria& criteria) {
     const std::string group = cbbGroup->Text();
-    if (group != kAllGroups) {
+    if (group != kAll) {
         criteria.GroupCode = GroupCodeOf(group);
         // A text that names no group of the list reports on nothing, rather than on the members
         // of whichever group the list happens to stand on.

@@ -2,6 +2,7 @@
 
 #include "datamodules/pas_Func.h"
 #include "datamodules/udm_GlobalData.h"
+#include "framework/ModuleNames.h"
 #include "framework/frame_DataView.h"
 #include "framework/frame_Panel.h"
 #include "framework/pas_FuncCommon.h"
@@ -11,12 +12,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/grid/DBGridEh.h"
 
-namespace {
-
-const char* const kCentralSite = "广东中心";
-const char* const kAllGroups = "全部";
-
-} // namespace
+namespace {} // namespace
 
 Tfrm_GroupScanRPT::Tfrm_GroupScanRPT(TComponent* owner, const std::string& groupType)
     : Tfrm_BasicBoot(owner), groupType_(groupType) {
@@ -74,7 +70,7 @@ void Tfrm_GroupScanRPT::FormCreate(TObject* Sender) {
 
     std::string names;
     JoinFieldValues(cdsGroup, "GROUP_NAME", "\r", names);
-    const std::string items = std::string(kAllGroups) + "\r" + names;
+    const std::string items = std::string(kAll) + "\r" + names;
     cbbGroup->Items()->SetText(items);
     cbbGroup->KeyItems()->SetText(items);
     cbbGroup->SetItemIndex(0);
@@ -113,7 +109,7 @@ void Tfrm_GroupScanRPT::btnQueryClick(TObject* Sender) {
 
 bool Tfrm_GroupScanRPT::NamesNoGroup() const {
     const std::string group = cbbGroup->Text();
-    if (group.empty() || group == kAllGroups) {
+    if (group.empty() || group == kAll) {
         return false;
     }
     return !cdsGroup->Active() || !cdsGroup->Locate("GROUP_NAME", {group});
@@ -129,7 +125,7 @@ TGroupScanCriteria Tfrm_GroupScanRPT::Criteria() const {
         GetSameSite(criteria.Site, criteria.SameSites);
     }
     const std::string group = cbbGroup->Text();
-    if (group != kAllGroups && cdsGroup->Active() && cdsGroup->Locate("GROUP_NAME", {group})) {
+    if (group != kAll && cdsGroup->Active() && cdsGroup->Locate("GROUP_NAME", {group})) {
         criteria.GroupName = group;
         criteria.GroupShift = cdsGroup->FieldByName("CLASS_TYPE")->AsString();
     }

@@ -1,5 +1,6 @@
 #include "reports/Ufrm_ScanEmpRPT.h"
 
+#include "framework/ModuleNames.h"
 #include "framework/frame_DataView.h"
 #include "platform/ui/grid/DBGridEh.h"
 #include "shell/WindowDispatch.h"
@@ -8,7 +9,7 @@ namespace {
 [[maybe_unused]] const bool registered = RegisterWindowClass<Tfrm_ScanEmpRPT>();
 }
 
-Tfrm_ScanEmpRPT::Tfrm_ScanEmpRPT(TComponent* owner) : Tfrm_GroupScanRPT(owner, "扫描组") {
+Tfrm_ScanEmpRPT::Tfrm_ScanEmpRPT(TComponent* owner) : Tfrm_GroupScanRPT(owner, kScanGroup) {
     SetName("frm_ScanEmpRPT");
     SetCaption("扫描组扫描统计");
 

@@ -1,5 +1,6 @@
 #include "reports/Ufrm_StaEmpRPT.h"
 
+#include "framework/ModuleNames.h"
 #include "framework/frame_DataView.h"
 #include "framework/pas_FuncCommon.h"
 #include "platform/ui/DBCtrlsEh.h"
@@ -11,7 +12,7 @@ namespace {
 [[maybe_unused]] const bool registered = RegisterWindowClass<Tfrm_StaEmpRPT>();
 }
 
-Tfrm_StaEmpRPT::Tfrm_StaEmpRPT(TComponent* owner) : Tfrm_GroupScanRPT(owner, "站台组") {
+Tfrm_StaEmpRPT::Tfrm_StaEmpRPT(TComponent* owner) : Tfrm_GroupScanRPT(owner, kPlatformGroup) {
     SetName("frm_StaEmpRPT");
     SetCaption("站台组扫描统计");
 
