@@ -67,7 +67,13 @@ protected:
         return ValueToText(p.Rows.at(0).at(0), p.Fields.at(0).DataType);
     }
 
-    std::string Session() { return Pg() ? One("select pg_backend_pid()") : std::string(); }
+    // The server session behind the connection; a transaction pooler hands each transaction
+    // whichever server connection is free, so there it says nothing about ours.
+    std::string Session() {
+        const char* direct = std::getenv("VELMORA_PG_DIRECT_URL");
+        const bool pooled = direct && *direct;
+        return Pg() && !pooled ? One("select pg_backend_pid()") : std::string();
+    }
 
     std::string LogText() const {
         std::ifstream in(dir_ / "sql.log");
