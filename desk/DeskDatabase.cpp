@@ -7,14 +7,14 @@
 #include "platform/data/Connection.h"
 #include "platform/data/Value.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QUrl>
-#include <QUrlQuery>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -308,11 +308,22 @@ void CheckUrlCarriesNoPassword(const std::string& url) {
     if (url.rfind("postgresql://", 0) != 0 && url.rfind("postgres://", 0) != 0) {
         return;
     }
-    const QUrl parsed(QString::fromStdString(url));
-    // sslpassword unlocks the client's TLS key: as secret as the password.
-    const bool inQuery = QUrlQuery(parsed).hasQueryItem("password") ||
-                         QUrlQuery(parsed).hasQueryItem("sslpassword");
-    if (!parsed.password().isEmpty() || inQuery) {
+    // Read as libpq reads it, not as one URL: an address may name several hosts
+    // ("user:pw@h1:5432,h2:5433"), which a general URL parser refuses.
+    const std::string rest = url.substr(url.find("://") + 3);
+    const std::size_t query = rest.find('?');
+    const std::string authority = rest.substr(0, std::min(rest.find('/'), query));
+    const std::size_t at = authority.rfind('@');
+    bool secret = at != std::string::npos && authority.substr(0, at).find(':') != std::string::npos;
+    if (query != std::string::npos) {
+        for (const QString& item : QString::fromStdString(rest.substr(query + 1)).split('&')) {
+            const QString key = QString::fromUtf8(
+                QByteArray::fromPercentEncoding(item.section('=', 0, 0).toUtf8()));
+            // sslpassword unlocks the client's TLS key: as secret as the password.
+            secret = secret || key == "password" || key == "sslpassword";
+        }
+    }
+    if (secret) {
         throw Exception(
             gbk::fromUtf8("数据库 URL 中含有密码，本机的每个用户都能在命令行中看到它；请去掉密码："
                           "桌面会询问密码，也可以设置 PGPASSWORD 或密码文件。"));

@@ -186,7 +186,9 @@ TEST(DeskUrl, APasswordInTheUrlIsRefusedWhereverItStands) {
     for (const char* url :
          {"postgresql://desk:secret@db.example/velmora",
           "postgresql://desk@db.example/velmora?password=secret",
-          "postgres://desk@db.example/velmora?sslmode=verify-full&sslpassword=key"}) {
+          "postgres://desk@db.example/velmora?sslmode=verify-full&sslpassword=key",
+          "postgresql://desk:secret@h1:5432,h2:5433/velmora?target_session_attrs=read-write",
+          "postgresql://h1,h2/velmora?pass%77ord=secret", "postgresql://desk:secret@h1"}) {
         try {
             desk::CheckUrlCarriesNoPassword(url);
             ADD_FAILURE() << "accepted: " << url;
@@ -198,6 +200,8 @@ TEST(DeskUrl, APasswordInTheUrlIsRefusedWhereverItStands) {
     EXPECT_NO_THROW(desk::CheckUrlCarriesNoPassword(
         "postgresql://desk@db.example/velmora?sslmode=verify-full&sslrootcert=/etc/velmora/"
         "ca.crt"));
+    EXPECT_NO_THROW(desk::CheckUrlCarriesNoPassword(
+        "postgresql://desk@h1:5432,h2:5433/velmora?target_session_attrs=read-write"));
 }
 
 TEST(DeskAccount, TheLoginOffersOnlyTheRolesSites) {
