@@ -3,7 +3,7 @@
 #include "platform/text/SqlQuote.h"
 
 namespace {
-// The model under which both back ends read the day texts with the time of day appended.
+// The model under which every back end reads the day texts with the time of day appended.
 const char* const kDateModel = ",'yyyy-mm-dd hh24:mi:ss')";
 } // namespace
 

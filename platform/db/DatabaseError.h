@@ -1,8 +1,8 @@
 #pragma once
-// The one error both back ends raise for what the database did or refused. Its message is the
-// text a user reads (the database's own words, followed by the statement); the kind, the native
-// code and the statement are for the code that decides what to do about it, so nobody has to
-// read the message to tell a duplicate key from a lost connection.
+// The one error every back end (SQLite, PostgreSQL, ODBC) raises for what the database did or
+// refused. Its message is the text a user reads (the database's own words, followed by the
+// statement); the kind, the native code and the statement are for the code that decides what to
+// do about it, so nobody has to read the message to tell a duplicate key from a lost connection.
 #include "platform/rtl/Exception.h"
 #include <string>
 

@@ -1,5 +1,5 @@
 #pragma once
-// Reading SQL text the way both back ends need it: tokens without comments (optimizer hints are
+// Reading SQL text the way every back end needs it: tokens without comments (optimizer hints are
 // comments), the table a change log is written to, statement splitting for scripts.
 #include "platform/text/Blanks.h"
 

@@ -49,7 +49,7 @@ public:
     // row (the key columns, else the first non-null values), GBK as the data holds them.
     std::string DescribeRow(const TUpdateRecord& record) const;
 
-    // The messages both back ends raise, so a user sees the same text whichever serves him.
+    // The messages every back end raises, so a user sees the same text whichever serves him.
     std::string ConflictMessage(const TUpdateRecord& record, std::int64_t rowsAffected) const;
     std::string DuplicateKeyMessage(const TUpdateRecord& record,
                                     const std::string& databaseMessage) const;

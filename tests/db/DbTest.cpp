@@ -1,4 +1,4 @@
-// The data layer over both back ends: the Oracle dialect of the module's statements, result
+// The data layer over every back end: the Oracle dialect of the module's statements, result
 // types, errors, change logs applied through TClientDataSetEx, and the statement log. SQLite runs
 // always; PostgreSQL when VELMORA_PG_URL names a throw-away database; ODBC when VELMORA_ODBC_URL
 // names a data source on such a server (the PostgreSQL driver), where every result must be the

@@ -531,7 +531,7 @@ TEST_P(TotalReceiveTest, ALongCentreNameIsShownWhole) {
     EXPECT_EQ(w->cs2->FieldByName("CENTER_NAME")->Size(), 12);
 }
 
-// With "/" as the date separator the edits show 2024/03/01, which both back ends' to_date read.
+// With "/" as the date separator the edits show 2024/03/01, which every back end's to_date reads.
 TEST_P(TotalReceiveTest, SlashedDayTextsReadAsTheSameDays) {
     FormatSettings().DateSeparator = '/';
     Tfrm_TotalReceive* w = OpenReport();
