@@ -135,6 +135,11 @@ TForm::~TForm() {
     if (!destroyed_) {
         RunGuarded([this] { BeforeDestruction(); });
     }
+    // From here on the window may still move the focus (a child widget that goes hands it on),
+    // but the form it would ask is no longer whole.
+    if (auto* widget = dynamic_cast<FormWidget*>(Widget())) {
+        widget->form = nullptr;
+    }
     auto& forms = AllForms();
     forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
     for (TForm* f : forms) {
