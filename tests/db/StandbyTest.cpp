@@ -1,6 +1,7 @@
 // Reads on a hot standby (VELMORA_PG_STANDBY_URL, a standby of VELMORA_PG_URL whose
 // max_standby_streaming_delay is 1 s): a read the standby cancels because it holds up the
 // replay of the primary's changes runs once more; cancelled again, it fails with what to do.
+#include "tests/support/Standby.h"
 #include "platform/db/Database.h"
 #include "platform/text/Gbk.h"
 
@@ -11,20 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The standby, once it has replayed the dialect the primary's first connection installed.
-std::shared_ptr<db::Database> OpenStandby(const char* url) {
-    for (int i = 0;; ++i) {
-        try {
-            return db::OpenDatabase(url);
-        } catch (const Exception&) {
-            if (i == 100) {
-                throw;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    }
-}
 
 std::string One(db::Database& database, const std::string& sql) {
     const TDataPacket p = database.Query(sql);

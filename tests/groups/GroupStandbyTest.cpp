@@ -7,6 +7,7 @@
 #include "platform/text/Gbk.h"
 #include "schema/demo/DemoNetwork.h"
 #include "tests/support/DeskBatch.h"
+#include "tests/support/Standby.h"
 
 #include <QDir>
 #include <QProcess>
@@ -19,20 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The standby, once it has replayed the dialect the primary's first connection installed.
-std::shared_ptr<db::Database> OpenStandby(const char* url) {
-    for (int i = 0;; ++i) {
-        try {
-            return db::OpenDatabase(url);
-        } catch (const Exception&) {
-            if (i == 100) {
-                throw;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    }
-}
 
 bool Has(const std::string& text, const char* part) {
     return text.find(part) != std::string::npos;
