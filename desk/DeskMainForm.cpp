@@ -13,7 +13,6 @@
 #include "desk/HostData.h"
 #include "desk/ModuleWindows.h"
 #include "desk/QueryProgress.h"
-#include "desk/ReportChart.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Database.h"
 #include "platform/rtl/DateTime.h"
@@ -37,7 +36,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
-#include <QStatusBar>
 #include <QThread>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -93,7 +91,7 @@ QString desk::QueryNote(int rows, double seconds) {
 }
 
 TDeskMainForm::TDeskMainForm(TComponent* owner, TDeskSession session)
-    : TForm(owner), session_(std::move(session)) {
+    : TForm(owner), session_(std::move(session)), chart_(session_.Connection) {
     SetName("frmDeskMain");
     SetFormStyle(fsMDIForm);
     QObject::connect(MdiArea(), &QMdiArea::subWindowActivated, Widget(),
@@ -284,8 +282,8 @@ void TDeskMainForm::Dispatch(TMessage& message) {
             ResetSearch(nullptr);
         }
         RefreshWindowMenu();
-        if (chart_ && MDIChildCount() <= 1) {
-            chart_->Clear();
+        if (MDIChildCount() <= 1) {
+            chart_.Clear();
         }
         return;
     default:
@@ -356,11 +354,7 @@ bool TDeskMainForm::CloseModuleWindows(bool silently) {
 // ---- Commands --------------------------------------------------------------------------------
 
 void TDeskMainForm::ShowNote(const QString& text) {
-    if (!statusBar_) {
-        pendingNote_ = text; // shown when the status bar is built
-        return;
-    }
-    statusBar_->showMessage(text, 8000);
+    statusBar_.ShowNote(text);
 }
 
 void TDeskMainForm::ShowModuleNote(const QString& text) {
@@ -371,7 +365,7 @@ void TDeskMainForm::ShowModuleNote(const QString& text) {
 }
 
 QString TDeskMainForm::Note() const {
-    return statusBar_ ? statusBar_->currentMessage() : pendingNote_;
+    return statusBar_.Note();
 }
 
 // ---- The active grid: query note, export, print, copy, chart ---------------------------------
@@ -532,27 +526,12 @@ QMenu* TDeskMainForm::GridMenu(TDBGridEh* grid) {
 }
 
 QString TDeskMainForm::GroupSite(const QString& code) {
-    if (!groupSites_) {
-        groupSites_.emplace();
-        // Only for the labels: a database without the table draws the chart without sites.
-        try {
-            const TDataPacket rows =
-                session_.Connection->Query("select GROUP_CODE, OWNER_SITE from TAB_EMPLOYEE_GROUP");
-            for (const TRow& row : rows.Rows) {
-                groupSites_->emplace(
-                    gbk::toQString(ValueToText(row.at(0), TFieldType::ftString)).trimmed(),
-                    gbk::toQString(ValueToText(row.at(1), TFieldType::ftString)).trimmed());
-            }
-        } catch (const Exception&) {
-        }
-    }
-    const auto it = groupSites_->find(code);
-    return it == groupSites_->end() ? QString() : it->second;
+    return chart_.GroupSite(code);
 }
 
 void TDeskMainForm::ShowChart(bool on) {
     EnsureChrome();
-    chartSide_->SetVisible(on);
+    chart_.SetVisible(on);
     if (chartAction_->isChecked() != on) {
         chartAction_->setChecked(on);
     }
@@ -560,17 +539,7 @@ void TDeskMainForm::ShowChart(bool on) {
 }
 
 void TDeskMainForm::RefreshChart() {
-    if (!chart_ || !chartSide_->Visible()) {
-        return;
-    }
-    TForm* window = ActiveMDIChild();
-    TDBGridEh* grid = ActiveGrid();
-    if (!grid) {
-        chart_->Clear();
-        return;
-    }
-    chart_->SetSheet(ReadWindowSheet(window, grid),
-                     [this](const QString& code) { return GroupSite(code); });
+    chart_.Refresh(ActiveMDIChild(), ActiveGrid());
 }
 
 void TDeskMainForm::RunCommand(desk::TCommandOutcome (*command)(QObject* window)) {
@@ -608,7 +577,7 @@ QMenu* TDeskMainForm::WindowMenu() const {
 
 TReportChartPanel* TDeskMainForm::ChartPanel() const {
     const_cast<TDeskMainForm*>(this)->EnsureChrome();
-    return chart_;
+    return chart_.Panel();
 }
 
 QAction* TDeskMainForm::ChartAction() const {
@@ -622,14 +591,13 @@ void TDeskMainForm::EnsureChrome() {
     }
     chromeBuilt_ = true;
     BuildMenus();
+    statusBar_.Build(this, gbk::toQString(session_.Site.Gbk()),
+                     QString::fromStdString(session_.DatabaseName));
+    chart_.Build(this);
     gridMenuFilter_ = std::make_unique<TGridMenuFilter>(this);
     QCoreApplication::instance()->installEventFilter(gridMenuFilter_.get());
     RefreshWindowMenu();
     searchBox_->setEnabled(searchGrid_ != nullptr);
-    if (!pendingNote_.isEmpty()) {
-        statusBar_->showMessage(pendingNote_, 8000);
-        pendingNote_.clear();
-    }
     AlignControls();
 }
 
@@ -786,31 +754,4 @@ void TDeskMainForm::BuildMenus() {
     menuBar->show();
     toolBar->show();
     top->SetHeight(topLayout->sizeHint().height());
-
-    auto* bottom = new TPanel(this);
-    bottom->SetBevelOuter(bvNone);
-    bottom->SetParent(this);
-    bottom->SetAlign(alBottom);
-    auto* bottomLayout = new QVBoxLayout(bottom->Widget());
-    bottomLayout->setContentsMargins(0, 0, 0, 0);
-    statusBar_ = new QStatusBar(bottom->Widget());
-    statusBar_->setSizeGripEnabled(false);
-    bottomLayout->addWidget(statusBar_);
-    statusBar_->addPermanentWidget(
-        new QLabel(u("站点：%1").arg(gbk::toQString(session_.Site.Gbk()))));
-    statusBar_->addPermanentWidget(
-        new QLabel(u("数据库：%1").arg(QString::fromStdString(session_.DatabaseName))));
-    statusBar_->show();
-    bottom->SetHeight(bottomLayout->sizeHint().height());
-
-    chartSide_ = new TPanel(this);
-    chartSide_->SetBevelOuter(bvNone);
-    chartSide_->SetParent(this);
-    chartSide_->SetAlign(alRight);
-    chartSide_->SetWidth(460);
-    auto* chartLayout = new QVBoxLayout(chartSide_->Widget());
-    chartLayout->setContentsMargins(2, 2, 2, 2);
-    chart_ = new TReportChartPanel(chartSide_->Widget());
-    chartLayout->addWidget(chart_);
-    chartSide_->SetVisible(false);
 }

@@ -4,6 +4,8 @@
 // values and trees, the tree wanted next, the server's clock) and ResetSearch, which points the
 // search box at the active window's grid; it hears the windows' notifications (the window menu
 // follows them) and offers the row commands, the save and the query on the active window.
+#include "desk/DeskChart.h"
+#include "desk/DeskStatusBar.h"
 #include "desk/RowCommands.h"
 #include "platform/data/Connection.h"
 #include "platform/rtl/Classes.h"
@@ -14,7 +16,6 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,14 +24,12 @@
 class QAction;
 class QLineEdit;
 class QMenu;
-class QStatusBar;
 class TClientDataSetEx;
 class TDBGridEh;
 class TEdit;
 class TfcTreeView;
 class TQueryProgress;
 class TReportChartPanel;
-class TPanel;
 class QMdiSubWindow;
 
 namespace desk {
@@ -157,18 +156,15 @@ private:
     QPointer<TDBGridEh> searchGrid_;
 
     bool chromeBuilt_ = false;
-    QString pendingNote_; // a note for the status bar before it is built
     QMenu* windowMenu_ = nullptr;
     QLineEdit* searchBox_ = nullptr;
-    QStatusBar* statusBar_ = nullptr;
-    TPanel* chartSide_ = nullptr;
-    TReportChartPanel* chart_ = nullptr;
+    TDeskStatusBar statusBar_;
+    TDeskChart chart_;
     QAction* chartAction_ = nullptr;
     std::vector<QAction*> windowActions_;
     std::unique_ptr<QObject> gridMenuFilter_;
     bool keepMaximised_ = false; // the window closing was maximised: so is the next in front
     QPointer<QMdiSubWindow> closingWindow_;
-    std::optional<std::map<QString, QString>> groupSites_; // code: site, read when first wanted
     std::unique_ptr<TQueryProgress> progress_;
     std::unique_ptr<TQueryProgress> reportProgress_; // for the report database
 };
