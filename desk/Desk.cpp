@@ -55,6 +55,17 @@ std::string homeShortened(const std::string& path) {
     return p.startsWith(home + "/") ? ("~" + p.mid(home.size())).toStdString() : path;
 }
 
+// The window that tells of the demo database being made; maximum 0: no end known.
+std::unique_ptr<QProgressDialog> demoProgressDialog(const QString& label, int maximum) {
+    auto dialog = std::make_unique<QProgressDialog>();
+    dialog->setWindowTitle(QString::fromUtf8("Velmora"));
+    dialog->setLabelText(label);
+    dialog->setCancelButton(nullptr);
+    dialog->setRange(0, maximum);
+    dialog->setMinimumDuration(0);
+    return dialog;
+}
+
 std::shared_ptr<db::Database> openDatabase(const TDeskOptions& options, TDeskApplication& app) {
     if (app.Batch()) {
         // Nobody could type it: libpq's own sources or nothing.
@@ -78,24 +89,17 @@ std::shared_ptr<db::Database> openDatabase(const TDeskOptions& options, TDeskApp
         // The lock is waited for without an event loop: the window shows what is happening
         // before the wait begins.
         progress.Waiting = [&dialog](const std::string& path) {
-            dialog = std::make_unique<QProgressDialog>();
-            dialog->setWindowTitle(QString::fromUtf8("Velmora"));
-            dialog->setLabelText(QString::fromUtf8("另一个桌面正在创建演示数据库，请稍候\n%1")
-                                     .arg(QString::fromStdString(path)));
-            dialog->setCancelButton(nullptr);
-            dialog->setRange(0, 0);
-            dialog->setMinimumDuration(0);
+            dialog =
+                demoProgressDialog(QString::fromUtf8("另一个桌面正在创建演示数据库，请稍候\n%1")
+                                       .arg(QString::fromStdString(path)),
+                                   0);
             dialog->show();
             QCoreApplication::processEvents();
         };
         progress.Started = [&dialog](const std::string& path) {
-            dialog = std::make_unique<QProgressDialog>();
-            dialog->setWindowTitle(QString::fromUtf8("Velmora"));
-            dialog->setLabelText(QString::fromUtf8("首次运行：正在创建演示数据库\n%1")
-                                     .arg(QString::fromStdString(path)));
-            dialog->setCancelButton(nullptr);
-            dialog->setRange(0, 100);
-            dialog->setMinimumDuration(0);
+            dialog = demoProgressDialog(QString::fromUtf8("首次运行：正在创建演示数据库\n%1")
+                                            .arg(QString::fromStdString(path)),
+                                        100);
             dialog->setValue(0);
             QCoreApplication::processEvents();
         };

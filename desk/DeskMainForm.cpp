@@ -48,6 +48,16 @@ QString u(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
+// A menu entry that runs the command; what it throws is shown, not passed to the event loop.
+QAction* addEntry(QMenu* menu, const QString& text, std::function<void()> run,
+                  const QKeySequence& key = {}) {
+    QAction* action = menu->addAction(text);
+    action->setShortcut(key);
+    QObject::connect(action, &QAction::triggered, action,
+                     [run = std::move(run)] { RunGuarded(run); });
+    return action;
+}
+
 // True when the owner owns the object, directly or through the components between (a grid is
 // owned by its frame, the frame by the window).
 bool ownsDeep(const TComponent* owner, const QObject* object) {
@@ -509,10 +519,9 @@ QMenu* TDeskMainForm::GridMenu(TDBGridEh* grid) {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const QPointer<TDBGridEh> target(grid);
     const auto add = [&](const char* text, std::function<void(TDBGridEh*)> run) {
-        QAction* action = menu->addAction(u(text));
-        QObject::connect(action, &QAction::triggered, action, [target, run = std::move(run)] {
+        addEntry(menu, u(text), [target, run = std::move(run)] {
             if (target) {
-                RunGuarded([&] { run(target.data()); });
+                run(target.data());
             }
         });
     };
@@ -556,12 +565,10 @@ void TDeskMainForm::RunCommand(desk::TCommandOutcome (*command)(QObject* window)
 
 QAction* TDeskMainForm::AddCommand(QMenu* menu, const QString& text, const QKeySequence& key,
                                    desk::TCommandOutcome (*command)(QObject* window)) {
-    QAction* action = menu->addAction(text);
-    action->setShortcut(key);
+    QAction* action = addEntry(
+        menu, text, [this, command] { RunCommand(command); }, key);
     action->setToolTip(QStringLiteral("%1 (%2)").arg(QString(text).remove('&'),
                                                      key.toString(QKeySequence::NativeText)));
-    QObject::connect(action, &QAction::triggered, action,
-                     [this, command] { RunGuarded([&] { RunCommand(command); }); });
     return action;
 }
 
@@ -619,9 +626,8 @@ void TDeskMainForm::BuildMenus() {
     QMenu* fileMenu = menuBar->addMenu(u("文件(&F)"));
     const auto fileCommand = [&](const char* text, const char* icon, QStyle::StandardPixmap std,
                                  std::function<void()> run) {
-        QAction* action = fileMenu->addAction(ThemeIcon(icon, std), u(text));
-        QObject::connect(action, &QAction::triggered, action,
-                         [run = std::move(run)] { RunGuarded(run); });
+        QAction* action = addEntry(fileMenu, u(text), std::move(run));
+        action->setIcon(ThemeIcon(icon, std));
         return action;
     };
     QAction* exportXlsx =
@@ -639,22 +645,18 @@ void TDeskMainForm::BuildMenus() {
     fileCommand("导出 PDF(&D)…", "application-pdf", QStyle::SP_FileIcon,
                 [this] { ExportActiveGrid(TExportKind::Pdf); });
     fileMenu->addSeparator();
-    QAction* quit = fileMenu->addAction(u("退出(&X)"));
-    QObject::connect(quit, &QAction::triggered, quit, [this] { RunGuarded([this] { Close(); }); });
+    addEntry(fileMenu, u("退出(&X)"), [this] { Close(); });
 
     QMenu* moduleMenu = menuBar->addMenu(u("业务(&B)"));
     for (const desk::TModuleWindow& entry : desk::kModuleWindows) {
         if (std::string(entry.ExecName).rfind("frm_BasicBoot", 0) == 0) {
             moduleMenu->addSeparator();
         }
-        QAction* open = moduleMenu->addAction(u(entry.MenuText));
         const TModuleText name = TModuleText::FromUtf8(entry.ExecName);
-        QObject::connect(open, &QAction::triggered, open, [this, name] {
-            RunGuarded([&] {
-                if (OnOpenWindow) {
-                    OnOpenWindow(name);
-                }
-            });
+        addEntry(moduleMenu, u(entry.MenuText), [this, name] {
+            if (OnOpenWindow) {
+                OnOpenWindow(name);
+            }
         });
     }
 
@@ -668,44 +670,39 @@ void TDeskMainForm::BuildMenus() {
         AddCommand(editMenu, u("保存(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S), desk::SaveRows),
     };
     editMenu->addSeparator();
-    QAction* query = editMenu->addAction(u("查询(&Q)"));
-    query->setShortcut(QKeySequence(Qt::Key_F5));
+    QAction* query = addEntry(
+        editMenu, u("查询(&Q)"), [this] { RunQueryCommand(); }, Qt::Key_F5);
     query->setToolTip(u("查询 (F5)"));
-    QObject::connect(query, &QAction::triggered, query,
-                     [this] { RunGuarded([this] { RunQueryCommand(); }); });
     editMenu->addSeparator();
-    QAction* copy = editMenu->addAction(u("复制(&Y)"));
-    copy->setShortcut(QKeySequence(QKeySequence::Copy));
-    QObject::connect(copy, &QAction::triggered, copy,
-                     [this] { RunGuarded([this] { CopyActiveGrid(); }); });
-    QAction* selectAll = editMenu->addAction(u("全选(&A)"));
-    selectAll->setShortcut(QKeySequence(QKeySequence::SelectAll));
-    QObject::connect(selectAll, &QAction::triggered, selectAll,
-                     [this] { RunGuarded([this] { SelectAllOfActiveGrid(); }); });
-    QAction* find = editMenu->addAction(u("查找(&F)"));
-    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    addEntry(
+        editMenu, u("复制(&Y)"), [this] { CopyActiveGrid(); }, QKeySequence::Copy);
+    addEntry(
+        editMenu, u("全选(&A)"), [this] { SelectAllOfActiveGrid(); }, QKeySequence::SelectAll);
+    addEntry(
+        editMenu, u("查找(&F)"),
+        [this] {
+            if (searchBox_->isEnabled()) {
+                searchBox_->setFocus();
+                searchBox_->selectAll();
+            }
+        },
+        Qt::CTRL | Qt::Key_F);
     editMenu->addSeparator();
     desk::AddGroupHistoryCommand(editMenu, *this);
 
     windowMenu_ = menuBar->addMenu(u("窗口(&W)"));
-    QAction* cascade = windowMenu_->addAction(u("层叠(&C)"));
-    QAction* tile = windowMenu_->addAction(u("平铺(&T)"));
-    QAction* closeOne = windowMenu_->addAction(u("关闭(&L)"));
-    closeOne->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
-    QAction* closeAll = windowMenu_->addAction(u("全部关闭(&A)"));
-    windowMenu_->addSeparator();
-    QObject::connect(cascade, &QAction::triggered, cascade,
-                     [this] { MdiArea()->cascadeSubWindows(); });
-    QObject::connect(tile, &QAction::triggered, tile, [this] { MdiArea()->tileSubWindows(); });
-    QObject::connect(closeOne, &QAction::triggered, closeOne, [this] {
-        RunGuarded([this] {
+    addEntry(windowMenu_, u("层叠(&C)"), [this] { MdiArea()->cascadeSubWindows(); });
+    addEntry(windowMenu_, u("平铺(&T)"), [this] { MdiArea()->tileSubWindows(); });
+    addEntry(
+        windowMenu_, u("关闭(&L)"),
+        [this] {
             if (TForm* window = ActiveMDIChild()) {
                 window->Close();
             }
-        });
-    });
-    QObject::connect(closeAll, &QAction::triggered, closeAll,
-                     [this] { RunGuarded([this] { CloseModuleWindows(false); }); });
+        },
+        Qt::CTRL | Qt::Key_F4);
+    addEntry(windowMenu_, u("全部关闭(&A)"), [this] { CloseModuleWindows(false); });
+    windowMenu_->addSeparator();
     QObject::connect(windowMenu_, &QMenu::aboutToShow, windowMenu_,
                      [this] { RefreshWindowMenu(); });
 
@@ -744,12 +741,6 @@ void TDeskMainForm::BuildMenus() {
                      [this](const QString& text) { RunGuarded([&] { Search(text, false); }); });
     QObject::connect(searchBox_, &QLineEdit::returnPressed, searchBox_,
                      [this] { RunGuarded([this] { Search(searchBox_->text(), true); }); });
-    QObject::connect(find, &QAction::triggered, find, [this] {
-        if (searchBox_->isEnabled()) {
-            searchBox_->setFocus();
-            searchBox_->selectAll();
-        }
-    });
     // Shown by hand: built once the window is shown, they would stay hidden children.
     menuBar->show();
     toolBar->show();

@@ -26,18 +26,40 @@ namespace {
 
 constexpr std::int32_t kConnection = 11;
 
-TEST(DeskReport, QueryNoteChartAndCopyOfTheScanReport) {
-    // The report keeps its column layout in the settings folder beside the executable.
-    QDir settings(QCoreApplication::applicationDirPath() + "/WindowsIni");
-    const bool madeSettings = !settings.exists() && settings.mkpath(".");
-    desk::TModuleLibrary module;
-    TDeskMainForm* main =
-        ShowDeskWithModule(module, kConnection, EncodeDate(2024, 3, 15) + EncodeTime(9, 0, 0));
-    TakeDeskLog();
+// The desk with the module and the scan report open. The report keeps its column layout in the
+// settings folder beside the executable, made for the test where there is none.
+class DeskReport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        madeSettings_ = !settings_.exists() && settings_.mkpath(".");
+        main =
+            ShowDeskWithModule(module_, kConnection, EncodeDate(2024, 3, 15) + EncodeTime(9, 0, 0));
+        TakeDeskLog();
+        ActionNamed(*main, "扫描组扫描统计")->trigger();
+        window = main->ActiveMDIChild();
+        ASSERT_TRUE(window);
+    }
+    void TearDown() override {
+        main->CloseModuleWindows(true);
+        module_.Unload();
+        EXPECT_EQ(TakeDeskLog(), "") << "no box, no error";
+        DeskApp().SetMainForm(nullptr);
+        main->Free();
+        if (madeSettings_) {
+            settings_.removeRecursively();
+        }
+    }
 
-    ActionNamed(*main, "扫描组扫描统计")->trigger();
-    TForm* window = main->ActiveMDIChild();
-    ASSERT_TRUE(window);
+    TDeskMainForm* main = nullptr;
+    TForm* window = nullptr;
+
+private:
+    QDir settings_{QCoreApplication::applicationDirPath() + "/WindowsIni"};
+    bool madeSettings_ = false;
+    desk::TModuleLibrary module_;
+};
+
+TEST_F(DeskReport, QueryNoteChartAndCopyOfTheScanReport) {
     main->ChartAction()->setChecked(true);
     EXPECT_TRUE(std::holds_alternative<TGroupBars>(main->ChartPanel()->Chart()))
         << "the report's columns fit the bars even before a query";
@@ -119,29 +141,11 @@ TEST(DeskReport, QueryNoteChartAndCopyOfTheScanReport) {
     ASSERT_TRUE(groups && groups != volume);
     ASSERT_GT(main->ActiveGrid()->DataSet()->RecordCount(), 0) << "a current row to show";
     EXPECT_EQ(ReadWindowSheet(groups, main->ActiveGrid()).Criteria, QString());
-
-    main->CloseModuleWindows(true);
-    module.Unload();
-    EXPECT_EQ(TakeDeskLog(), "") << "no box, no error";
-    DeskApp().SetMainForm(nullptr);
-    main->Free();
-    if (madeSettings) {
-        settings.removeRecursively();
-    }
 }
 
 // Typed into a report's date edit in the desk, whose menus have Ctrl+A of their own: the edit
 // takes it, and a day that does not exist is the query's refusal, not another period.
-TEST(DeskReport, TheDateEditTakesCtrlAAndAPeriodThatIsNoDateIsRefused) {
-    QDir settings(QCoreApplication::applicationDirPath() + "/WindowsIni");
-    const bool madeSettings = !settings.exists() && settings.mkpath(".");
-    desk::TModuleLibrary module;
-    TDeskMainForm* main =
-        ShowDeskWithModule(module, kConnection, EncodeDate(2024, 3, 15) + EncodeTime(9, 0, 0));
-    TakeDeskLog();
-    ActionNamed(*main, "扫描组扫描统计")->trigger();
-    TForm* window = main->ActiveMDIChild();
-    ASSERT_TRUE(window);
+TEST_F(DeskReport, TheDateEditTakesCtrlAAndAPeriodThatIsNoDateIsRefused) {
     auto* start = qobject_cast<TControl*>(FindOwnedComponent(window, "dtpStartDate"));
     ASSERT_TRUE(start);
     const auto type = [&](const char* text) {
@@ -161,15 +165,6 @@ TEST(DeskReport, TheDateEditTakesCtrlAAndAPeriodThatIsNoDateIsRefused) {
     ActionNamed(*main, "查询(&Q)")->trigger();
     EXPECT_EQ(start->Text(), "2024-02-03 00:00:00");
     EXPECT_EQ(TakeDeskLog(), "");
-
-    main->CloseModuleWindows(true);
-    module.Unload();
-    EXPECT_EQ(TakeDeskLog(), "");
-    DeskApp().SetMainForm(nullptr);
-    main->Free();
-    if (madeSettings) {
-        settings.removeRecursively();
-    }
 }
 
 } // namespace
