@@ -14,24 +14,29 @@
 namespace {
 
 const char* const kUsage =
-    "usage: velmora-demo --db URL [--seed N] [--reference-date YYYY-MM-DD]\n"
-    "                    [--scans-per-month N] [--replace] [--quiet]\n"
+    "用法：velmora-demo --db URL [--seed N] [--reference-date YYYY-MM-DD]\n"
+    "                   [--scans-per-month N] [--replace] [--quiet]\n"
     "\n"
-    "  --db URL              sqlite:PATH or postgresql://USER@HOST:PORT/DB (the password comes\n"
-    "                        from PGPASSWORD or the password file, never from the command line)\n"
-    "  --seed N              the same seed and date always give the same data (default 1)\n"
-    "  --reference-date D    scans cover the month before D and D's month up to D (default today)\n"
-    "  --scans-per-month N   send scans in a whole month (default 30000); arrivals and other\n"
-    "                        scans are half as many each\n"
-    "  --replace             drop the module's tables first when the database already has them\n"
-    "  --quiet               no progress output\n";
+    "  --db URL              sqlite:路径，或 postgresql://用户@主机:端口/数据库（密码取自\n"
+    "                        PGPASSWORD 或密码文件，从不写在命令行上）\n"
+    "  --seed N              种子和日期相同，数据就相同（默认 1）\n"
+    "  --reference-date D    扫描覆盖 D 的上一个月和 D 所在月的 1 日到 D（默认今天）\n"
+    "  --scans-per-month N   一整月的发件扫描数（默认 30000）；到件扫描和其他扫描各为它的一半\n"
+    "  --replace             数据库中已有模块的表时，先删除再重建\n"
+    "  --quiet               不显示进度\n";
 
-void Say(const std::string& gbkText) {
-    std::fprintf(stderr, "%s\n", gbk::toUtf8(gbkText).c_str());
+// The terminal reads UTF-8; this file's literals are GBK.
+void Say(std::FILE* to, const std::string& gbkText) {
+    std::fputs(gbk::toUtf8(gbkText).c_str(), to);
+}
+
+// What the user typed (UTF-8) inside a message.
+std::string Typed(const std::string& utf8) {
+    return gbk::fromUtf8(utf8);
 }
 
 [[noreturn]] void Usage(const std::string& problem) {
-    std::fprintf(stderr, "velmora-demo: %s\n\n%s", problem.c_str(), kUsage);
+    Say(stderr, "velmora-demo：" + problem + "\n\n" + kUsage);
     std::exit(2);
 }
 
@@ -40,7 +45,7 @@ std::int64_t ParseCount(const char* option, const std::string& value) {
     errno = 0;
     const long long n = std::strtoll(value.c_str(), &end, 10);
     if (value.empty() || *end != '\0' || errno != 0 || n < 0) {
-        Usage(std::string(option) + " needs a whole number of 0 or more, not \"" + value + "\"");
+        Usage(std::string(option) + " 须为 0 或更大的整数，而不是“" + Typed(value) + "”");
     }
     return n;
 }
@@ -63,7 +68,7 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
             if (i + 1 >= argc) {
-                Usage(arg + " needs a value");
+                Usage(Typed(arg) + " 缺少值");
             }
             return argv[++i];
         };
@@ -76,7 +81,7 @@ int main(int argc, char** argv) {
             try {
                 options.ReferenceDate = demo::ParseDemoDate(text);
             } catch (const Exception&) {
-                Usage("--reference-date needs a date YYYY-MM-DD, not \"" + text + "\"");
+                Usage("--reference-date 须为 YYYY-MM-DD 格式的日期，而不是“" + Typed(text) + "”");
             }
         } else if (arg == "--scans-per-month") {
             options.ScansPerMonth = ParseCount("--scans-per-month", value());
@@ -85,14 +90,14 @@ int main(int argc, char** argv) {
         } else if (arg == "--quiet") {
             quiet = true;
         } else if (arg == "--help" || arg == "-h") {
-            std::printf("%s", kUsage);
+            Say(stdout, kUsage);
             return 0;
         } else {
-            Usage("unknown option " + arg);
+            Usage("未知的选项 " + Typed(arg));
         }
     }
     if (url.empty()) {
-        Usage("--db is required");
+        Usage("请用 --db 指定要填充的数据库");
     }
 
     int shown = -1;
@@ -102,7 +107,7 @@ int main(int argc, char** argv) {
             if (percent / 10 != shown / 10 || note != lastNote) {
                 shown = percent;
                 lastNote = note;
-                Say(std::to_string(percent) + "% " + note);
+                Say(stderr, std::to_string(percent) + "% " + note + "\n");
             }
         };
     }
@@ -110,28 +115,29 @@ int main(int argc, char** argv) {
         const auto start = std::chrono::steady_clock::now();
         std::shared_ptr<db::Database> database = db::OpenDatabase(url);
         if (!options.Replace && demo::HasDemoTables(*database)) {
-            std::fprintf(stderr,
-                         "velmora-demo: %s already has the module's tables; nothing changed "
-                         "(--replace drops and rebuilds them)\n",
-                         database->Url().c_str());
+            Say(stderr, "velmora-demo：" + Typed(database->Url()) +
+                            " 中已有模块的表，未做任何修改；要删除并重建它们，请加上 --replace\n");
             return 1;
         }
         const demo::DemoSummary s = demo::BuildDemoNetwork(*database, options);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("%s: %lld sites, %lld employees, %lld groups, %lld send scans, %lld arrivals, "
-                    "%lld other scans, %lld accounting rows in %.1f s\n",
-                    database->Url().c_str(), static_cast<long long>(s.Sites),
-                    static_cast<long long>(s.Employees), static_cast<long long>(s.Groups),
-                    static_cast<long long>(s.SendScans), static_cast<long long>(s.ArrivalScans),
-                    static_cast<long long>(s.OtherScans), static_cast<long long>(s.AccountRows),
-                    seconds);
+        char summary[512];
+        std::snprintf(summary, sizeof summary,
+                      "：%lld 个网点，%lld 名员工，%lld 个班组，%lld 条发件扫描，%lld 条到件扫描，"
+                      "%lld 条其他扫描，%lld 条核算记录，用时 %.1f 秒\n",
+                      static_cast<long long>(s.Sites), static_cast<long long>(s.Employees),
+                      static_cast<long long>(s.Groups), static_cast<long long>(s.SendScans),
+                      static_cast<long long>(s.ArrivalScans), static_cast<long long>(s.OtherScans),
+                      static_cast<long long>(s.AccountRows), seconds);
+        Say(stdout, Typed(database->Url()) + summary);
         return 0;
     } catch (const Exception& e) {
-        Say(e.Message);
+        Say(stderr, e.Message + "\n");
         return 1;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "velmora-demo: %s\n", e.what());
+        Say(stderr, "velmora-demo：意外的错误，数据库未做任何修改；请把这条信息告诉管理员：" +
+                        Typed(e.what()) + "\n");
         return 1;
     }
 }
