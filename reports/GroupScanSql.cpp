@@ -65,65 +65,101 @@ std::string BuildGroupListSql(const std::string& loginSite, const std::string& g
            " and t.GROUP_TYPE=" + type;
 }
 
-std::string BuildScanEmpSql(const TGroupScanCriteria& criteria) {
-    std::string sql;
-    sql += "select a.GROUP_CODE,a.GROUP_NAME, a.SCAN_MAN,a.send_money,   sum(a.send_count) as "
-           "send_count, sum(a.Send_piece) as Send_piece, sum((a.send_count*a.send_money)) as "
-           "send_Total  from (";
-    sql += "select  a.SCAN_MAN,a.scan_site, a.CLASSTYPE, a.send_count,a.Send_piece, "
-           "nvl(b.SEND_CONFIRM_MONEY,0) as send_money,nvl(b.GROUP_CODE,'空') as GROUP_CODE, "
-           "nvl(b.GROUP_NAME,'空') as GROUP_NAME  from (";
-    sql += " select /*+index(a,TAB_SCAN_SEND_I4)*/  a.SCAN_MAN,a.scan_site, a.CLASSTYPE,  "
-           "sum(nvl(a.PIECE,1)) as Send_piece,  count(1) as send_count  from tab_scan_send a ";
-    sql += periodSql(criteria);
-    sql += siteSql(criteria);
-    sql += groupSql(criteria, kScanGroup,
-                    presentSql(criteria, "a.scan_man") +
-                        " and ( (b.EMPLOYEE_NAME like '%'||a.scan_man||'%') "
-                        " or (b.EMPLOYEE_NAME1 like '%'||a.scan_man||'%') "
-                        " or (b.EMPLOYEE_NAME2 like '%'||a.scan_man||'%')))");
-    sql += scannerSql(criteria);
-    sql += " group by a.scan_man,a.scan_site,a.classtype ";
-    sql += " ) a ";
-    sql += " left join TAB_EMPLOYEE_GROUP b  on b.OWNER_SITE=a.scan_site ";
-    sql += " and b.CLASS_TYPE='全部' and b.GROUP_TYPE='扫描组'";
-    sql += presentSql(criteria, "a.scan_man");
-    sql += " and ( (b.EMPLOYEE_NAME like '%'||a.scan_man||'%') ";
-    sql += " or (b.EMPLOYEE_NAME1 like '%'||a.scan_man||'%') ";
-    sql += " or (b.EMPLOYEE_NAME2 like '%'||a.scan_man||'%'))";
-    sql += " ) a ";
-    sql += " group by a.GROUP_CODE,a.GROUP_NAME,a.SCAN_MAN,a.send_money ";
-    return sql;
+namespace {
+
+// What tells the two group reports apart: the column that ties a scan to a group's lists, the
+// three columns of those lists, which groups the join may price a scan through, and the
+// statements' own columns and spacing, which are kept as the reports have always sent them.
+struct TGroupReportShape {
+    const char* GroupType;
+    const char* Name;         // the scan's column matched against the lists
+    const char* ListColumn;   // the first list column; the others add "1" and "2"
+    const char* JoinShift;    // the group's CLASS_TYPE the join asks for
+    const char* OuterKey;     // the outer select's third column
+    const char* Middle;       // the middle select, to its "from ("
+    const char* InnerKeys;    // the inner select's first columns
+    const char* InnerGroupBy; // the inner select's grouping
+    const char* OuterGroupBy; // the outer select's grouping
+    const char* JoinOpen;     // how the join's membership test opens
+    const char* Close;        // what follows each membership test
+};
+
+const TGroupReportShape kScanShape{
+    kScanGroup,
+    "a.scan_man",
+    "EMPLOYEE_NAME",
+    "'全部'",
+    " a.SCAN_MAN",
+    "select  a.SCAN_MAN,a.scan_site, a.CLASSTYPE, a.send_count,a.Send_piece, "
+    "nvl(b.SEND_CONFIRM_MONEY,0) as send_money,nvl(b.GROUP_CODE,'空') as GROUP_CODE, "
+    "nvl(b.GROUP_NAME,'空') as GROUP_NAME  from (",
+    "a.SCAN_MAN,a.scan_site",
+    " group by a.scan_man,a.scan_site,a.classtype ",
+    " group by a.GROUP_CODE,a.GROUP_NAME,a.SCAN_MAN,a.send_money ",
+    " and ( (",
+    "",
+};
+
+const TGroupReportShape kPlatformShape{
+    kPlatformGroup,
+    "a.PRE_OR_NEXT_STATION",
+    "SITE_NAMES",
+    "a.CLASSTYPE",
+    "a.CLASSTYPE",
+    "select  a.scan_site, a.CLASSTYPE,a.pre_or_next_station, a.send_count,a.Send_piece,  "
+    "nvl(b.SEND_CONFIRM_MONEY,0) as send_money,nvl(b.GROUP_CODE,'空') as GROUP_CODE,"
+    "nvl(b.GROUP_NAME,'空') as GROUP_NAME from (",
+    "a.scan_site,a.pre_or_next_station",
+    " group by a.scan_site,a.pre_or_next_station,a.classtype ",
+    " group by a.GROUP_CODE,a.GROUP_NAME,a.CLASSTYPE,a.send_money ",
+    " and ((",
+    " ",
+};
+
+// The group's lists hold the scan's name: a like on each of the three list columns, joined by
+// "or", opened as given.
+std::string membershipSql(const TGroupReportShape& shape, const char* open) {
+    const std::string like = std::string(" like '%'||") + shape.Name + "||'%')";
+    const std::string column = std::string("b.") + shape.ListColumn;
+    return open + column + like + " " + " or (" + column + "1" + like + " " + " or (" + column +
+           "2" + like + ")";
 }
 
-std::string BuildStaEmpSql(const TGroupScanCriteria& criteria) {
+// The send scans of the period counted per the report's keys and shift, priced through the
+// groups the join finds, totalled per group and the report's third column.
+std::string groupReportSql(const TGroupScanCriteria& criteria, const TGroupReportShape& shape) {
     std::string sql;
-    sql += "select a.GROUP_CODE,a.GROUP_NAME,a.CLASSTYPE,a.send_money,   sum(a.send_count) as "
-           "send_count, sum(a.Send_piece) as Send_piece, sum((a.send_count*a.send_money)) as "
-           "send_Total  from (";
-    sql += "select  a.scan_site, a.CLASSTYPE,a.pre_or_next_station, a.send_count,a.Send_piece,  "
-           "nvl(b.SEND_CONFIRM_MONEY,0) as send_money,nvl(b.GROUP_CODE,'空') as GROUP_CODE,"
-           "nvl(b.GROUP_NAME,'空') as GROUP_NAME from (";
-    sql += " select /*+index(a,TAB_SCAN_SEND_I4)*/  a.scan_site,a.pre_or_next_station, "
-           "a.CLASSTYPE,  sum(nvl(a.PIECE,1)) as Send_piece,  count(1) as send_count  from "
+    sql += std::string("select a.GROUP_CODE,a.GROUP_NAME,") + shape.OuterKey +
+           ",a.send_money,   sum(a.send_count) as send_count, sum(a.Send_piece) as Send_piece, "
+           "sum((a.send_count*a.send_money)) as send_Total  from (";
+    sql += shape.Middle;
+    sql += std::string(" select /*+index(a,TAB_SCAN_SEND_I4)*/  ") + shape.InnerKeys +
+           ", a.CLASSTYPE,  sum(nvl(a.PIECE,1)) as Send_piece,  count(1) as send_count  from "
            "tab_scan_send a ";
     sql += periodSql(criteria);
     sql += siteSql(criteria);
-    sql += groupSql(criteria, kPlatformGroup,
-                    presentSql(criteria, "a.PRE_OR_NEXT_STATION") +
-                        " and ( (b.SITE_NAMES like '%'||a.PRE_OR_NEXT_STATION||'%') "
-                        " or (b.SITE_NAMES1 like '%'||a.PRE_OR_NEXT_STATION||'%') "
-                        " or (b.SITE_NAMES2 like '%'||a.PRE_OR_NEXT_STATION||'%'))) ");
+    sql += groupSql(criteria, shape.GroupType,
+                    presentSql(criteria, shape.Name) + membershipSql(shape, " and ( (") + ")" +
+                        shape.Close);
     sql += scannerSql(criteria);
-    sql += " group by a.scan_site,a.pre_or_next_station,a.classtype ";
+    sql += shape.InnerGroupBy;
     sql += " ) a ";
     sql += " left join TAB_EMPLOYEE_GROUP b  on b.OWNER_SITE=a.scan_site ";
-    sql += " and b.CLASS_TYPE=a.CLASSTYPE and b.GROUP_TYPE='站台组'";
-    sql += presentSql(criteria, "a.PRE_OR_NEXT_STATION");
-    sql += " and ((b.SITE_NAMES like '%'||a.PRE_OR_NEXT_STATION||'%') ";
-    sql += " or (b.SITE_NAMES1 like '%'||a.PRE_OR_NEXT_STATION||'%') ";
-    sql += " or (b.SITE_NAMES2 like '%'||a.PRE_OR_NEXT_STATION||'%')) ";
+    sql += std::string(" and b.CLASS_TYPE=") + shape.JoinShift +
+           " and b.GROUP_TYPE=" + QuotedSql(shape.GroupType);
+    sql += presentSql(criteria, shape.Name);
+    sql += membershipSql(shape, shape.JoinOpen) + shape.Close;
     sql += " ) a ";
-    sql += " group by a.GROUP_CODE,a.GROUP_NAME,a.CLASSTYPE,a.send_money ";
+    sql += shape.OuterGroupBy;
     return sql;
+}
+
+} // namespace
+
+std::string BuildScanEmpSql(const TGroupScanCriteria& criteria) {
+    return groupReportSql(criteria, kScanShape);
+}
+
+std::string BuildStaEmpSql(const TGroupScanCriteria& criteria) {
+    return groupReportSql(criteria, kPlatformShape);
 }
