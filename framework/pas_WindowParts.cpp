@@ -11,18 +11,14 @@
 #include "platform/ui/StdCtrls.h"
 
 TPanel* NewTopPanel(TComponent* owner, TWinControl* parent, const char* name, int height) {
-    auto* panel = new TPanel(owner);
-    panel->SetName(name);
-    panel->SetParent(parent);
+    auto* panel = NewControl<TPanel>(owner, parent, name);
     panel->SetAlign(alTop);
     panel->SetHeight(height);
     return panel;
 }
 
 TWorkPanel* NewWorkPanel(TComponent* owner, TWinControl* parent, int left, int top) {
-    auto* panel = new TWorkPanel(owner);
-    panel->SetName("WorkPanel1");
-    panel->SetParent(parent);
+    auto* panel = NewControl<TWorkPanel>(owner, parent, "WorkPanel1");
     panel->SetLeft(left);
     panel->SetTop(top);
     return panel;
@@ -30,9 +26,7 @@ TWorkPanel* NewWorkPanel(TComponent* owner, TWinControl* parent, int left, int t
 
 TDataView* NewDataView(TComponent* owner, TWinControl* parent, const char* name,
                        TDataSet* dataSet) {
-    auto* view = new TDataView(owner);
-    view->SetName(name);
-    view->SetParent(parent);
+    auto* view = NewControl<TDataView>(owner, parent, name);
     view->SetAlign(alClient);
     view->DS->SetDataSet(dataSet);
     return view;
@@ -40,9 +34,7 @@ TDataView* NewDataView(TComponent* owner, TWinControl* parent, const char* name,
 
 TGroupBox* NewGroupBox(TComponent* owner, TWinControl* parent, const char* name,
                        const std::string& caption, int left, int top, int width, int height) {
-    auto* box = new TGroupBox(owner);
-    box->SetName(name);
-    box->SetParent(parent);
+    auto* box = NewControl<TGroupBox>(owner, parent, name);
     box->SetCaption(caption);
     box->SetBounds(left, top, width, height);
     return box;
@@ -50,9 +42,7 @@ TGroupBox* NewGroupBox(TComponent* owner, TWinControl* parent, const char* name,
 
 TLabel* NewLabel(TComponent* owner, TWinControl* parent, const char* name,
                  const std::string& caption, int left, int top) {
-    auto* label = new TLabel(owner);
-    label->SetName(name);
-    label->SetParent(parent);
+    auto* label = NewControl<TLabel>(owner, parent, name);
     label->SetCaption(caption);
     label->SetBounds(left, top, label->Width(), label->Height());
     return label;
@@ -60,9 +50,7 @@ TLabel* NewLabel(TComponent* owner, TWinControl* parent, const char* name,
 
 TCheckBox* NewCheckBox(TComponent* owner, TWinControl* parent, const char* name,
                        const std::string& caption, int left, int top, int width) {
-    auto* box = new TCheckBox(owner);
-    box->SetName(name);
-    box->SetParent(parent);
+    auto* box = NewControl<TCheckBox>(owner, parent, name);
     box->SetCaption(caption);
     box->SetBounds(left, top, width, 17);
     box->SetChecked(false);
@@ -71,9 +59,7 @@ TCheckBox* NewCheckBox(TComponent* owner, TWinControl* parent, const char* name,
 
 TButton* NewQueryButton(TComponent* owner, TWinControl* parent, const char* name, int left,
                         int top) {
-    auto* button = new TButton(owner);
-    button->SetName(name);
-    button->SetParent(parent);
+    auto* button = NewControl<TButton>(owner, parent, name);
     button->SetCaption("查询");
     button->SetBounds(left, top, 75, 25);
     button->SetVisible(false);
@@ -82,9 +68,7 @@ TButton* NewQueryButton(TComponent* owner, TWinControl* parent, const char* name
 
 TDBDateTimeEditEh* NewDateTimeEdit(TComponent* owner, TWinControl* parent, const char* name,
                                    int left, int top) {
-    auto* edit = new TDBDateTimeEditEh(owner);
-    edit->SetName(name);
-    edit->SetParent(parent);
+    auto* edit = NewControl<TDBDateTimeEditEh>(owner, parent, name);
     edit->SetKind(dtkDateTimeEh);
     edit->SetBounds(left, top, 170, 21);
     return edit;
@@ -92,9 +76,7 @@ TDBDateTimeEditEh* NewDateTimeEdit(TComponent* owner, TWinControl* parent, const
 
 TDBLookupComboboxEh* NewLookup(TComponent* owner, TWinControl* parent, const char* name, int left,
                                int top) {
-    auto* combo = new TDBLookupComboboxEh(owner);
-    combo->SetName(name);
-    combo->SetParent(parent);
+    auto* combo = NewControl<TDBLookupComboboxEh>(owner, parent, name);
     combo->SetStyle(csDropDownEh);
     combo->DropDownBox.AutoFitColWidths = false;
     combo->SetBounds(left, top, 145, 21);

@@ -20,6 +20,15 @@ class TClientDataSetEx;
 class TWorkPanel;
 class TDataView;
 
+// A control of the class, named and on its parent: what every factory here begins with.
+template <class TControl>
+TControl* NewControl(TComponent* owner, TWinControl* parent, const char* name) {
+    auto* control = new TControl(owner);
+    control->SetName(name);
+    control->SetParent(parent);
+    return control;
+}
+
 // A panel along the top of its parent.
 TPanel* NewTopPanel(TComponent* owner, TWinControl* parent, const char* name, int height);
 // The fold button "WorkPanel1" of a criteria panel.

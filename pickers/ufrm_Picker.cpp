@@ -1,5 +1,6 @@
 #include "pickers/ufrm_Picker.h"
 
+#include "framework/pas_WindowParts.h"
 #include "pickers/pas_PickerTree.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/TreeView.h"
@@ -7,9 +8,7 @@
 namespace {
 
 TButton* newButton(TForm* form, const char* name, const char* caption, int left) {
-    auto* button = new TButton(form);
-    button->SetName(name);
-    button->SetParent(form);
+    auto* button = NewControl<TButton>(form, form, name);
     button->SetCaption(caption);
     button->SetBounds(left, 399, 75, 25);
     button->SetTabStop(false);
@@ -38,17 +37,13 @@ Tfrm_Picker::Tfrm_Picker(TComponent* owner, const char* name, const char* captio
         FormKeyDown(Sender, Key, Shift);
     };
 
-    Panel1 = new TPanel(this);
-    Panel1->SetName("Panel1");
-    Panel1->SetParent(this);
+    Panel1 = NewControl<TPanel>(this, this, "Panel1");
     Panel1->SetAlign(alTop);
     Panel1->SetHeight(panelHeight);
     Panel1->SetBevelOuter(bvNone);
     Panel1->SetBorderWidth(10);
 
-    fcTreeView1 = new TfcTreeView(this);
-    fcTreeView1->SetName("fcTreeView1");
-    fcTreeView1->SetParent(Panel1);
+    fcTreeView1 = NewControl<TfcTreeView>(this, Panel1, "fcTreeView1");
     fcTreeView1->SetAlign(alClient);
     fcTreeView1->SetTabStop(true);
     fcTreeView1->SetOptions(TfcTreeViewOptions{tvoHideSelection, tvoShowButtons, tvoShowLines,
@@ -60,9 +55,7 @@ Tfrm_Picker::Tfrm_Picker(TComponent* owner, const char* name, const char* captio
         fcTreeView1ToggleCheckbox(TreeView, Node);
     };
 
-    Bevel1 = new TBevel(this);
-    Bevel1->SetName("Bevel1");
-    Bevel1->SetParent(this);
+    Bevel1 = NewControl<TBevel>(this, this, "Bevel1");
     Bevel1->SetShape(bsTopLine);
     Bevel1->SetBounds(9, bevelTop, 354, 2);
 
@@ -75,9 +68,7 @@ Tfrm_Picker::Tfrm_Picker(TComponent* owner, const char* name, const char* captio
     Button4 = newButton(this, "Button4", "全 选(&A)", 47);
     Button4->OnClick = [this](TObject* Sender) { Button4Click(Sender); };
 
-    SpeedButton1 = new TSpeedButton(this);
-    SpeedButton1->SetName("SpeedButton1");
-    SpeedButton1->SetParent(this);
+    SpeedButton1 = NewControl<TSpeedButton>(this, this, "SpeedButton1");
     SpeedButton1->SetFlat(true);
     SpeedButton1->SetCaption("展开");
     SpeedButton1->SetBounds(9, 399, 30, 25);

@@ -1,6 +1,7 @@
 #include "pickers/ufrm_SiteSelect.h"
 
 #include "datamodules/pas_Func.h"
+#include "framework/pas_WindowParts.h"
 #include "pickers/pas_PickerTree.h"
 #include "platform/text/Blanks.h"
 #include "platform/text/Gbk.h"
@@ -17,23 +18,17 @@ constexpr const char* kSiteKind = "站点";
 
 Tfrm_SiteSelect::Tfrm_SiteSelect(TComponent* owner)
     : Tfrm_Picker(owner, "frm_SiteSelect", kCaption, 361, 392) {
-    CheckBox1 = new TCheckBox(this);
-    CheckBox1->SetName("CheckBox1");
-    CheckBox1->SetParent(this);
+    CheckBox1 = NewControl<TCheckBox>(this, this, "CheckBox1");
     CheckBox1->SetCaption("包括下属网点");
     CheckBox1->SetBounds(9, 366, 97, 17);
     CheckBox1->SetChecked(true);
 
-    Label1 = new TLabel(this);
-    Label1->SetName("Label1");
-    Label1->SetParent(this);
+    Label1 = NewControl<TLabel>(this, this, "Label1");
     Label1->SetCaption("站点定位");
     Label1->SetLeft(155);
     Label1->SetTop(368);
 
-    Edit1 = new TEdit(this);
-    Edit1->SetName("Edit1");
-    Edit1->SetParent(this);
+    Edit1 = NewControl<TEdit>(this, this, "Edit1");
     Edit1->SetBounds(208, 365, 144, 21);
     Edit1->SetTabStop(false);
     Edit1->OnKeyDown = [this](TObject* Sender, unsigned short& Key, TShiftState Shift) {

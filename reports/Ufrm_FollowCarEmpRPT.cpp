@@ -32,9 +32,7 @@ TDBLookupComboboxEh* newEllipsisLookup(TComponent* owner, TWinControl* parent, c
 
 TRadioButton* newRadio(TComponent* owner, TWinControl* parent, const char* name,
                        const std::string& caption, int left, int top) {
-    auto* button = new TRadioButton(owner);
-    button->SetName(name);
-    button->SetParent(parent);
+    auto* button = NewControl<TRadioButton>(owner, parent, name);
     button->SetCaption(caption);
     button->SetBounds(left, top, 80, 17);
     return button;
@@ -84,9 +82,7 @@ TfrmFollowCarEmpRPT::TfrmFollowCarEmpRPT(TComponent* owner) : Tfrm_BasicBoot(own
     WorkPanel1 = NewWorkPanel(this, pnl1, 1, 1);
 
     lbl3 = NewLabel(this, pnl1, "lbl3", "跟车组", 264, 18);
-    cbbGroup = new TComboBox(this);
-    cbbGroup->SetName("cbbGroup");
-    cbbGroup->SetParent(pnl1);
+    cbbGroup = NewControl<TComboBox>(this, pnl1, "cbbGroup");
     cbbGroup->SetStyle(csDropDown);
     cbbGroup->SetBounds(320, 14, 145, 21);
 

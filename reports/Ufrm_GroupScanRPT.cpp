@@ -30,9 +30,7 @@ Tfrm_GroupScanRPT::Tfrm_GroupScanRPT(TComponent* owner, const std::string& group
     chk3 = NewCheckBox(this, pnl1, "chk3", "相似网点勾选", 468, 20, 110);
 
     lbl3 = NewLabel(this, pnl1, "lbl3", groupType, 256, 52);
-    cbbGroup = new TDBComboBoxEh(this);
-    cbbGroup->SetName("cbbGroup");
-    cbbGroup->SetParent(pnl1);
+    cbbGroup = NewControl<TDBComboBoxEh>(this, pnl1, "cbbGroup");
     cbbGroup->SetStyle(csDropDown);
     cbbGroup->SetBounds(312, 48, 145, 21);
 

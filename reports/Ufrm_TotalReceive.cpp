@@ -21,9 +21,7 @@ namespace {
 
 TDBDateTimeEditEh* newDateEdit(TComponent* owner, TWinControl* parent, const char* name,
                                const std::string& format, int left, int top) {
-    auto* edit = new TDBDateTimeEditEh(owner);
-    edit->SetName(name);
-    edit->SetParent(parent);
+    auto* edit = NewControl<TDBDateTimeEditEh>(owner, parent, name);
     edit->SetKind(dtkDateEh);
     edit->SetEditFormat(format);
     edit->SetBounds(left, top, 121, 21);
@@ -31,9 +29,7 @@ TDBDateTimeEditEh* newDateEdit(TComponent* owner, TWinControl* parent, const cha
 }
 
 TDBEditEh* newEdit(TComponent* owner, TWinControl* parent, const char* name, int left, int top) {
-    auto* edit = new TDBEditEh(owner);
-    edit->SetName(name);
-    edit->SetParent(parent);
+    auto* edit = NewControl<TDBEditEh>(owner, parent, name);
     edit->SetBounds(left, top, 121, 21);
     return edit;
 }
