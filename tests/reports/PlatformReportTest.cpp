@@ -14,6 +14,14 @@ namespace {
 
 const char* const kPlatformReport = "frm_StaEmpRPT000";
 
+// 甲站's rows of the fixture's month: each platform group's, and its night scans that no group
+// takes.
+const TReportRow kP01{"P01", "站台午班组", "午班", 0.5, 4, 5, 2.0};
+const TReportRow kP02{"P02", "站台午班二组", "午班", 0.25, 3, 3, 0.75};
+const TReportRow kP03{"P03", "站台全组", "全部", 2, 1, 1, 2};
+const TReportRow kP04{"P04", "站台晚班组", "晚班", 1, 1, 1, 1};
+const TReportRow kNightUnpriced{"空", "空", "晚班", 0, 1, 3, 0};
+
 using PlatformReportTest = ReportTest;
 // What the statement computes, the same on every back end.
 using PlatformReportRows = ReportOnBackend;
@@ -50,56 +58,6 @@ TEST_F(PlatformReportTest, DiffersFromTheScanReportInPanelScannerAndGrid) {
     EXPECT_FALSE(columns->FindColumnByFieldName("Send_piece")->Visible());
 }
 
-class PlatformReportStatement : public ReportTest,
-                                public ::testing::WithParamInterface<TPanelCase> {};
-
-TEST_P(PlatformReportStatement, IsBuiltFromThePanelsCriteria) {
-    const TPanelCase& c = GetParam();
-    EXPECT_EQ(gbk::toUtf8(QueryStatement(kPlatformReport, c)),
-              gbk::toUtf8(BuildStaEmpSql(ExpectedCriteria(c))));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, PlatformReportStatement,
-    ::testing::Values(
-        TPanelCase{"the login site and every group",
-                   "甲站",
-                   nullptr,
-                   false,
-                   nullptr,
-                   nullptr,
-                   {.Site = "甲站"}},
-        TPanelCase{
-            "the central site without a site text", "广东中心", "", false, nullptr, nullptr, {}},
-        TPanelCase{"a site widened to its similar sites",
-                   "广东中心",
-                   "甲站",
-                   true,
-                   nullptr,
-                   nullptr,
-                   {.Site = "甲站", .SameSites = "('甲站','甲二站')"}},
-        TPanelCase{"a group bound to a shift",
-                   "甲站",
-                   nullptr,
-                   false,
-                   "站台晚班组",
-                   nullptr,
-                   {.Site = "甲站", .GroupName = "站台晚班组", .GroupShift = "晚班"}},
-        TPanelCase{"a group of every shift",
-                   "甲站",
-                   nullptr,
-                   false,
-                   "站台全组",
-                   nullptr,
-                   {.Site = "甲站", .GroupName = "站台全组", .GroupShift = "全部"}},
-        TPanelCase{"quotes in site and group",
-                   "广东中心",
-                   "奥'站",
-                   false,
-                   "欧'站台组",
-                   nullptr,
-                   {.Site = "奥'站", .GroupName = "欧'站台组", .GroupShift = "晚班"}}));
-
 TEST_P(PlatformReportRows, CreditsEachStationToTheGroupsOfItsShiftThatListIt) {
     LoadAs("甲站");
     Tfrm_GroupScanRPT* w = Open(kPlatformReport);
@@ -109,13 +67,7 @@ TEST_P(PlatformReportRows, CreditsEachStationToTheGroupsOfItsShiftThatListIt) {
     // counts in full in both; the group of every shift prices only the scan whose shift reads
     // 全部; no night group lists 乙站, so its night scan stays unpriced. The checked scan and the
     // one of March are left out; the scan without a piece count is one piece.
-    EXPECT_EQ(Rows(w, "CLASSTYPE"), Sorted({
-                                        {"P01", "站台午班组", "午班", 0.5, 4, 5, 2.0},
-                                        {"P02", "站台午班二组", "午班", 0.25, 3, 3, 0.75},
-                                        {"P03", "站台全组", "全部", 2, 1, 1, 2},
-                                        {"P04", "站台晚班组", "晚班", 1, 1, 1, 1},
-                                        {"空", "空", "晚班", 0, 1, 3, 0},
-                                    }));
+    EXPECT_EQ(Rows(w, "CLASSTYPE"), Sorted({kP01, kP02, kP03, kP04, kNightUnpriced}));
 }
 
 TEST_P(PlatformReportRows, AGroupOfEveryShiftKeepsTheScansOfItsStationsInEveryShift) {
@@ -124,12 +76,7 @@ TEST_P(PlatformReportRows, AGroupOfEveryShiftKeepsTheScansOfItsStationsInEverySh
     ASSERT_NE(w, nullptr);
     w->cbbGroup->SetText("站台全组");
     Query(w);
-    EXPECT_EQ(Rows(w, "CLASSTYPE"), Sorted({
-                                        {"P01", "站台午班组", "午班", 0.5, 4, 5, 2.0},
-                                        {"P02", "站台午班二组", "午班", 0.25, 3, 3, 0.75},
-                                        {"P03", "站台全组", "全部", 2, 1, 1, 2},
-                                        {"空", "空", "晚班", 0, 1, 3, 0},
-                                    }));
+    EXPECT_EQ(Rows(w, "CLASSTYPE"), Sorted({kP01, kP02, kP03, kNightUnpriced}));
 }
 
 TEST_P(PlatformReportRows, AtTheCentralSiteAnUnknownSiteIsClearedAndEverySiteCounts) {
@@ -141,13 +88,13 @@ TEST_P(PlatformReportRows, AtTheCentralSiteAnUnknownSiteIsClearedAndEverySiteCou
     EXPECT_EQ(w->cbbScan_site->Text(), "");
     EXPECT_TRUE(host->App->Boxes.empty());
     EXPECT_EQ(Rows(w, "CLASSTYPE"), Sorted({
-                                        {"P01", "站台午班组", "午班", 0.5, 4, 5, 2.0},
-                                        {"P02", "站台午班二组", "午班", 0.25, 3, 3, 0.75},
-                                        {"P03", "站台全组", "全部", 2, 1, 1, 2},
-                                        {"P04", "站台晚班组", "晚班", 1, 1, 1, 1},
+                                        kP01,
+                                        kP02,
+                                        kP03,
+                                        kP04,
                                         {"P21", "欧'站台组", "晚班", 1, 1, 1, 1},
                                         {"空", "空", "午班", 0, 1, 1, 0},
-                                        {"空", "空", "晚班", 0, 1, 3, 0},
+                                        kNightUnpriced,
                                     }));
 
     // A site code typed there becomes the site's name.

@@ -267,15 +267,26 @@ std::string ReportTest::TakeReportStatement() {
     return found.empty() ? std::string() : found.back();
 }
 
+const TGroupReport kScanGroupReport{
+    "scan",
+    "frm_ScanEmpRPT000",
+    BuildScanEmpSql,
+    {{}, {"扫描二组", "全部"}, {"晚班组", "晚班"}, {"欧'组", "午班"}}};
+const TGroupReport kPlatformGroupReport{
+    "platform",
+    "frm_StaEmpRPT000",
+    BuildStaEmpSql,
+    {{}, {"站台全组", "全部"}, {"站台晚班组", "晚班"}, {"欧'站台组", "晚班"}}};
+
 void PrintTo(const TPanelCase& c, std::ostream* os) {
     *os << c.Name;
 }
 
-std::string ReportTest::QueryStatement(const std::string& execName, const TPanelCase& c) {
+std::string ReportTest::QueryStatement(const TGroupReport& report, const TPanelCase& c) {
     LoadAs(c.LoginSite);
-    Tfrm_GroupScanRPT* w = Open(execName);
+    Tfrm_GroupScanRPT* w = Open(report.ExecName);
     if (!w) {
-        ADD_FAILURE() << "no window " << execName;
+        ADD_FAILURE() << "no window " << report.ExecName;
         return {};
     }
     TakeStatements();
@@ -283,8 +294,8 @@ std::string ReportTest::QueryStatement(const std::string& execName, const TPanel
         w->cbbScan_site->SetText(c.SiteText);
     }
     w->chk3->SetChecked(c.SameSites);
-    if (c.Group) {
-        w->cbbGroup->SetText(c.Group);
+    if (c.Group != TGroupChoice::Preset) {
+        w->cbbGroup->SetText(report.Groups[static_cast<int>(c.Group)].Name);
     }
     if (c.Scanner) {
         w->DBLookupComboboxEh1->SetText(c.Scanner);
@@ -295,8 +306,12 @@ std::string ReportTest::QueryStatement(const std::string& execName, const TPanel
     return TakeReportStatement();
 }
 
-TGroupScanCriteria ReportTest::ExpectedCriteria(const TPanelCase& c) {
+TGroupScanCriteria ReportTest::ExpectedCriteria(const TGroupReport& report, const TPanelCase& c) {
     TGroupScanCriteria criteria = c.Expected;
+    if (c.Group != TGroupChoice::Preset) {
+        criteria.GroupName = report.Groups[static_cast<int>(c.Group)].Name;
+        criteria.GroupShift = report.Groups[static_cast<int>(c.Group)].Shift;
+    }
     criteria.StartDate = kFebruaryStart;
     criteria.EndDate = kFebruaryEnd;
     return criteria;

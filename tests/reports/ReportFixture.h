@@ -20,6 +20,20 @@
 
 class Tfrm_GroupScanRPT;
 
+// The group a panel case chooses, as the fixture's groups of the report's kind name it.
+enum class TGroupChoice { Preset, EveryShift, BoundToShift, Quoted };
+
+// One of the two group reports: its window, its statement and its groups in the fixture.
+struct TGroupReport {
+    const char* Name; // as the tests' names carry it
+    const char* ExecName;
+    std::string (*Build)(const TGroupScanCriteria&);
+    struct {
+        const char *Name, *Shift;
+    } Groups[4]; // by TGroupChoice; Preset chooses none
+};
+extern const TGroupReport kScanGroupReport, kPlatformGroupReport;
+
 // What the query panel holds, and the criteria the window must then build its statement from
 // (the statement's text for given criteria is pinned in GroupScanSqlTest).
 struct TPanelCase {
@@ -27,9 +41,9 @@ struct TPanelCase {
     const char* LoginSite;
     const char* SiteText; // nullptr: as preset
     bool SameSites;
-    const char* Group;           // nullptr: as preset ("全部")
-    const char* Scanner;         // nullptr: empty
-    TGroupScanCriteria Expected; // the period is set to the preset February 2024
+    TGroupChoice Group;
+    const char* Scanner;         // nullptr: empty; the scan report alone shows the scanner
+    TGroupScanCriteria Expected; // but the group; the period is set to the preset February 2024
 };
 void PrintTo(const TPanelCase& c, std::ostream* os);
 
@@ -104,9 +118,10 @@ protected:
     // The one statement that read the scan table since the last call; fails the test otherwise.
     std::string TakeReportStatement();
     // Opens the report as the case's login site, fills its panel and queries: the statement sent,
-    // and the case's criteria with the preset period. Fails the test on a shown error.
-    std::string QueryStatement(const std::string& execName, const TPanelCase& c);
-    static TGroupScanCriteria ExpectedCriteria(const TPanelCase& c);
+    // and the case's criteria with the report's group and the preset period. Fails the test on a
+    // shown error.
+    std::string QueryStatement(const TGroupReport& report, const TPanelCase& c);
+    static TGroupScanCriteria ExpectedCriteria(const TGroupReport& report, const TPanelCase& c);
     // The rows of the window's result, sorted.
     static std::vector<TReportRow> Rows(Tfrm_GroupScanRPT* window, const char* thirdField);
 

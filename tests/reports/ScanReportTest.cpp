@@ -28,6 +28,12 @@ std::vector<std::string> Items(TDBComboBoxEh* combo) {
     return items;
 }
 
+// 甲站's rows of the fixture's month: 张三 in both scan groups, 李四 in the first, 赵六 in none.
+const TReportRow kG01Zhang{"G01", "扫描一组", "张三", 0.5, 3, 4, 1.5};
+const TReportRow kG01Li{"G01", "扫描一组", "李四", 0.5, 2, 4, 1.0};
+const TReportRow kG02Zhang{"G02", "扫描二组", "张三", 0.25, 3, 4, 0.75};
+const TReportRow kZhaoUnpriced{"空", "空", "赵六", 0, 2, 2, 0};
+
 using ScanReportTest = ReportTest;
 // What the statement computes, the same on every back end.
 using ScanReportRows = ReportOnBackend;
@@ -87,77 +93,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TPeriodCase{2024, 1, 15, "2023-12-01 00:00:00", "2023-12-31 23:59:59"},
                       TPeriodCase{2023, 3, 1, "2023-02-01 00:00:00", "2023-02-28 23:59:59"}));
 
-class ScanReportStatement : public ReportTest, public ::testing::WithParamInterface<TPanelCase> {};
-
-TEST_P(ScanReportStatement, IsBuiltFromThePanelsCriteria) {
-    const TPanelCase& c = GetParam();
-    EXPECT_EQ(gbk::toUtf8(QueryStatement(kScanReport, c)),
-              gbk::toUtf8(BuildScanEmpSql(ExpectedCriteria(c))));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, ScanReportStatement,
-    ::testing::Values(
-        TPanelCase{"the login site and every group",
-                   "甲站",
-                   nullptr,
-                   false,
-                   nullptr,
-                   nullptr,
-                   {.Site = "甲站"}},
-        TPanelCase{
-            "the central site without a site text", "广东中心", "", false, nullptr, nullptr, {}},
-        TPanelCase{"a site widened to its similar sites",
-                   "广东中心",
-                   "甲站",
-                   true,
-                   nullptr,
-                   nullptr,
-                   {.Site = "甲站", .SameSites = "('甲站','甲二站')"}},
-        TPanelCase{"a site without similar sites",
-                   "广东中心",
-                   "乙站",
-                   true,
-                   nullptr,
-                   nullptr,
-                   {.Site = "乙站", .SameSites = "('乙站')"}},
-        TPanelCase{"a group of every shift",
-                   "甲站",
-                   nullptr,
-                   false,
-                   "扫描二组",
-                   nullptr,
-                   {.Site = "甲站", .GroupName = "扫描二组", .GroupShift = "全部"}},
-        TPanelCase{"a group bound to a shift",
-                   "甲站",
-                   nullptr,
-                   false,
-                   "晚班组",
-                   nullptr,
-                   {.Site = "甲站", .GroupName = "晚班组", .GroupShift = "晚班"}},
-        TPanelCase{"a scanner",
-                   "甲站",
-                   nullptr,
-                   false,
-                   nullptr,
-                   "张三",
-                   {.Site = "甲站", .Scanner = "张三"}},
-        TPanelCase{
-            "quotes in site, group and scanner",
-            "广东中心",
-            "奥'站",
-            false,
-            "欧'组",
-            "欧'文",
-            {.Site = "奥'站", .GroupName = "欧'组", .GroupShift = "午班", .Scanner = "欧'文"}},
-        TPanelCase{"a quote in a site without similar sites",
-                   "广东中心",
-                   "奥'站",
-                   true,
-                   nullptr,
-                   nullptr,
-                   {.Site = "奥'站", .SameSites = "('奥''站')"}}));
-
 TEST_P(ScanReportRows, PricesEachScannerThroughEveryGroupOfAllShiftsThatListsHim) {
     LoadAs("甲站");
     Tfrm_GroupScanRPT* w = Open(kScanReport);
@@ -168,12 +103,7 @@ TEST_P(ScanReportRows, PricesEachScannerThroughEveryGroupOfAllShiftsThatListsHim
     // a piece count (taken as 1 piece) are in, the one of March is not. 李四's scans of both
     // shifts are priced by the group of all shifts; the night group's own price applies to
     // nothing. 赵六 is on no list.
-    EXPECT_EQ(Rows(w, "SCAN_MAN"), Sorted({
-                                       {"G01", "扫描一组", "张三", 0.5, 3, 4, 1.5},
-                                       {"G01", "扫描一组", "李四", 0.5, 2, 4, 1.0},
-                                       {"G02", "扫描二组", "张三", 0.25, 3, 4, 0.75},
-                                       {"空", "空", "赵六", 0, 2, 2, 0},
-                                   }));
+    EXPECT_EQ(Rows(w, "SCAN_MAN"), Sorted({kG01Zhang, kG01Li, kG02Zhang, kZhaoUnpriced}));
     // The footers sum the rows shown; the record count stands under the first field column.
     TDBGridEh* grid = w->dtvw1->DataViewGrid;
     const int count = grid->Columns()->FindColumnByFieldName("send_count")->Index();
@@ -205,12 +135,12 @@ TEST_P(ScanReportRows, TheCentralSiteWithoutASiteTextCoversEverySite) {
     // 张三's scan at 乙站 is priced by 乙站's groups, which do not list him; 欧'文's only group
     // works one shift and prices nothing.
     EXPECT_EQ(Rows(w, "SCAN_MAN"), Sorted({
-                                       {"G01", "扫描一组", "张三", 0.5, 3, 4, 1.5},
-                                       {"G01", "扫描一组", "李四", 0.5, 2, 4, 1.0},
-                                       {"G02", "扫描二组", "张三", 0.25, 3, 4, 0.75},
+                                       kG01Zhang,
+                                       kG01Li,
+                                       kG02Zhang,
                                        {"空", "空", "张三", 0, 1, 1, 0},
                                        {"空", "空", "欧'文", 0, 1, 1, 0},
-                                       {"空", "空", "赵六", 0, 2, 2, 0},
+                                       kZhaoUnpriced,
                                    }));
 }
 
@@ -281,7 +211,7 @@ TEST_F(ScanReportTest, AScannerThatIsNoEmployeeIsClearedBeforeTheQueryReadsIt) {
     TypeInto(w->DBLookupComboboxEh1, "0002");
     Query(w);
     EXPECT_EQ(w->DBLookupComboboxEh1->Text(), "李四");
-    EXPECT_EQ(Rows(w, "SCAN_MAN"), Sorted({{"G01", "扫描一组", "李四", 0.5, 2, 4, 1.0}}));
+    EXPECT_EQ(Rows(w, "SCAN_MAN"), Sorted({kG01Li}));
 }
 
 TEST_F(ScanReportTest, ShowsTheBusyCursorWhileTheStatementRuns) {
