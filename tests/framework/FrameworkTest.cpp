@@ -10,25 +10,12 @@
 #include <iterator>
 #include <sstream>
 
-THostMainForm::THostMainForm(TComponent* owner) : TForm(owner) {
-    SetName("frmHostMain");
-    SetFormStyle(fsMDIForm);
-}
-
-TClientDataSet* THostMainForm::AddDataSet(const std::string& name, TDataPacket packet) {
-    auto* dataSet = new TClientDataSet(this);
-    dataSet->SetName(name);
-    dataSet->SetPacket(std::move(packet));
-    DataSets.Add(static_cast<TComponent*>(dataSet));
-    return dataSet;
-}
-
 void FrameworkTest::SetUp() {
     ASSERT_TRUE(dir.isValid());
     ASSERT_EQ(Application, nullptr);
     app = std::make_unique<TTestApplication>();
     screen = std::make_unique<TScreen>();
-    main = Create<THostMainForm>(app.get());
+    main = Create<TTestMainForm>(app.get());
     main->SetBounds(0, 0, 900, 700);
     app->SetMainForm(main);
     main->Show();
@@ -45,20 +32,6 @@ void FrameworkTest::TearDown() {
     delete IniStorageManager;
     IniStorageManager = nullptr;
     ASSERT_EQ(Application, nullptr);
-}
-
-void FrameworkTest::ShowAndActivate(TForm* form) {
-    form->Show();
-    QWidget* window = form->Widget()->window();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-}
-
-void FrameworkTest::Pump() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
 }
 
 std::string FrameworkTest::SettingsFile() const {

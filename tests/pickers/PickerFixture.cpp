@@ -36,13 +36,6 @@ void PickerTest::PressKey(Qt::Key key) {
     QTest::keyClick(target, key);
 }
 
-void PickerTest::Pump() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
 void AddNodes(TfcTreeView* tree, TfcTreeNode* parent, const std::vector<TNodeRow>& rows) {
     for (const TNodeRow& row : rows) {
         TfcTreeNode* node = tree->Items()->AddChild(parent, row.Text);

@@ -2,6 +2,7 @@
 // The pickers run modally under the shell tests' host; the test application answers the modal
 // loop with a scripted action that clicks, types and reads the dialog while it is shown.
 #include "../shell/TestHost.h"
+#include "tests/support/Widgets.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -24,8 +25,6 @@ protected:
     void Focus(TForm* form, TControl* control);
     // A key pressed and released where the focus is, as the user types it.
     static void PressKey(Qt::Key key);
-    // Lets queued work (deferred deletes) run.
-    static void Pump();
 
     std::unique_ptr<TTestHost> host;
 };

@@ -136,28 +136,39 @@ std::vector<TRowOf> SortedRows(std::vector<TRowOf> rows) {
     return rows;
 }
 
-TEST_P(GroupMatch, ScanGroupMembersAreWholeNamesOnTheList) {
-    EXPECT_EQ(Rows(BuildScanEmpSql(February()), "SCAN_MAN"),
-              SortedRows({{"S2", "二组", "羅小明", 2, 2},
-                          {"S2", "二组", "李四", 2, 1},
-                          {"S1", "一组", "刘小明", 1, 1},
-                          {"空", "空", "形", 0, 1},
-                          {"空", "空", "赵六", 0, 3}}));
-    TGroupScanCriteria inGroup = February();
-    inGroup.GroupName = "一组";
-    inGroup.GroupShift = "全部";
-    EXPECT_EQ(Rows(BuildScanEmpSql(inGroup), "SCAN_MAN"),
-              SortedRows({{"S1", "一组", "刘小明", 1, 1}}));
-}
-
-TEST_P(GroupMatch, PlatformGroupStationsAreWholeNamesOnTheList) {
-    EXPECT_EQ(Rows(BuildStaEmpSql(February()), "CLASSTYPE"),
-              SortedRows({{"P1", "站台一组", "全部", 3, 1}, {"空", "空", "全部", 0, 7}}));
-    TGroupScanCriteria inGroup = February();
-    inGroup.GroupName = "站台一组";
-    inGroup.GroupShift = "全部";
-    EXPECT_EQ(Rows(BuildStaEmpSql(inGroup), "CLASSTYPE"),
-              SortedRows({{"P1", "站台一组", "全部", 3, 1}}));
+// A scan group's members and a platform group's stations are whole names on the list: the rows
+// of every group, then of the one group chosen (of every shift).
+TEST_P(GroupMatch, MembersAndStationsAreWholeNamesOnTheList) {
+    struct Case {
+        std::string (*Build)(const TGroupScanCriteria&);
+        const char* Third;
+        const char* Group;
+        std::vector<TRowOf> All, InGroup;
+    };
+    const Case cases[] = {
+        {BuildScanEmpSql,
+         "SCAN_MAN",
+         "一组",
+         {{"S2", "二组", "羅小明", 2, 2},
+          {"S2", "二组", "李四", 2, 1},
+          {"S1", "一组", "刘小明", 1, 1},
+          {"空", "空", "形", 0, 1},
+          {"空", "空", "赵六", 0, 3}},
+         {{"S1", "一组", "刘小明", 1, 1}}},
+        {BuildStaEmpSql,
+         "CLASSTYPE",
+         "站台一组",
+         {{"P1", "站台一组", "全部", 3, 1}, {"空", "空", "全部", 0, 7}},
+         {{"P1", "站台一组", "全部", 3, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Third);
+        EXPECT_EQ(Rows(c.Build(February()), c.Third), SortedRows(c.All));
+        TGroupScanCriteria inGroup = February();
+        inGroup.GroupName = c.Group;
+        inGroup.GroupShift = "全部";
+        EXPECT_EQ(Rows(c.Build(inGroup), c.Third), SortedRows(c.InGroup));
+    }
 }
 
 // Random texts and patterns of characters that mislead a byte-wise like (second bytes 5F and 5C,

@@ -49,6 +49,8 @@ public:
     std::vector<QObject*> ResetSearchGrids;
     // Each name written to GlobalTree, in order.
     std::vector<std::string> TreeRequests;
+    // Each note for the status bar, in order.
+    std::vector<QString> Notes;
 
     // Hooks that run inside the host's handlers; they may throw.
     std::function<void(TForm* window)> OnChildCreated;
@@ -56,6 +58,7 @@ public:
     std::function<void(const std::string& name)> OnTreeWanted;
 
     Q_INVOKABLE void ResetSearch(QObject* grid);
+    Q_INVOKABLE void ShowModuleNote(const QString& text) { Notes.push_back(text); }
     void Dispatch(TMessage& message) override;
 
 private:
