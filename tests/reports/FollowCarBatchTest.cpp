@@ -2,6 +2,7 @@
 // previous month of the server's date at a site with follow-car groups, by day and by month, the
 // grid exported as CSV. The export is checked against a computation of its own over the scan,
 // accounting, group and employee tables.
+#include "ExpectSameRows.h"
 #include "platform/db/Database.h"
 #include "platform/text/Gbk.h"
 #include "schema/demo/DemoNetwork.h"
@@ -197,25 +198,21 @@ protected:
     }
 
     static void ExpectSame(const TReport& actual, const TReport& expected) {
-        ASSERT_FALSE(expected.empty());
-        EXPECT_EQ(actual.size(), expected.size());
-        for (const auto& [key, e] : expected) {
-            const auto it = actual.find(key);
-            const std::string label =
-                std::get<0>(key) + " " + gbk::toUtf8(std::get<1>(key)) + " " + std::get<2>(key);
-            if (it == actual.end()) {
-                ADD_FAILURE() << "missing row " << label;
-                continue;
-            }
-            const TFigures& a = it->second;
-            EXPECT_EQ(a.ComePiece, e.ComePiece) << label;
-            EXPECT_NEAR(a.ComeWeight, e.ComeWeight, 1e-6) << label;
-            const double cents = 0.005 * a.Rows + 1e-9;
-            EXPECT_NEAR(a.ComeTotal, e.ComeTotal, cents) << label;
-            EXPECT_EQ(a.SendPiece, e.SendPiece) << label;
-            EXPECT_NEAR(a.SendWeight, e.SendWeight, 1e-6) << label;
-            EXPECT_NEAR(a.SendTotal, e.SendTotal, cents) << label;
-        }
+        ExpectSameRows(
+            actual, expected,
+            [](const TKey& key) {
+                return std::get<0>(key) + " " + gbk::toUtf8(std::get<1>(key)) + " " +
+                       std::get<2>(key);
+            },
+            [](const TFigures& a, const TFigures& e, const std::string& label) {
+                EXPECT_EQ(a.ComePiece, e.ComePiece) << label;
+                EXPECT_NEAR(a.ComeWeight, e.ComeWeight, 1e-6) << label;
+                const double cents = 0.005 * a.Rows + 1e-9;
+                EXPECT_NEAR(a.ComeTotal, e.ComeTotal, cents) << label;
+                EXPECT_EQ(a.SendPiece, e.SendPiece) << label;
+                EXPECT_NEAR(a.SendWeight, e.SendWeight, 1e-6) << label;
+                EXPECT_NEAR(a.SendTotal, e.SendTotal, cents) << label;
+            });
     }
 
     static TDemoHome* home_;

@@ -2,6 +2,7 @@
 // month of the server's date at a normal site and at the central site (over the whole network),
 // the grid exported as CSV. Each exported row is checked against a count made directly on the
 // scan and group tables: a scanner (or station) that two groups list counts in full in both.
+#include "ExpectSameRows.h"
 #include "platform/db/Database.h"
 #include "platform/text/Gbk.h"
 #include "schema/demo/DemoNetwork.h"
@@ -139,19 +140,16 @@ protected:
     }
 
     static void ExpectSame(const TReport& actual, const TReport& expected) {
-        ASSERT_FALSE(expected.empty());
-        EXPECT_EQ(actual.size(), expected.size());
-        for (const auto& [key, value] : expected) {
-            const auto it = actual.find(key);
-            const std::string label =
-                gbk::toUtf8(std::get<0>(key) + " " + std::get<1>(key) + " " + std::get<2>(key));
-            if (it == actual.end()) {
-                ADD_FAILURE() << "missing row " << label;
-                continue;
-            }
-            EXPECT_EQ(it->second.Count, value.Count) << label;
-            EXPECT_NEAR(it->second.Money, value.Money, 1e-9) << label;
-        }
+        ExpectSameRows(
+            actual, expected,
+            [](const TRowKey& key) {
+                return gbk::toUtf8(std::get<0>(key) + " " + std::get<1>(key) + " " +
+                                   std::get<2>(key));
+            },
+            [](const TRowValue& a, const TRowValue& e, const std::string& label) {
+                EXPECT_EQ(a.Count, e.Count) << label;
+                EXPECT_NEAR(a.Money, e.Money, 1e-9) << label;
+            });
     }
 
     // Keys (the third column) that two or more groups other than "空" take in full.
