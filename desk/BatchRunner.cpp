@@ -64,15 +64,15 @@ bool takesText(const TControl* control) {
 
 // Whether the lookup shows the row whose code (its index field) was given: a code is taken as
 // the name of its row ("1001" is kept as 张三).
-bool codeOfShownRow(const TDBLookupComboboxEh* lookup, const std::string& given,
-                    const std::string& kept) {
+bool codeOfShownRow(const TDBLookupComboboxEh* lookup, const TModuleText& given,
+                    const TModuleText& kept) {
     TDataSet* list = lookup->ListSource() ? lookup->ListSource()->DataSet() : nullptr;
-    if (!list || !list->Active() || lookup->IndexField.empty() || kept.empty()) {
+    if (!list || !list->Active() || lookup->IndexField.empty() || kept.Empty()) {
         return false;
     }
     const TBookmark at = list->GetBookmark();
-    const bool shown = list->Locate(lookup->IndexField, {given}) &&
-                       list->FieldByName(lookup->ShownField())->AsString() == kept;
+    const bool shown = list->Locate(lookup->IndexField, {given.Gbk()}) &&
+                       list->FieldByName(lookup->ShownField())->AsString() == kept.Gbk();
     if (at != kNoBookmark) {
         list->GotoBookmark(at);
     }
@@ -82,7 +82,7 @@ bool codeOfShownRow(const TDBLookupComboboxEh* lookup, const std::string& given,
 // Whether the control kept what was typed. A date edit shows its own pattern ("2024-03-01" is
 // kept as "2024-03-01 00:00:00"), so its value is compared; a number edit's likewise; a memo
 // holds its lines with CR LF, so LF and CR LF count as the same line break.
-bool keptAsGiven(const TControl* control, const std::string& given, const std::string& kept) {
+bool keptAsGiven(const TControl* control, const TModuleText& given, const TModuleText& kept) {
     if (kept == given) {
         return true;
     }
@@ -94,7 +94,7 @@ bool keptAsGiven(const TControl* control, const std::string& given, const std::s
             }
             return text;
         };
-        return lines(given) == lines(kept);
+        return lines(given.Gbk()) == lines(kept.Gbk());
     }
     if (const auto* lookup = qobject_cast<const TDBLookupComboboxEh*>(control)) {
         return codeOfShownRow(lookup, given, kept);
@@ -102,11 +102,11 @@ bool keptAsGiven(const TControl* control, const std::string& given, const std::s
     if (const auto* date = qobject_cast<const TDBDateTimeEditEh*>(control)) {
         // The edit puts its own separators and blanks around what was typed; a text that is no
         // date is kept as typed too, for the window's check to refuse.
-        const auto typedPart = [](const std::string& text) {
+        const auto typedPart = [](const TModuleText& text) {
             const TFormatSettings& fs = FormatSettings();
             const QString trailing =
                 QStringLiteral("_ ") + QChar(fs.DateSeparator) + QChar(fs.TimeSeparator);
-            QString t = QString::fromStdString(text).trimmed().replace('/', fs.DateSeparator);
+            QString t = gbk::toQString(text.Gbk()).trimmed().replace('/', fs.DateSeparator);
             while (!t.isEmpty() && trailing.contains(t.back())) {
                 t.chop(1);
             }
@@ -116,13 +116,14 @@ bool keptAsGiven(const TControl* control, const std::string& given, const std::s
             return true;
         }
         TDateTime wanted = 0;
-        return TryStrToDateTime(given, wanted) && FormatDateTime(date->Format(), wanted) == kept;
+        return TryStrToDateTime(given.Gbk(), wanted) &&
+               FormatDateTime(date->Format(), wanted) == kept.Gbk();
     }
     if (qobject_cast<const TDBNumberEditEh*>(control)) {
         bool givenOk = false;
         bool keptOk = false;
-        const double a = QString::fromStdString(given).trimmed().toDouble(&givenOk);
-        const double b = gbk::toQString(kept).remove(',').trimmed().toDouble(&keptOk);
+        const double a = gbk::toQString(given.Gbk()).trimmed().toDouble(&givenOk);
+        const double b = gbk::toQString(kept.Gbk()).remove(',').trimmed().toDouble(&keptOk);
         return givenOk && keptOk && a == b;
     }
     return false;
@@ -131,9 +132,10 @@ bool keptAsGiven(const TControl* control, const std::string& given, const std::s
 } // namespace
 
 TComponent* FindOwnedComponent(const TComponent* owner, const std::string& name) {
+    const TModuleText wanted = TModuleText::FromUtf8(name);
     TComponent* found = nullptr;
     WalkOwnedComponents(owner, [&](TComponent* c) {
-        if (gbk::equalsIgnoreAsciiCase(c->Name(), name)) {
+        if (gbk::equalsIgnoreAsciiCase(c->Name(), wanted.Gbk())) {
             found = c;
         }
         return found != nullptr;
@@ -211,7 +213,7 @@ TForm* TBatchRunner::ActiveWindow() const {
 }
 
 TControl* TBatchRunner::RequireControl(TForm* window, const std::string& name) const {
-    TComponent* component = FindOwnedComponent(window, gbk::fromUtf8(name));
+    TComponent* component = FindOwnedComponent(window, name);
     if (!component) {
         throw Exception(gbk::fromUtf8("窗口" + windowLabel(window) + "中没有名为“" + name +
                                       "”的控件：请检查控件名。"));
@@ -326,15 +328,16 @@ void TBatchRunner::SetText(TForm* window, const TDeskAction& action) {
     }
     // A control that refused the text or changed it would let the run go on with other criteria
     // than the script gave.
-    const std::string kept = control->Text();
-    if (!keptAsGiven(control, gbk::fromUtf8(action.Text), kept)) {
+    const TModuleText kept(control->Text());
+    const TModuleText given = TModuleText::FromUtf8(action.Text);
+    if (!keptAsGiven(control, given, kept)) {
         const auto* edit = qobject_cast<const TEdit*>(control);
-        const std::size_t given = gbk::fromUtf8(action.Text).size();
-        if (edit && edit->ByteLimit() > 0 && given > static_cast<std::size_t>(edit->ByteLimit())) {
+        const std::size_t bytes = given.Gbk().size();
+        if (edit && edit->ByteLimit() > 0 && bytes > static_cast<std::size_t>(edit->ByteLimit())) {
             throw Exception(gbk::fromUtf8(
                 "--set：控件“" + action.Name + "”最多接受 " + std::to_string(edit->ByteLimit()) +
                 " 个字节（一个汉字占 2 个字节），给出的文字“" + action.Text + "”有 " +
-                std::to_string(given) + " 个字节；请缩短后再给出。"));
+                std::to_string(bytes) + " 个字节；请缩短后再给出。"));
         }
         const auto* date = qobject_cast<TDBDateTimeEditEh*>(control);
         const char* hint =
@@ -345,8 +348,8 @@ void TBatchRunner::SetText(TForm* window, const TDeskAction& action) {
             : qobject_cast<TDBLookupComboboxEh*>(control) ? "请给出下拉列表中有的名称或代码"
                                                           : "请给出该控件能接受的值";
         throw Exception(gbk::fromUtf8("--set：控件“" + action.Name + "”没有接受给定的文字“" +
-                                      action.Text + "”，保留的是“" + gbk::toUtf8(kept) + "”；" +
-                                      hint + "。"));
+                                      action.Text + "”，保留的是“" + kept.Utf8() + "”；" + hint +
+                                      "。"));
     }
 }
 
@@ -422,7 +425,7 @@ void TBatchRunner::RunAction(const TDeskAction& action) {
         Screenshot(action.Name);
         return;
     case Kind::History:
-        desk::OpenGroupHistory(main_, main_.Session().Site.Gbk(), gbk::fromUtf8(action.Name));
+        desk::OpenGroupHistory(main_, main_.Session().Site, TModuleText::FromUtf8(action.Name));
         return;
     case Kind::Wait: {
         // Another process decides when this run goes on; the end of input lets it go on too.

@@ -20,7 +20,7 @@ class TForm;
 
 class TBatchRunner {
 public:
-    // open: what --open does (exec with the name, GBK).
+    // open: what --open does (exec with the name).
     TBatchRunner(TDeskApplication& app, TDeskMainForm& main,
                  std::function<void(const TModuleText& execName)> open);
 
@@ -55,8 +55,8 @@ private:
     TCsvHeader csvHeader_ = TCsvHeader::Titles;
 };
 
-// The component of that name among everything the owner owns, depth first (controls of frames
-// are owned by their frames); ASCII case ignored. nullptr.
+// The component of that name (UTF-8, as the command line gives it) among everything the owner
+// owns, depth first (controls of frames are owned by their frames); ASCII case ignored. nullptr.
 TComponent* FindOwnedComponent(const TComponent* owner, const std::string& name);
 
 // The count of pending changes over the client datasets the owner owns, depth first.

@@ -103,10 +103,10 @@ std::shared_ptr<db::Database> openDatabase(const TDeskOptions& options, TDeskApp
             dialog->setValue(0);
             QCoreApplication::processEvents();
         };
-        progress.Progress = [&dialog](int percent, const std::string& note) {
+        progress.Progress = [&dialog](int percent, const TModuleText& note) {
             if (dialog) {
                 dialog->setLabelText(QString::fromUtf8("首次运行：正在创建演示数据库\n%1")
-                                         .arg(gbk::toQString(note)));
+                                         .arg(gbk::toQString(note.Gbk())));
                 dialog->setValue(percent);
                 QCoreApplication::processEvents();
             }
@@ -136,32 +136,42 @@ QString prepareSettingsFolder() {
         .arg(QDir::toNativeSeparators(beside), QDir::toNativeSeparators(user));
 }
 
+// What the database has to tell (a report database lagging, a save found saved after all): to
+// the status bar, and to the log, where a batch run writes it.
+void tellDatabaseNote(TDeskMainForm* main, TDeskApplication& app, const TModuleText& note) {
+    if (main) {
+        main->ShowNote(gbk::toQString(note.Gbk()));
+    }
+    app.Note(note.Utf8());
+}
+
 std::vector<desk::TLoginSite> loginSites(IConnection& connection) {
-    const TDataPacket rows = connection.Query(desk::LoginSitesSql());
+    const TDataPacket rows = connection.Query(desk::LoginSitesSql().Gbk());
+    const auto text = [](const TValue& value) {
+        return TModuleText(ValueToText(value, TFieldType::ftString));
+    };
     std::vector<desk::TLoginSite> sites;
     sites.reserve(rows.Rows.size());
     for (const TRow& row : rows.Rows) {
-        sites.push_back({ValueToText(row.at(0), TFieldType::ftString),
-                         ValueToText(row.at(1), TFieldType::ftString),
-                         ValueToText(row.at(2), TFieldType::ftString)});
+        sites.push_back({text(row.at(0)), text(row.at(1)), text(row.at(2))});
     }
     return sites;
 }
 
-// The site to log in to (GBK), or nullopt when the user cancelled the login.
+// The site to log in to, or nullopt when the user cancelled the login.
 // Only the sites the login role may use (all of them for a role the server does not limit).
-std::optional<std::string> chooseSite(const TDeskOptions& options, db::Database& database) {
+std::optional<TModuleText> chooseSite(const TDeskOptions& options, db::Database& database) {
     const std::vector<desk::TLoginSite> all = loginSites(database);
     if (all.empty()) {
         throw Exception(
             gbk::fromUtf8("数据库中没有可登录的网点；请先用 velmora-demo 创建演示数据。"));
     }
     const desk::TDeskAccount account = desk::ReadDeskAccount(database);
-    std::vector<std::string> names;
+    std::vector<TModuleText> names;
     for (const desk::TLoginSite& site : all) {
         names.push_back(site.Name);
     }
-    const std::vector<std::string> usable = desk::UsableSites(account, names);
+    const std::vector<TModuleText> usable = desk::UsableSites(account, names);
     std::vector<desk::TLoginSite> sites;
     for (const desk::TLoginSite& site : all) {
         if (std::find(usable.begin(), usable.end(), site.Name) != usable.end()) {
@@ -169,7 +179,7 @@ std::optional<std::string> chooseSite(const TDeskOptions& options, db::Database&
         }
     }
     if (!options.Site.empty()) {
-        const std::string wanted = gbk::fromUtf8(options.Site);
+        const TModuleText wanted = TModuleText::FromUtf8(options.Site);
         for (const desk::TLoginSite& site : all) {
             if (site.Name == wanted) {
                 desk::CheckSiteAllowed(account, site.Name);
@@ -182,9 +192,9 @@ std::optional<std::string> chooseSite(const TDeskOptions& options, db::Database&
     }
     QSettings settings("velmora", "desk");
     const QString last = settings.value("login/site").toString();
-    std::optional<std::string> site = desk::ChooseSite(sites, last);
+    std::optional<TModuleText> site = desk::ChooseSite(sites, last);
     if (site) {
-        settings.setValue("login/site", gbk::toQString(*site));
+        settings.setValue("login/site", gbk::toQString(site->Gbk()));
     }
     return site;
 }
@@ -211,7 +221,7 @@ int RunDesk(const TDeskOptions& options, TDeskApplication& app) {
     try {
         const QString settingsNote = prepareSettingsFolder();
         database = openDatabase(options, app);
-        const std::optional<std::string> site = chooseSite(options, *database);
+        const std::optional<TModuleText> site = chooseSite(options, *database);
         if (!site) {
             return 0;
         }
@@ -223,10 +233,7 @@ int RunDesk(const TDeskOptions& options, TDeskApplication& app) {
             auto primary = std::make_shared<desk::TPrimaryConnection>(database, mark);
             auto routed = std::make_shared<desk::TReportConnection>(reports, primary, mark);
             routed->OnLag = [&app, &main](const std::string& note) {
-                if (main) {
-                    main->ShowNote(gbk::toQString(note));
-                }
-                app.Note(gbk::toUtf8(note));
+                tellDatabaseNote(main, app, TModuleText(note));
             };
             ConnectionRegistry::Register(kConnectionValue, primary);
             ConnectionRegistry::Register(kReportConnectionValue, routed);
@@ -239,17 +246,14 @@ int RunDesk(const TDeskOptions& options, TDeskApplication& app) {
         session.Connection = database;
         session.ReportDatabase = reports;
         session.ConnectionValue = kConnectionValue;
-        session.Site = TModuleText(*site);
+        session.Site = *site;
         session.DatabaseName =
             options.DatabaseUrl.empty() ? homeShortened(desk::DefaultDemoPath()) : database->Url();
         session.ServerTime = options.ServerTime;
         main = new TDeskMainForm(&app, session);
         // A save found saved after its connection was lost at the commit is told, not silent.
         database->SetNoticeHook([&app, &main](const std::string& note) {
-            if (main) {
-                main->ShowNote(gbk::toQString(note));
-            }
-            app.Note(gbk::toUtf8(note));
+            tellDatabaseNote(main, app, TModuleText(note));
         });
         app.SetMainForm(main);
         main->Publish();
@@ -271,7 +275,7 @@ int RunDesk(const TDeskOptions& options, TDeskApplication& app) {
 
         module.Load(desk::ModuleSearchDirs(QCoreApplication::applicationDirPath().toStdString()));
         const auto open = [&module, reportsApart](const TModuleText& execName) {
-            const bool report = reportsApart && desk::IsReportWindow(execName.Gbk());
+            const bool report = reportsApart && desk::IsReportWindow(execName);
             module.Exec(Application, Screen, report ? kReportConnectionValue : kConnectionValue,
                         execName);
         };

@@ -173,7 +173,11 @@ void buildDemoFile(const std::string& path, const TDemoProgress& progress) {
     demo::DemoOptions options;
     const QDate today = QDate::currentDate();
     options.ReferenceDate = {today.year(), today.month(), today.day()};
-    options.OnProgress = progress.Progress;
+    if (progress.Progress) {
+        options.OnProgress = [&progress](int percent, const std::string& note) {
+            progress.Progress(percent, TModuleText(note));
+        };
+    }
     try {
         {
             std::shared_ptr<db::Database> database = db::OpenDatabase("sqlite:" + building);

@@ -2,6 +2,7 @@
 // The database the desk works on: the demo database in the user's data folder, built with the
 // demo network on first run, or one named by URL.
 #include "platform/db/Database.h"
+#include "platform/text/ModuleText.h"
 
 #include <functional>
 #include <memory>
@@ -14,12 +15,12 @@ namespace desk {
 std::string DefaultDemoPath();
 
 // What the desk shows while the demo network is built: once at the start, then the share done
-// (0 to 100) with a note (GBK). Waiting is called, before Started, when another desk is building
-// the database and this one waits for it.
+// (0 to 100) with a note. Paths are UTF-8. Waiting is called, before Started, when another desk is
+// building the database and this one waits for it.
 struct TDemoProgress {
     std::function<void(const std::string& path)> Waiting;
     std::function<void(const std::string& path)> Started;
-    std::function<void(int percent, const std::string& note)> Progress;
+    std::function<void(int percent, const TModuleText& note)> Progress;
     std::function<void()> Finished;
 };
 

@@ -156,11 +156,11 @@ void TDeskMainForm::WatchQueries() {
 
 // ---- Host data -------------------------------------------------------------------------------
 
-TClientDataSetEx* TDeskMainForm::AddHostDataSet(const char* name, const std::string& sql) {
+TClientDataSetEx* TDeskMainForm::AddHostDataSet(const char* name, const TModuleText& sql) {
     auto* dataSet = new TClientDataSetEx(this);
     dataSet->SetName(name);
     dataSet->BindConnection(session_.ConnectionValue);
-    dataSet->CommandText = sql;
+    dataSet->CommandText = sql.Gbk();
     dataSet->Open();
     dataSets_.Add(static_cast<TComponent*>(dataSet));
     return dataSet;
@@ -169,7 +169,7 @@ TClientDataSetEx* TDeskMainForm::AddHostDataSet(const char* name, const std::str
 void TDeskMainForm::Publish() {
     AddHostDataSet(host::kAllSite, desk::AllSiteSql());
     AddHostDataSet(host::kSite, desk::SiteSql());
-    AddHostDataSet(host::kLoginSiteEmployeeOwner, desk::LoginSiteEmployeeSql(session_.Site.Gbk()));
+    AddHostDataSet(host::kLoginSiteEmployeeOwner, desk::LoginSiteEmployeeSql(session_.Site));
 
     // A plain control, not an edit: it is never shown, and an edit would lay out its text (loading
     // the fonts) as it is made.
@@ -184,7 +184,7 @@ void TDeskMainForm::Publish() {
     }
 }
 
-TClientDataSetEx* TDeskMainForm::HostDataSet(const std::string& name) const {
+TClientDataSetEx* TDeskMainForm::HostDataSet(const char* name) const {
     for (int i = 0; i < dataSets_.Count(); ++i) {
         auto* dataSet =
             static_cast<TClientDataSetEx*>(static_cast<TComponent*>(dataSets_.Items(i)));
@@ -199,7 +199,7 @@ void TDeskMainForm::BuildSiteTree() {
     auto* tree = new TfcTreeView(this);
     try {
         tree->SetName(host::kAllSiteTree);
-        desk::FillSiteTree(tree->Items(), session_.Connection->Query(desk::SiteTreeSql()));
+        desk::FillSiteTree(tree->Items(), session_.Connection->Query(desk::SiteTreeSql().Gbk()));
     } catch (...) {
         delete tree;
         throw;

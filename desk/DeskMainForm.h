@@ -75,8 +75,9 @@ public:
     std::function<void(const TModuleText& execName)> OnOpenWindow;
 
     const TDeskSession& Session() const { return session_; }
-    TClientDataSetEx* HostDataSet(const std::string& name) const; // nullptr
-    TfcTreeView* SiteTree() const { return siteTree_; }           // nullptr until wanted
+    // One of the host's datasets by its name in contracts/Host.h; nullptr.
+    TClientDataSetEx* HostDataSet(const char* name) const;
+    TfcTreeView* SiteTree() const { return siteTree_; } // nullptr until wanted
     TDBGridEh* SearchGrid() const;
     // Builds the menus, the toolbar with the search box and the status bar, once: as the window
     // is first shown with its updates on (so not in a batch run until it draws the window), or
@@ -137,7 +138,7 @@ private:
     // The module window that holds the grid (the active one when none does).
     TForm* WindowOf(TDBGridEh* grid) const;
     void RefreshWindowMenu();
-    TClientDataSetEx* AddHostDataSet(const char* name, const std::string& sql);
+    TClientDataSetEx* AddHostDataSet(const char* name, const TModuleText& sql);
     void BuildSiteTree();
     QAction* AddCommand(QMenu* menu, const QString& text, const QKeySequence& key,
                         desk::TCommandOutcome (*command)(QObject* window));

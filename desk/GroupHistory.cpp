@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QMenu>
 #include <algorithm>
+#include <utility>
 
 namespace desk {
 
@@ -63,7 +64,7 @@ void addColumn(TDBGridEh* grid, const std::string& field, const std::string& tit
 
 } // namespace
 
-std::string GroupHistorySql(const std::string& site, const std::string& code) {
+TModuleText GroupHistorySql(const TModuleText& site, const TModuleText& code) {
     std::string sql = gbk::fromUtf8("select h.CHANGED_AT, h.CHANGED_BY, case h.CHANGE_KIND"
                                     " when 'I' then '新增' when 'U' then '修改'"
                                     " when 'D' then '删除' else h.CHANGE_KIND end as CHANGE_KIND,"
@@ -71,26 +72,26 @@ std::string GroupHistorySql(const std::string& site, const std::string& code) {
     for (const TGroupColumn& column : kGroupColumns) {
         sql += ", " + sideColumn("OLD", column) + ", " + sideColumn("NEW", column);
     }
-    const std::string quotedSite = QuotedSql(site);
-    const std::string quotedCode = QuotedSql(code);
+    const std::string quotedSite = QuotedSql(site.Gbk());
+    const std::string quotedCode = QuotedSql(code.Gbk());
     sql += " from TAB_EMPLOYEE_GROUP_HISTORY h where (h.OLD_OWNER_SITE = " + quotedSite +
            " or h.NEW_OWNER_SITE = " + quotedSite + ") and (h.OLD_GROUP_CODE = " + quotedCode +
            " or h.NEW_GROUP_CODE = " + quotedCode + ") order by h.CHANGE_ID";
-    return sql;
+    return TModuleText(std::move(sql));
 }
 
-TForm* OpenGroupHistory(TDeskMainForm& main, const std::string& site, const std::string& code) {
+TForm* OpenGroupHistory(TDeskMainForm& main, const TModuleText& site, const TModuleText& code) {
     auto* window = new TForm(&main);
     window->SetName("frm_GroupHistory");
     window->SetFormStyle(fsMDIChild);
     window->SetWindowState(wsMaximized);
-    window->SetCaption(gbk::fromUtf8("班组修改记录 - ") + site + " " + code);
+    window->SetCaption(gbk::fromUtf8("班组修改记录 - ") + site.Gbk() + " " + code.Gbk());
     window->SetBounds(window->Left(), window->Top(), 900, 420);
 
     auto* data = new TClientDataSetEx(window);
     data->SetName("cdsHistory");
     data->BindConnection(main.Session().ConnectionValue);
-    data->CommandText = GroupHistorySql(site, code);
+    data->CommandText = GroupHistorySql(site, code).Gbk();
     data->ReadOnly = true;
     auto* source = new TDataSource(window);
     source->SetDataSet(data);
@@ -139,7 +140,7 @@ TCommandOutcome ShowHistoryOfCurrentGroup(TDeskMainForm& main) {
     if (!groups->Active() || groups->IsEmpty() || groups->State() == TDataSetState::dsInsert) {
         return {false, "没有选中的班组：新增的班组保存后才有修改记录"};
     }
-    OpenGroupHistory(main, site->AsString(), code->AsString());
+    OpenGroupHistory(main, TModuleText(site->AsString()), TModuleText(code->AsString()));
     return {};
 }
 

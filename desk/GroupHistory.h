@@ -4,8 +4,7 @@
 // any other. Reached from the current row of a window whose main dataset holds groups (the group
 // window), from the menu or with Ctrl+H, and in batch mode with --history.
 #include "desk/RowCommands.h"
-
-#include <string>
+#include "platform/text/ModuleText.h"
 
 class QMenu;
 class TDeskMainForm;
@@ -13,12 +12,12 @@ class TForm;
 
 namespace desk {
 
-// The record of the site's group of that code (GBK): when, who, what, the group's code and the
-// old and new value of each column, the three columns of a list joined.
-std::string GroupHistorySql(const std::string& site, const std::string& code);
+// The record of the site's group of that code: when, who, what, the group's code and the old
+// and new value of each column, the three columns of a list joined.
+TModuleText GroupHistorySql(const TModuleText& site, const TModuleText& code);
 
 // Opens the window of the record as the active window of the main window's session.
-TForm* OpenGroupHistory(TDeskMainForm& main, const std::string& site, const std::string& code);
+TForm* OpenGroupHistory(TDeskMainForm& main, const TModuleText& site, const TModuleText& code);
 
 // The record of the active window's current group row; not done when it has none.
 TCommandOutcome ShowHistoryOfCurrentGroup(TDeskMainForm& main);

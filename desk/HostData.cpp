@@ -12,8 +12,8 @@ namespace desk {
 namespace {
 
 // The site type of a centre: its own superior; sites below it hang from the province.
-const std::string& centreType() {
-    static const std::string type = gbk::fromUtf8("中心");
+const TModuleText& centreType() {
+    static const TModuleText type = TModuleText::FromUtf8("中心");
     return type;
 }
 
@@ -36,38 +36,40 @@ int columnOf(const TDataPacket& rows, const char* name) {
 
 } // namespace
 
-std::string AllSiteSql() {
-    return "select t.SITE_NAME as site_name,"
-           " nvl(t.SAME_SITE, '(''' || replace(t.SITE_NAME, '''', '''''') || ''')') as same_site,"
-           " t.SUPERIOR_FINANCE_CENTER as SUPERIOR_FINANCE_CENTER"
-           " from TAB_SITE t order by t.SITE_CODE";
+TModuleText AllSiteSql() {
+    return TModuleText(
+        "select t.SITE_NAME as site_name,"
+        " nvl(t.SAME_SITE, '(''' || replace(t.SITE_NAME, '''', '''''') || ''')') as same_site,"
+        " t.SUPERIOR_FINANCE_CENTER as SUPERIOR_FINANCE_CENTER"
+        " from TAB_SITE t order by t.SITE_CODE");
 }
 
-std::string SiteSql() {
-    return "select t.SITE_CODE, t.SITE_NAME from TAB_SITE t order by t.SITE_CODE";
+TModuleText SiteSql() {
+    return TModuleText("select t.SITE_CODE, t.SITE_NAME from TAB_SITE t order by t.SITE_CODE");
 }
 
-std::string LoginSiteEmployeeSql(const std::string& site) {
-    return "select t.EMPLOYEE_CODE, t.EMPLOYEE_NAME, t.OWNER_SITE, t.DEPT_NAME"
-           " from TAB_EMPLOYEE t where t.OWNER_SITE = " +
-           QuotedSql(site) + " order by t.EMPLOYEE_CODE";
+TModuleText LoginSiteEmployeeSql(const TModuleText& site) {
+    return TModuleText("select t.EMPLOYEE_CODE, t.EMPLOYEE_NAME, t.OWNER_SITE, t.DEPT_NAME"
+                       " from TAB_EMPLOYEE t where t.OWNER_SITE = " +
+                       QuotedSql(site.Gbk()) + " order by t.EMPLOYEE_CODE");
 }
 
-std::string LoginSitesSql() {
-    return "select t.SITE_NAME, t.SITE_TYPE, t.PROVINCE from TAB_SITE t order by t.SITE_CODE";
+TModuleText LoginSitesSql() {
+    return TModuleText(
+        "select t.SITE_NAME, t.SITE_TYPE, t.PROVINCE from TAB_SITE t order by t.SITE_CODE");
 }
 
-std::string SiteTreeSql() {
-    return "select t.SITE_NAME, t.SITE_TYPE, t.SUPERIOR_SITE, t.PROVINCE"
-           " from TAB_SITE t order by t.PROVINCE, t.SITE_CODE";
+TModuleText SiteTreeSql() {
+    return TModuleText("select t.SITE_NAME, t.SITE_TYPE, t.SUPERIOR_SITE, t.PROVINCE"
+                       " from TAB_SITE t order by t.PROVINCE, t.SITE_CODE");
 }
 
-std::string ProvinceKind() {
-    return gbk::fromUtf8("省份");
+TModuleText ProvinceKind() {
+    return TModuleText::FromUtf8("省份");
 }
 
-std::string SiteKind() {
-    return gbk::fromUtf8("站点");
+TModuleText SiteKind() {
+    return TModuleText::FromUtf8("站点");
 }
 
 void FillSiteTree(TfcTreeNodes* nodes, const TDataPacket& rows) {
@@ -76,6 +78,7 @@ void FillSiteTree(TfcTreeNodes* nodes, const TDataPacket& rows) {
     const auto superiorCol = static_cast<std::size_t>(columnOf(rows, "SUPERIOR_SITE"));
     const auto provinceCol = static_cast<std::size_t>(columnOf(rows, "PROVINCE"));
 
+    // The names are the rows' own bytes, compared and handed to the tree as they are.
     // An outlet hangs below its superior when that is a site of the list other than a centre
     // (a centre's sites belong to the province, the centre being one of them).
     std::map<std::string, std::string> typeOfSite;
@@ -87,7 +90,7 @@ void FillSiteTree(TfcTreeNodes* nodes, const TDataPacket& rows) {
         const std::string superior = textOf(row, superiorCol);
         const auto it = typeOfSite.find(superior);
         if (superior.empty() || superior == name || it == typeOfSite.end() ||
-            it->second == centreType()) {
+            it->second == centreType().Gbk()) {
             return {};
         }
         return superior;
@@ -101,20 +104,20 @@ void FillSiteTree(TfcTreeNodes* nodes, const TDataPacket& rows) {
     nodes->Clear();
 
     const auto addNode = [&](TfcTreeNode* parent, const std::string& text,
-                             const std::string& kind) {
+                             const TModuleText& kind) {
         TfcTreeNode* node = nodes->AddChild(parent, text);
-        node->StringData = kind;
+        node->StringData = kind.Gbk();
         node->SetCheckboxType(tvctCheckbox);
         return node;
     };
 
     std::map<std::string, TfcTreeNode*> provinces;
     std::map<std::string, TfcTreeNode*> sites;
-    const std::string noProvince = gbk::fromUtf8("其他");
+    const TModuleText noProvince = TModuleText::FromUtf8("其他");
     const auto addBelowProvince = [&](const TRow& row) {
         std::string province = textOf(row, provinceCol);
         if (province.empty()) {
-            province = noProvince;
+            province = noProvince.Gbk();
         }
         TfcTreeNode*& provinceNode = provinces[province];
         if (!provinceNode) {

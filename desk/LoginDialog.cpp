@@ -13,7 +13,7 @@
 
 namespace desk {
 
-std::optional<std::string> ChooseSite(const std::vector<TLoginSite>& sites,
+std::optional<TModuleText> ChooseSite(const std::vector<TLoginSite>& sites,
                                       const QString& preferred) {
     QDialog dialog;
     dialog.setWindowTitle(QString::fromUtf8("登录 - Velmora"));
@@ -31,13 +31,13 @@ std::optional<std::string> ChooseSite(const std::vector<TLoginSite>& sites,
 
     for (std::size_t i = 0; i < sites.size(); ++i) {
         const TLoginSite& site = sites[i];
-        auto* item =
-            new QListWidgetItem(QStringLiteral("%1    %2 %3")
-                                    .arg(gbk::toQString(site.Name), gbk::toQString(site.Province),
-                                         gbk::toQString(site.Type)),
-                                list);
+        auto* item = new QListWidgetItem(QStringLiteral("%1    %2 %3")
+                                             .arg(gbk::toQString(site.Name.Gbk()),
+                                                  gbk::toQString(site.Province.Gbk()),
+                                                  gbk::toQString(site.Type.Gbk())),
+                                         list);
         item->setData(Qt::UserRole, static_cast<int>(i));
-        if (gbk::toQString(site.Name) == preferred) {
+        if (gbk::toQString(site.Name.Gbk()) == preferred) {
             list->setCurrentItem(item);
         }
     }

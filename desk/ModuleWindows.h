@@ -1,8 +1,9 @@
 #pragma once
 // The module's windows as the desk's menu offers them: the name exec takes (the window name and
 // its three option characters) and the menu text (UTF-8).
+#include "platform/text/ModuleText.h"
+
 #include <array>
-#include <string_view>
 
 namespace desk {
 
@@ -21,8 +22,8 @@ inline constexpr std::array<TModuleWindow, 6> kModuleWindows = {{
 }};
 
 // The report windows, which only read: their statements may go to a report database (a standby).
-inline bool IsReportWindow(std::string_view execName) {
-    return execName != "frm_GroupMgrEx000" && execName != "frm_BasicBoot000";
+inline bool IsReportWindow(const TModuleText& execName) {
+    return execName.Gbk() != "frm_GroupMgrEx000" && execName.Gbk() != "frm_BasicBoot000";
 }
 
 } // namespace desk

@@ -9,6 +9,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/text/Blanks.h"
 #include "platform/text/Gbk.h"
+#include "platform/text/ModuleText.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/TypInfo.h"
 #include "platform/ui/grid/DBGridEh.h"
@@ -31,13 +32,13 @@ bool editing(const TDataSet* dataSet) {
     return dataSet->State() == TDataSetState::dsEdit || dataSet->State() == TDataSetState::dsInsert;
 }
 
-std::string captionOf(QObject* window) {
+TModuleText captionOf(QObject* window) {
     const auto* form = dynamic_cast<TForm*>(window);
-    return form ? form->Caption() : std::string(Application ? Application->Title : "");
+    return TModuleText(form ? form->Caption() : std::string(Application ? Application->Title : ""));
 }
 
 bool confirm(QObject* window, const std::string& questionUtf8) {
-    return Application->MessageBox(gbk::fromUtf8(questionUtf8), captionOf(window),
+    return Application->MessageBox(gbk::fromUtf8(questionUtf8), captionOf(window).Gbk(),
                                    MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) == IDOK;
 }
 
@@ -105,8 +106,8 @@ std::string saveAdvice(const Exception& error) {
 
 // The rows the log changes or deletes, as the user knows them: the first two columns of the
 // window's grid on the dataset, with their titles and the values as loaded ("组编号 G01，组名称
-// 扫描一组"). GBK.
-std::string changedRows(QObject* window, TClientDataSetEx* dataSet) {
+// 扫描一组").
+TModuleText changedRows(QObject* window, TClientDataSetEx* dataSet) {
     std::vector<const TColumnEh*> shown;
     if (auto* form = dynamic_cast<TForm*>(window)) {
         for (TDBGridEh* grid : form->findChildren<TDBGridEh*>()) {
@@ -138,16 +139,16 @@ std::string changedRows(QObject* window, TClientDataSetEx* dataSet) {
         }
         rows += (rows.empty() ? "" : gbk::fromUtf8("；")) + row;
     }
-    return rows;
+    return TModuleText(rows);
 }
 
 // The server's refusal of a group of a site the login role may not change, in the desk's words;
 // nullopt for any other failure, or when asking the server fails too.
-std::optional<std::string> refusedSave(TClientDataSetEx* dataSet, const db::DatabaseError& error) {
+std::optional<TModuleText> refusedSave(TClientDataSetEx* dataSet, const db::DatabaseError& error) {
     const auto* main =
         dynamic_cast<TDeskMainForm*>(Application ? Application->MainForm() : nullptr);
     try {
-        return RefusedSaveSummary(*dataSet, error, main ? main->Session().Site.Gbk() : "");
+        return RefusedSaveSummary(*dataSet, error, main ? main->Session().Site : TModuleText());
     } catch (const Exception&) {
         return std::nullopt;
     }
@@ -263,15 +264,16 @@ TCommandOutcome SaveRows(QObject* window) {
         // the database's text and the statement for its details.
         const auto* database = dynamic_cast<const db::DatabaseError*>(&e);
         if (database) {
-            if (const std::optional<std::string> refused = refusedSave(dataSet, *database)) {
-                throw TDeskDatabaseError(*refused, *database);
+            if (const std::optional<TModuleText> refused = refusedSave(dataSet, *database)) {
+                throw TDeskDatabaseError(refused->Gbk(), *database);
             }
         }
         if (isConflict(e)) {
-            const std::string rows = changedRows(window, dataSet);
+            const TModuleText rows = changedRows(window, dataSet);
             throw TDeskDatabaseError(
                 gbk::fromUtf8("保存失败：") +
-                    (rows.empty() ? "" : gbk::fromUtf8("记录（") + rows + gbk::fromUtf8("）")) +
+                    (rows.Empty() ? ""
+                                  : gbk::fromUtf8("记录（") + rows.Gbk() + gbk::fromUtf8("）")) +
                     gbk::fromUtf8(
                         "在您读取之后已被其他用户修改或删除，本次未保存任何修改。未保存的修改仍然"
                         "保留在窗口中：请记下您的修改，关闭并重新打开窗口以读取最新数据，"

@@ -204,18 +204,26 @@ TEST(DeskUrl, APasswordInTheUrlIsRefusedWhereverItStands) {
         "postgresql://desk@h1:5432,h2:5433/velmora?target_session_attrs=read-write"));
 }
 
-TEST(DeskAccount, TheLoginOffersOnlyTheRolesSites) {
-    const std::vector<std::string> sites = {"A", "B", "C"};
-    const desk::TDeskAccount owner{"velmora", std::nullopt};
-    EXPECT_EQ(desk::UsableSites(owner, sites), sites) << "a role the server does not limit";
-    EXPECT_NO_THROW(desk::CheckSiteAllowed(owner, "C"));
+std::vector<TModuleText> moduleTexts(std::initializer_list<const char*> utf8) {
+    std::vector<TModuleText> texts;
+    for (const char* text : utf8) {
+        texts.push_back(TModuleText::FromUtf8(text));
+    }
+    return texts;
+}
 
-    const desk::TDeskAccount clerk{"wang_li", std::vector<std::string>{"C", "A", "X"}};
-    EXPECT_EQ(desk::UsableSites(clerk, sites), (std::vector<std::string>{"A", "C"}))
+TEST(DeskAccount, TheLoginOffersOnlyTheRolesSites) {
+    const std::vector<TModuleText> sites = moduleTexts({"A", "B", "C"});
+    const desk::TDeskAccount owner{TModuleText::FromUtf8("velmora"), std::nullopt};
+    EXPECT_EQ(desk::UsableSites(owner, sites), sites) << "a role the server does not limit";
+    EXPECT_NO_THROW(desk::CheckSiteAllowed(owner, TModuleText::FromUtf8("C")));
+
+    const desk::TDeskAccount clerk{TModuleText::FromUtf8("wang_li"), moduleTexts({"C", "A", "X"})};
+    EXPECT_EQ(desk::UsableSites(clerk, sites), moduleTexts({"A", "C"}))
         << "in the list's order, sites the database lacks left out";
-    EXPECT_NO_THROW(desk::CheckSiteAllowed(clerk, "A"));
+    EXPECT_NO_THROW(desk::CheckSiteAllowed(clerk, TModuleText::FromUtf8("A")));
     try {
-        desk::CheckSiteAllowed(clerk, "B");
+        desk::CheckSiteAllowed(clerk, TModuleText::FromUtf8("B"));
         ADD_FAILURE() << "B allowed";
     } catch (const Exception& e) {
         EXPECT_EQ(
@@ -224,8 +232,8 @@ TEST(DeskAccount, TheLoginOffersOnlyTheRolesSites) {
             "--site，或请管理员在表 TAB_DESK_USER_SITE 中为数据库用户“wang_li”加上可登录的网点。");
     }
     for (const desk::TDeskAccount& none :
-         {desk::TDeskAccount{"li", std::vector<std::string>{}},
-          desk::TDeskAccount{"li", std::vector<std::string>{"X"}}}) {
+         {desk::TDeskAccount{TModuleText::FromUtf8("li"), moduleTexts({})},
+          desk::TDeskAccount{TModuleText::FromUtf8("li"), moduleTexts({"X"})}}) {
         EXPECT_THROW(desk::UsableSites(none, sites), Exception) << "no site of the database";
     }
 }

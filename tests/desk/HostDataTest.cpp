@@ -78,8 +78,8 @@ protected:
                              "('0003', '王五', '广东中心', '操作部')"));
     }
 
-    std::vector<std::vector<std::string>> Rows(const std::string& sql) {
-        const TDataPacket packet = database_->Query(sql);
+    std::vector<std::vector<std::string>> Rows(const TModuleText& sql) {
+        const TDataPacket packet = database_->Query(sql.Gbk());
         std::vector<std::vector<std::string>> rows;
         for (const TRow& row : packet.Rows) {
             std::vector<std::string> texts;
@@ -96,7 +96,7 @@ protected:
 };
 
 TEST_F(HostSqlTest, AllSiteGivesEverySiteAnInList) {
-    const TDataPacket packet = database_->Query(desk::AllSiteSql());
+    const TDataPacket packet = database_->Query(desk::AllSiteSql().Gbk());
     ASSERT_EQ(packet.Fields.size(), 3u);
     // Names come as the back end folds them; the module finds fields in any letter case.
     EXPECT_TRUE(gbk::equalsIgnoreAsciiCase(packet.Fields[0].Name, "site_name"));
@@ -110,10 +110,10 @@ TEST_F(HostSqlTest, AllSiteGivesEverySiteAnInList) {
 }
 
 TEST_F(HostSqlTest, EmployeesOfTheLoginSiteOnly) {
-    EXPECT_EQ(Rows(desk::LoginSiteEmployeeSql(G("O'Hare站"))),
+    EXPECT_EQ(Rows(desk::LoginSiteEmployeeSql(TModuleText::FromUtf8("O'Hare站"))),
               (std::vector<std::vector<std::string>>{{"0001", "张三", "O'Hare站", "扫描部"},
                                                      {"0002", "李四", "O'Hare站", "操作部"}}));
-    EXPECT_TRUE(Rows(desk::LoginSiteEmployeeSql(G("' or '1'='1"))).empty());
+    EXPECT_TRUE(Rows(desk::LoginSiteEmployeeSql(TModuleText::FromUtf8("' or '1'='1"))).empty());
 }
 
 TEST_F(HostSqlTest, SitesAndTreeRows) {

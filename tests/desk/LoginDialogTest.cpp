@@ -12,13 +12,16 @@
 namespace {
 
 const std::vector<desk::TLoginSite> kSites = {
-    {G("广东中心"), G("中心"), G("广东")},
-    {G("广州天河"), G("站点"), G("广东")},
-    {G("天河棠下"), G("网点"), G("广东")},
+    {TModuleText::FromUtf8("广东中心"), TModuleText::FromUtf8("中心"),
+     TModuleText::FromUtf8("广东")},
+    {TModuleText::FromUtf8("广州天河"), TModuleText::FromUtf8("站点"),
+     TModuleText::FromUtf8("广东")},
+    {TModuleText::FromUtf8("天河棠下"), TModuleText::FromUtf8("网点"),
+     TModuleText::FromUtf8("广东")},
 };
 
 // Runs the dialog; `user` acts on it once it is up.
-std::optional<std::string> Login(const QString& preferred,
+std::optional<TModuleText> Login(const QString& preferred,
                                  const std::function<void(QDialog&)>& user) {
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -40,7 +43,7 @@ TEST(LoginDialog, TheFilterNarrowsTheListAndOkTakesTheSiteShown) {
         EXPECT_EQ(shown, 1);
         dialog.accept();
     });
-    EXPECT_EQ(site, G("天河棠下"));
+    EXPECT_EQ(site, TModuleText::FromUtf8("天河棠下"));
 }
 
 TEST(LoginDialog, CancelLogsInNowhere) {
