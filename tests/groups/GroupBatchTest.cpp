@@ -387,28 +387,18 @@ TEST_F(GroupConflictTest, TheSecondSaveOfTheSameGroupIsAConflictThatLosesNothing
     const QString url = QString::fromStdString(url_);
 
     // The second desk loads the group and changes it, then waits while the first saves.
-    QProcess second;
-    second.setProcessEnvironment(DeskEnvironment(home.path()));
-    second.start(VELMORA_DESK,
-                 DeskBatchArgs(url, site,
-                               {"--open", "frm_GroupMgrEx000", "--edit", "--set",
-                                "edtRemark=第二台修改", "--post", "--wait", "--save"}));
-    ASSERT_TRUE(second.waitForStarted());
-    QByteArray early;
-    while (!early.contains("--wait") && second.state() == QProcess::Running) {
-        second.waitForReadyRead(1000);
-        early += second.readAllStandardError();
-    }
-    ASSERT_TRUE(early.contains("--wait"))
-        << "the second desk has loaded the group: " << early.toStdString();
+    TWaitingDesk second;
+    ASSERT_TRUE(second.Start(DeskEnvironment(home.path()),
+                             DeskBatchArgs(url, site,
+                                           {"--open", "frm_GroupMgrEx000", "--edit", "--set",
+                                            "edtRemark=第二台修改", "--post", "--wait", "--save"})))
+        << "the second desk has loaded the group: " << second.Said();
     const TDeskRun firstRun = RunDesk(
         home.path(), url, site,
         {"--open", "frm_GroupMgrEx000", "--edit", "--set", "edtRemark=第一台修改", "--save"});
     ASSERT_EQ(firstRun.Status, 0) << firstRun.Err;
-    second.write("\n");
-    second.closeWriteChannel();
-    TDeskRun secondRun = FinishDesk(second);
-    secondRun.Err = early.toStdString() + secondRun.Err;
+    second.Resume();
+    const TDeskRun secondRun = second.Finish();
 
     EXPECT_NE(secondRun.Status, 0);
     const std::string& err = secondRun.Err;

@@ -137,26 +137,16 @@ TEST_F(GroupStandbyTest, AReportAfterASaveWaitsForTheStandbyToReplayIt) {
     // Replay stands still while the desk saves; it goes on shortly after the report has begun,
     // which finds the new group only by waiting for it.
     Replay(false);
-    QProcess desk;
-    desk.setProcessEnvironment(DeskEnvironment(home.path()));
-    desk.start(VELMORA_DESK, Args(SaveThenReport({"--wait"}, csv)));
-    ASSERT_TRUE(desk.waitForStarted());
-    QByteArray early;
-    while (!early.contains("--wait") && desk.state() == QProcess::Running) {
-        desk.waitForReadyRead(1000);
-        early += desk.readAllStandardError();
-    }
-    ASSERT_TRUE(early.contains("--wait")) << "the group is saved: " << early.toStdString();
+    TWaitingDesk desk;
+    ASSERT_TRUE(desk.Start(DeskEnvironment(home.path()), Args(SaveThenReport({"--wait"}, csv))))
+        << "the group is saved: " << desk.Said();
     EXPECT_EQ(
         CountOf(*database, "select count(*) from TAB_EMPLOYEE_GROUP where GROUP_CODE = 'Z99'"), 1)
         << "the save went to the primary";
-    desk.write("\n");
-    ASSERT_TRUE(desk.waitForBytesWritten(5000));
+    desk.Resume();
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     Replay(true);
-    desk.closeWriteChannel();
-    TDeskRun run = FinishDesk(desk);
-    run.Err = early.toStdString() + run.Err;
+    const TDeskRun run = desk.Finish();
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_FALSE(Has(run.Err, "报表数据可能滞后")) << run.Err;
     const std::vector<std::string> lines = FileLines(csv);

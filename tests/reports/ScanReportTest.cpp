@@ -313,7 +313,8 @@ TEST_F(ScanReportTest, AClosingWindowLeavesANewerWindowInTheInstanceVariable) {
 // their totals stood under the typed name before.
 TEST_F(ScanReportTest, AGroupTextThatNamesNoGroupGivesAnEmptyResultInBothReports) {
     LoadAs("甲站");
-    for (const char* report : {kScanReport, "frm_StaEmpRPT000"}) {
+    for (const TGroupReport* kind : {&kScanGroupReport, &kPlatformGroupReport}) {
+        const char* report = kind->ExecName;
         Tfrm_GroupScanRPT* w = Open(report);
         ASSERT_NE(w, nullptr) << report;
         Query(w);

@@ -36,6 +36,31 @@ TDeskRun FinishDesk(QProcess& desk) {
     return run;
 }
 
+bool TWaitingDesk::Start(const QProcessEnvironment& env, const QStringList& args) {
+    desk_.setProcessEnvironment(env);
+    desk_.start(VELMORA_DESK, args);
+    if (!desk_.waitForStarted()) {
+        return false;
+    }
+    while (!early_.contains("--wait") && desk_.state() == QProcess::Running) {
+        desk_.waitForReadyRead(1000);
+        early_ += desk_.readAllStandardError();
+    }
+    return early_.contains("--wait");
+}
+
+void TWaitingDesk::Resume() {
+    desk_.write("\n");
+    EXPECT_TRUE(desk_.waitForBytesWritten(5000));
+}
+
+TDeskRun TWaitingDesk::Finish() {
+    desk_.closeWriteChannel();
+    TDeskRun run = FinishDesk(desk_);
+    run.Err = early_.toStdString() + run.Err;
+    return run;
+}
+
 TDeskRun RunDesk(const QProcessEnvironment& env, const QStringList& args, const QString& program) {
     QProcess desk;
     desk.setProcessEnvironment(env);

@@ -35,6 +35,24 @@ TDeskRun FinishDesk(QProcess& desk);
 TDeskRun RunDesk(const QProcessEnvironment& env, const QStringList& args,
                  const QString& program = VELMORA_DESK);
 
+// A desk in batch mode whose actions hold a "--wait": it is held at that step while the test
+// changes the world around it, then let go on. What it wrote before the wait stays in its run.
+class TWaitingDesk {
+public:
+    // Starts the desk and reads its error output until it has reached the wait; false when it
+    // ended first (Said tells what it wrote).
+    bool Start(const QProcessEnvironment& env, const QStringList& args);
+    std::string Said() const { return early_.toStdString(); }
+    // Lets it go on past the wait.
+    void Resume();
+    // Waits for its end: its run, with what it wrote before the wait.
+    TDeskRun Finish();
+
+private:
+    QProcess desk_;
+    QByteArray early_;
+};
+
 // A demo network of the day the batch arguments name, in a SQLite file of a folder of its own
 // that is also the desks' home.
 class TDemoHome {
