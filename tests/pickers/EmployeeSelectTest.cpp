@@ -303,28 +303,15 @@ TEST_F(EmployeeSelectTest, ASiteMarkCascadesAlwaysAndInvertDoesNot) {
 }
 
 TEST_F(EmployeeSelectTest, EscCloseBoxAndClearCancel) {
-    struct Case {
-        const char* way;
-        std::function<void(Tfrm_EmployeeSelect*)> leave;
-    };
-    const Case cases[] = {
-        {"Esc",
-         [&](Tfrm_EmployeeSelect* d) {
-             Focus(d, d->fcTreeView1);
-             PressKey(Qt::Key_Escape);
-         }},
-        {"close box", [](Tfrm_EmployeeSelect* d) { d->Widget()->close(); }},
-        {"清 空(&C)", [](Tfrm_EmployeeSelect* d) { d->Button2->Click(); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.way);
+    for (const TWayOut& c : WaysOutButAccept()) {
+        SCOPED_TRACE(c.Way);
         Tfrm_EmployeeSelect* dialog = NewDialog({{"甲站", "1001", TextOfBytes(4000)}});
         const TModalResult result = ShowModal(
             dialog,
             [&] {
                 dialog->Button4->Click();
                 dialog->Button1->Click(); // refused: the names are too long
-                c.leave(dialog);
+                c.Leave(dialog);
             },
             mrOk);
         EXPECT_EQ(result, mrCancel);

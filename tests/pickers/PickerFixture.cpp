@@ -1,6 +1,8 @@
 #include "PickerFixture.h"
 
+#include "pickers/ufrm_Picker.h"
 #include "platform/text/Gbk.h"
+#include "platform/ui/StdCtrls.h"
 #include "platform/ui/TreeView.h"
 
 #include <QApplication>
@@ -34,6 +36,18 @@ void PickerTest::PressKey(Qt::Key key) {
     QWidget* target = QApplication::focusWidget();
     ASSERT_NE(target, nullptr);
     QTest::keyClick(target, key);
+}
+
+std::vector<PickerTest::TWayOut> PickerTest::WaysOutButAccept() {
+    return {
+        {"Esc",
+         [this](Tfrm_Picker* d) {
+             Focus(d, d->fcTreeView1);
+             PressKey(Qt::Key_Escape);
+         }},
+        {"close box", [](Tfrm_Picker* d) { d->Widget()->close(); }},
+        {"清 空(&C)", [](Tfrm_Picker* d) { d->Button2->Click(); }},
+    };
 }
 
 void AddNodes(TfcTreeView* tree, TfcTreeNode* parent, const std::vector<TNodeRow>& rows) {

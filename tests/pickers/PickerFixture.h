@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TfcTreeView;
 class TfcTreeNode;
+class Tfrm_Picker;
 
 class PickerTest : public ::testing::Test {
 protected:
@@ -25,6 +27,13 @@ protected:
     void Focus(TForm* form, TControl* control);
     // A key pressed and released where the focus is, as the user types it.
     static void PressKey(Qt::Key key);
+
+    // A way to leave a shown picker without accepting: Esc, its close box, 清 空(&C).
+    struct TWayOut {
+        const char* Way;
+        std::function<void(Tfrm_Picker*)> Leave;
+    };
+    std::vector<TWayOut> WaysOutButAccept();
 
     std::unique_ptr<TTestHost> host;
 };

@@ -187,22 +187,9 @@ TEST_F(SiteSelectTest, ResultIsLimitedTo4000Bytes) {
 }
 
 TEST_F(SiteSelectTest, EveryWayOutButAcceptCancelsWithAnEmptyResult) {
-    struct Case {
-        const char* way;
-        std::function<void(Tfrm_SiteSelect*)> leave;
-    };
-    const Case cases[] = {
-        {"Esc",
-         [&](Tfrm_SiteSelect* d) {
-             Focus(d, d->fcTreeView1);
-             PressKey(Qt::Key_Escape);
-         }},
-        {"close box", [](Tfrm_SiteSelect* d) { d->Widget()->close(); }},
-        {"清 空(&C)", [](Tfrm_SiteSelect* d) { d->Button2->Click(); }},
-    };
     UseSitesOfBytes(4001);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.way);
+    for (const TWayOut& c : WaysOutButAccept()) {
+        SCOPED_TRACE(c.Way);
         Tfrm_SiteSelect* dialog = NewDialog();
         // A refused selection first, so that there is a result to lose.
         const TModalResult result = ShowModal(
@@ -210,7 +197,7 @@ TEST_F(SiteSelectTest, EveryWayOutButAcceptCancelsWithAnEmptyResult) {
             [&] {
                 dialog->Button4->Click();
                 dialog->Button1->Click();
-                c.leave(dialog);
+                c.Leave(dialog);
             },
             mrOk);
         EXPECT_EQ(result, mrCancel);
