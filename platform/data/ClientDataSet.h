@@ -100,12 +100,10 @@ protected:
 
 private:
     struct Store;
-    // Checks the packet against the order and filter in force; Exception when it does not fit.
-    // checkRows: each row's width and value kinds as well (DecodePacket has checked those).
-    void CheckPacket(TDataPacket& packet, bool checkRows) const;
+    // The packet's rows as a store, each row's width and value kinds checked (an integer in a
+    // float or date-time field becomes a number); Exception when one does not fit.
+    TRowStore CheckedRows(TDataPacket& packet) const;
     void CheckFields(const std::vector<TFieldDef>& fields) const; // the order and filter fit
-    void Load(std::vector<TFieldDef> fields, TRowStore rows);     // checked data becomes the rows
-    void Assign(std::vector<TFieldDef> fields, TRowStore rows);   // closes, then opens with them
     // Sets the order (validated against the open fields) and rebuilds the rows shown.
     void ChangeOrder(std::vector<TSortKey> keys, std::string indexFieldNames,
                      std::string indexName);
