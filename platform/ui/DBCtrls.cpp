@@ -129,10 +129,9 @@ void TFieldDataLink::LayoutChanged() {
     Load();
 }
 
-// ---- TCustomDBEdit ---------------------------------------------------------------------------
+// ---- TDataAwareControl -----------------------------------------------------------------------
 
-TCustomDBEdit::TCustomDBEdit(TComponent* owner, bool editsUnbound, QLineEdit* edit)
-    : TEdit(owner, edit ? edit : new QLineEdit), editsUnbound_(editsUnbound) {
+TDataAwareControl::TDataAwareControl() {
     link_.OnDataChange = [this] { LoadField(); };
     link_.OnUpdateData = [this] {
         if (TField* f = link_.Field()) {
@@ -142,20 +141,48 @@ TCustomDBEdit::TCustomDBEdit(TComponent* owner, bool editsUnbound, QLineEdit* ed
     link_.OnEditingChange = [this] { UpdateReadOnly(); };
 }
 
-void TCustomDBEdit::SetDataSource(TDataSource* source) {
+void TDataAwareControl::SetDataSource(TDataSource* source) {
     link_.SetDataSource(source);
     link_.Reset();
     UpdateReadOnly();
 }
 
-void TCustomDBEdit::SetReadOnly(bool readOnly) {
+void TDataAwareControl::SetReadOnly(bool readOnly) {
     readOnly_ = readOnly;
     UpdateReadOnly();
 }
 
-void TCustomDBEdit::UpdateReadOnly() {
+void TDataAwareControl::UpdateReadOnly() {
     const bool fieldLocked = link_.DataSource() && link_.Field() && !link_.CanModify();
-    TEdit::SetReadOnly(readOnly_ || fieldLocked);
+    ShowReadOnly(readOnly_ || fieldLocked);
+}
+
+int TDataAwareControl::FieldByteLimit() const {
+    const TField* f = BoundField();
+    return f && f->DataType() == TFieldType::ftString ? f->Size() : 0;
+}
+
+std::string TDataAwareControl::FieldInputName(const TControl& control) const {
+    const TField* f = BoundField();
+    return ::InputName(&control, f ? f->DisplayName() : control.Name());
+}
+
+void TDataAwareControl::WriteOnExit(const std::function<void()>& backToControl) {
+    try {
+        link_.UpdateRecord();
+    } catch (...) {
+        backToControl();
+        throw;
+    }
+}
+
+// ---- TCustomDBEdit ---------------------------------------------------------------------------
+
+TCustomDBEdit::TCustomDBEdit(TComponent* owner, bool editsUnbound, QLineEdit* edit)
+    : TEdit(owner, edit ? edit : new QLineEdit), editsUnbound_(editsUnbound) {}
+
+void TCustomDBEdit::ShowReadOnly(bool readOnly) {
+    TEdit::SetReadOnly(readOnly);
 }
 
 std::string TCustomDBEdit::FieldText(TField* field) const {
@@ -164,16 +191,15 @@ std::string TCustomDBEdit::FieldText(TField* field) const {
 
 int TCustomDBEdit::ByteLimit() const {
     const int own = TEdit::ByteLimit();
-    const TField* f = link_.DataSource() ? link_.Field() : nullptr;
-    if (!f || f->DataType() != TFieldType::ftString || f->Size() <= 0) {
+    const int field = FieldByteLimit();
+    if (field <= 0) {
         return own;
     }
-    return own > 0 ? std::min(own, f->Size()) : f->Size();
+    return own > 0 ? std::min(own, field) : field;
 }
 
 std::string TCustomDBEdit::InputName() const {
-    const TField* f = link_.DataSource() ? link_.Field() : nullptr;
-    return ::InputName(this, f ? f->DisplayName() : Name());
+    return FieldInputName(*this);
 }
 
 void TCustomDBEdit::StoreField(TField* field) {
@@ -200,15 +226,12 @@ void TCustomDBEdit::UserEdited() {
 }
 
 void TCustomDBEdit::DoExit() {
-    try {
-        link_.UpdateRecord();
-    } catch (...) {
-        // The value does not suit the field: the user stays in the control to correct it.
+    // The value does not suit the field: the user stays in the control to correct it.
+    WriteOnExit([this] {
         SelectAll();
         if (CanFocus()) {
             LineEdit()->setFocus(Qt::OtherFocusReason);
         }
-        throw;
-    }
+    });
     TEdit::DoExit();
 }

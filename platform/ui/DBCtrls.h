@@ -48,17 +48,52 @@ private:
     bool quiet_ = false; // our own edit or write is under way: no reload
 };
 
-// An edit bound to a field; the base of the data-aware line edits.
-class TCustomDBEdit : public TEdit {
-    Q_OBJECT
+// What every data-aware control does with its field besides showing it: the source and field it
+// is bound to, the read-only state set on it joined with the field's, and the pending change
+// written when it is left. A control derives from its widget class and then from this.
+class TDataAwareControl {
 public:
     TDataSource* DataSource() const { return link_.DataSource(); }
     void SetDataSource(TDataSource* source);
     std::string DataField() const { return link_.FieldName(); }
     void SetDataField(const std::string& name) { link_.SetFieldName(name); }
     TField* Field() const { return link_.Field(); }
-    void SetReadOnly(bool readOnly) override;
     bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool readOnly);
+
+protected:
+    TDataAwareControl();
+    virtual ~TDataAwareControl() = default;
+    TDataAwareControl(const TDataAwareControl&) = delete;
+    TDataAwareControl& operator=(const TDataAwareControl&) = delete;
+
+    // Shows the field's value (Field() may be nullptr); writes the control's value into a field.
+    virtual void LoadField() = 0;
+    virtual void StoreField(TField* field) = 0;
+    // Lets the control take typing or not: read-only when set so or when the field cannot change.
+    virtual void ShowReadOnly(bool readOnly) = 0;
+    void UpdateReadOnly();
+    // The field while a source is set (nullptr unbound), and its size in bytes when it holds text
+    // (0 otherwise): typing is held to it, and messages name it when no label names the control.
+    const TField* BoundField() const { return link_.DataSource() ? link_.Field() : nullptr; }
+    int FieldByteLimit() const;
+    std::string FieldInputName(const TControl& control) const;
+    // Writes a pending change as the control is left. When the field refuses it, backToControl
+    // puts the user back in the control to correct it and the error goes on.
+    void WriteOnExit(const std::function<void()>& backToControl);
+
+    TFieldDataLink link_;
+
+private:
+    bool readOnly_ = false;
+};
+
+// An edit bound to a field; the base of the data-aware line edits.
+class TCustomDBEdit : public TEdit, public TDataAwareControl {
+    Q_OBJECT
+public:
+    void SetReadOnly(bool readOnly) override { TDataAwareControl::SetReadOnly(readOnly); }
+    bool ReadOnly() const { return TDataAwareControl::ReadOnly(); }
     // A text field's size in bytes limits the typing too; messages name the field when no label
     // names the edit.
     int ByteLimit() const override;
@@ -68,16 +103,14 @@ protected:
     TCustomDBEdit(TComponent* owner, bool editsUnbound, QLineEdit* edit = nullptr);
     // What the control shows for the field, and how its text goes into the field.
     virtual std::string FieldText(TField* field) const;
-    virtual void StoreField(TField* field);
+    void StoreField(TField* field) override;
+    void LoadField() override;
+    void ShowReadOnly(bool readOnly) override;
     void UserEdited() override;
     void DoExit() override;
-    void UpdateReadOnly();
-    void LoadField();
-    TFieldDataLink link_;
 
 private:
     bool editsUnbound_;
-    bool readOnly_ = false;
 };
 
 // A data-aware edit; unbound it takes no typing (it has nothing to edit).

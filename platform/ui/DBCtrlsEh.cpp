@@ -194,13 +194,6 @@ TDBComboBoxEh::TDBComboBoxEh(TComponent* owner) : TComboBox(owner, new ComboWidg
     // New items or keys show the stored value anew.
     keyItems_->OnChange = [this] { LoadField(); };
     Items()->OnChange = [this] { LoadField(); };
-    link_.OnDataChange = [this] { LoadField(); };
-    link_.OnUpdateData = [this] {
-        if (TField* f = link_.Field()) {
-            f->SetAsString(Value());
-        }
-    };
-    link_.OnEditingChange = [this] { UpdateReadOnly(); };
     QObject::connect(combo_->lineEdit(), &QLineEdit::textEdited, this,
                      [this](const QString&) { RunGuarded([this] { UserChanged(); }); });
     QObject::connect(combo_, &QComboBox::activated, this,
@@ -209,12 +202,6 @@ TDBComboBoxEh::TDBComboBoxEh(TComponent* owner) : TComboBox(owner, new ComboWidg
 
 TDBComboBoxEh::~TDBComboBoxEh() {
     delete keyItems_;
-}
-
-void TDBComboBoxEh::SetDataSource(TDataSource* source) {
-    link_.SetDataSource(source);
-    link_.Reset();
-    UpdateReadOnly();
 }
 
 std::string TDBComboBoxEh::Value() const {
@@ -243,6 +230,10 @@ void TDBComboBoxEh::LoadField() {
     SetValue(f ? f->AsString() : std::string());
 }
 
+void TDBComboBoxEh::StoreField(TField* field) {
+    field->SetAsString(Value());
+}
+
 void TDBComboBoxEh::UserChanged() {
     if (!link_.BeginUserEdit(true)) {
         LoadField();
@@ -250,32 +241,19 @@ void TDBComboBoxEh::UserChanged() {
 }
 
 int TDBComboBoxEh::ByteLimit() const {
-    const TField* f = link_.DataSource() ? link_.Field() : nullptr;
-    return f && f->DataType() == TFieldType::ftString ? f->Size() : 0;
+    return FieldByteLimit();
 }
 
 std::string TDBComboBoxEh::InputName() const {
-    const TField* f = link_.DataSource() ? link_.Field() : nullptr;
-    return ::InputName(this, f ? f->DisplayName() : Name());
+    return FieldInputName(*this);
 }
 
-void TDBComboBoxEh::SetReadOnly(bool readOnly) {
-    readOnly_ = readOnly;
-    UpdateReadOnly();
-}
-
-void TDBComboBoxEh::UpdateReadOnly() {
-    const bool fieldLocked = link_.DataSource() && link_.Field() && !link_.CanModify();
-    combo_->SetReadOnly(readOnly_ || fieldLocked);
+void TDBComboBoxEh::ShowReadOnly(bool readOnly) {
+    combo_->SetReadOnly(readOnly);
 }
 
 void TDBComboBoxEh::DoExit() {
-    try {
-        link_.UpdateRecord();
-    } catch (...) {
-        combo_->setFocus(Qt::OtherFocusReason);
-        throw;
-    }
+    WriteOnExit([this] { combo_->setFocus(Qt::OtherFocusReason); });
     TComboBox::DoExit();
 }
 
@@ -287,34 +265,23 @@ TDBDateTimeEditEh::TDBDateTimeEditEh(TComponent* owner) : TWinControl(owner, new
     SetTabStop(true);
     ClickOnMouseRelease = false;
     SetKind(dtkDateEh);
-    link_.OnDataChange = [this] { LoadField(); };
-    link_.OnUpdateData = [this] {
-        TField* f = link_.Field();
-        if (!f) {
-            return;
-        }
-        TDateTime value = 0;
-        switch (edit_->Layout().Read(edit_->Shown(), value)) {
-        case DateTimeLayout::Reading::Empty:
-            f->Clear();
-            break;
-        case DateTimeLayout::Reading::Date:
-            f->SetAsDateTime(kind_ == dtkDateEh ? std::floor(value) : value);
-            break;
-        case DateTimeLayout::Reading::NotADate:
-            throw EConvertError(gbk::fromUtf8("“") + edit_->Shown() +
-                                gbk::fromUtf8("”不是有效的日期时间：请改正为存在的日期和时间，"
-                                              "或清空该框。"));
-        }
-    };
-    link_.OnEditingChange = [this] { UpdateReadOnly(); };
     edit_->Edited = [this] { RunGuarded([this] { UserChanged(); }); };
 }
 
-void TDBDateTimeEditEh::SetDataSource(TDataSource* source) {
-    link_.SetDataSource(source);
-    link_.Reset();
-    UpdateReadOnly();
+void TDBDateTimeEditEh::StoreField(TField* field) {
+    TDateTime value = 0;
+    switch (edit_->Layout().Read(edit_->Shown(), value)) {
+    case DateTimeLayout::Reading::Empty:
+        field->Clear();
+        break;
+    case DateTimeLayout::Reading::Date:
+        field->SetAsDateTime(kind_ == dtkDateEh ? std::floor(value) : value);
+        break;
+    case DateTimeLayout::Reading::NotADate:
+        throw EConvertError(gbk::fromUtf8("“") + edit_->Shown() +
+                            gbk::fromUtf8("”不是有效的日期时间：请改正为存在的日期和时间，"
+                                          "或清空该框。"));
+    }
 }
 
 void TDBDateTimeEditEh::SetKind(TDateTimeKindEh kind) {
@@ -420,14 +387,8 @@ void TDBDateTimeEditEh::UserChanged() {
     }
 }
 
-void TDBDateTimeEditEh::SetReadOnly(bool readOnly) {
-    readOnly_ = readOnly;
-    UpdateReadOnly();
-}
-
-void TDBDateTimeEditEh::UpdateReadOnly() {
-    const bool fieldLocked = link_.DataSource() && link_.Field() && !link_.CanModify();
-    edit_->SetReadOnly(readOnly_ || fieldLocked);
+void TDBDateTimeEditEh::ShowReadOnly(bool readOnly) {
+    edit_->SetReadOnly(readOnly);
 }
 
 void TDBDateTimeEditEh::DoExit() {
@@ -436,11 +397,6 @@ void TDBDateTimeEditEh::DoExit() {
     if (edit_->Layout().Read(edit_->Shown(), value) == DateTimeLayout::Reading::Date) {
         edit_->Show(Text());
     }
-    try {
-        link_.UpdateRecord();
-    } catch (...) {
-        edit_->setFocus(Qt::OtherFocusReason);
-        throw;
-    }
+    WriteOnExit([this] { edit_->setFocus(Qt::OtherFocusReason); });
     TWinControl::DoExit();
 }

@@ -85,55 +85,40 @@ private:
     QAction* action_ = nullptr;
 };
 
-class TDBComboBoxEh : public TComboBox {
+class TDBComboBoxEh : public TComboBox, public TDataAwareControl {
     Q_OBJECT
 public:
     explicit TDBComboBoxEh(TComponent* owner);
     ~TDBComboBoxEh() override;
-
-    TDataSource* DataSource() const { return link_.DataSource(); }
-    void SetDataSource(TDataSource* source);
-    std::string DataField() const { return link_.FieldName(); }
-    void SetDataField(const std::string& name) { link_.SetFieldName(name); }
-    TField* Field() const { return link_.Field(); }
 
     // What is stored for each item; empty: the item's text itself.
     TStrings* KeyItems() { return keyItems_; }
     // The key of the item shown, or the text itself when it is no item (free text).
     std::string Value() const;
     void SetValue(const std::string& value);
-    bool ReadOnly() const { return readOnly_; }
-    void SetReadOnly(bool readOnly);
 
 protected:
     void DoExit() override;
     int ByteLimit() const override;
     std::string InputName() const override;
+    void LoadField() override;
+    void StoreField(TField* field) override;
+    void ShowReadOnly(bool readOnly) override;
 
 private:
-    void LoadField();
     void UserChanged();
-    void UpdateReadOnly();
     ComboWidget* combo_;
     TStrings* keyItems_;
-    TFieldDataLink link_;
-    bool readOnly_ = false;
 };
 
 enum TDateTimeKindEh { dtkDateEh, dtkTimeEh, dtkDateTimeEh };
 constexpr TDateTimeKindEh dtkDate = dtkDateEh;
 constexpr TDateTimeKindEh dtkDateTime = dtkDateTimeEh;
 
-class TDBDateTimeEditEh : public TWinControl {
+class TDBDateTimeEditEh : public TWinControl, public TDataAwareControl {
     Q_OBJECT
 public:
     explicit TDBDateTimeEditEh(TComponent* owner);
-
-    TDataSource* DataSource() const { return link_.DataSource(); }
-    void SetDataSource(TDataSource* source);
-    std::string DataField() const { return link_.FieldName(); }
-    void SetDataField(const std::string& name) { link_.SetFieldName(name); }
-    TField* Field() const { return link_.Field(); }
 
     TDateTimeKindEh Kind() const { return kind_; }
     void SetKind(TDateTimeKindEh kind);
@@ -152,8 +137,6 @@ public:
     std::string Text() const override;
     // Reads the text as a date-time (EConvertError when it is none); "" makes the edit empty.
     void SetText(const std::string& text) override;
-    bool ReadOnly() const { return readOnly_; }
-    void SetReadOnly(bool readOnly);
 
     TNotifyEvent OnChange;
 
@@ -162,17 +145,16 @@ public:
 
 protected:
     void DoExit() override;
+    void LoadField() override;
+    void StoreField(TField* field) override; // EConvertError for a text that is no date
+    void ShowReadOnly(bool readOnly) override;
 
 private:
     void ShowValue(const TValue& value);
-    void LoadField();
     void UserChanged();
-    void UpdateReadOnly();
     DateTimeWidget* edit_;
-    TFieldDataLink link_;
     TDateTimeKindEh kind_ = dtkDateEh;
     std::string editFormat_;
-    bool readOnly_ = false;
 };
 
 // The lookup combo box comes with the other data-aware edits for the code that includes this file.

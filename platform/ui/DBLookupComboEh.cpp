@@ -52,31 +52,13 @@ TDBLookupComboboxEh::TDBLookupComboboxEh(TComponent* owner)
     SetTabStop(true);
     ClickOnMouseRelease = false;
     combo_->BeforePopup = [this] { RunGuarded([this] { FillPopup(); }); };
-    link_.OnDataChange = [this] { LoadField(); };
-    link_.OnUpdateData = [this] {
-        TField* f = link_.Field();
-        if (!f) {
-            return;
-        }
-        const int row = FindRow(Text());
-        if (row >= 0) {
-            f->SetValue(rows_[static_cast<std::size_t>(row)].key);
-        } else if (style_ == csDropDownEh && !Text().empty()) {
-            f->SetAsString(Text());
-        } else {
-            f->Clear();
-        }
-    };
-    link_.OnEditingChange = [this] { UpdateReadOnly(); };
     TrackTypedLine(combo_->lineEdit());
     QObject::connect(combo_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString&) {
         if (!loading_) {
             RunGuarded([this] {
                 // Typing is held to the field's size and the code page as in the other edits.
-                const TField* f = link_.DataSource() ? link_.Field() : nullptr;
-                HoldTypedLine(combo_->lineEdit(),
-                              f && f->DataType() == TFieldType::ftString ? f->Size() : 0,
-                              [&] { return InputName(this, f ? f->DisplayName() : Name()); });
+                HoldTypedLine(combo_->lineEdit(), FieldByteLimit(),
+                              [this] { return FieldInputName(*this); });
                 UserTyped();
             });
         }
@@ -91,12 +73,6 @@ TDBLookupComboboxEh::TDBLookupComboboxEh(TComponent* owner)
 TDBLookupComboboxEh::~TDBLookupComboboxEh() {
     listLink_.SetDataSource(nullptr);
     link_.SetDataSource(nullptr);
-}
-
-void TDBLookupComboboxEh::SetDataSource(TDataSource* source) {
-    link_.SetDataSource(source);
-    link_.Reset();
-    UpdateReadOnly();
 }
 
 void TDBLookupComboboxEh::SetListSource(TDataSource* source) {
@@ -352,14 +328,19 @@ void TDBLookupComboboxEh::UserPicked(int row) {
     }
 }
 
-void TDBLookupComboboxEh::SetReadOnly(bool readOnly) {
-    readOnly_ = readOnly;
-    UpdateReadOnly();
+void TDBLookupComboboxEh::StoreField(TField* field) {
+    const int row = FindRow(Text());
+    if (row >= 0) {
+        field->SetValue(rows_[static_cast<std::size_t>(row)].key);
+    } else if (style_ == csDropDownEh && !Text().empty()) {
+        field->SetAsString(Text());
+    } else {
+        field->Clear();
+    }
 }
 
-void TDBLookupComboboxEh::UpdateReadOnly() {
-    const bool fieldLocked = link_.DataSource() && link_.Field() && !link_.CanModify();
-    combo_->SetReadOnly(readOnly_ || fieldLocked);
+void TDBLookupComboboxEh::ShowReadOnly(bool readOnly) {
+    combo_->SetReadOnly(readOnly);
     if (!combo_->IsReadOnly() && combo_->lineEdit()) {
         combo_->lineEdit()->setReadOnly(style_ == csDropDownListEh);
     }
@@ -402,11 +383,6 @@ void TDBLookupComboboxEh::ShowButton() {
 }
 
 void TDBLookupComboboxEh::DoExit() {
-    try {
-        link_.UpdateRecord();
-    } catch (...) {
-        combo_->setFocus(Qt::OtherFocusReason);
-        throw;
-    }
+    WriteOnExit([this] { combo_->setFocus(Qt::OtherFocusReason); });
     TWinControl::DoExit();
 }

@@ -24,17 +24,11 @@ struct TDropDownBoxEh {
     int Rows = 7;
 };
 
-class TDBLookupComboboxEh : public TWinControl {
+class TDBLookupComboboxEh : public TWinControl, public TDataAwareControl {
     Q_OBJECT
 public:
     explicit TDBLookupComboboxEh(TComponent* owner);
     ~TDBLookupComboboxEh() override;
-
-    TDataSource* DataSource() const { return link_.DataSource(); }
-    void SetDataSource(TDataSource* source);
-    std::string DataField() const { return link_.FieldName(); }
-    void SetDataField(const std::string& name) { link_.SetFieldName(name); }
-    TField* Field() const { return link_.Field(); }
 
     // The rows offered: KeyField is what the value is, ListField what the combo shows (the key
     // field when empty), IndexField a further field by which a user may type a row (a code).
@@ -57,8 +51,6 @@ public:
     TValue KeyValue() const;
     void SetKeyValue(const TValue& key);
     TValue Value() const { return KeyValue(); }
-    bool ReadOnly() const { return readOnly_; }
-    void SetReadOnly(bool readOnly);
     bool DroppedDown() const;
     void SetDroppedDown(bool down);
 
@@ -75,6 +67,9 @@ public:
 
 protected:
     void DoExit() override;
+    void LoadField() override;
+    void StoreField(TField* field) override;
+    void ShowReadOnly(bool readOnly) override;
 
 private:
     class ListLink : public TDataLink {
@@ -101,23 +96,19 @@ private:
     void EnsureRows() const;
     void FillPopup();
     int FindRow(const std::string& text) const;
-    void LoadField();
     void UserTyped();
     void UserPicked(int row);
     void ShowString(const std::string& text);
     void ShowButton();
-    void UpdateReadOnly();
 
     ComboWidget* combo_;
     QStandardItemModel* model_;
     QTableView* view_;
-    TFieldDataLink link_;
     ListLink listLink_;
     TEditButtonEh editButton_;
     QAction* action_ = nullptr;
     TComboBoxStyleEh style_ = csDropDownEh;
     TGbkText text_;
-    bool readOnly_ = false;
     bool loading_ = false;
     mutable bool rowsDirty_ = true;
     mutable std::vector<ListRow> rows_;
