@@ -157,6 +157,14 @@ void TDataAwareControl::UpdateReadOnly() {
     ShowReadOnly(readOnly_ || fieldLocked);
 }
 
+bool TDataAwareControl::BeginUserChange(bool allowUnbound) {
+    if (link_.BeginUserEdit(allowUnbound)) {
+        return true;
+    }
+    LoadField();
+    return false;
+}
+
 int TDataAwareControl::FieldByteLimit() const {
     const TField* f = BoundField();
     return f && f->DataType() == TFieldType::ftString ? f->Size() : 0;
@@ -215,8 +223,7 @@ void TCustomDBEdit::LoadField() {
 }
 
 void TCustomDBEdit::UserEdited() {
-    if (!link_.BeginUserEdit(editsUnbound_)) {
-        LoadField();
+    if (!BeginUserChange(editsUnbound_)) {
         if (!link_.DataSource()) {
             ShowText(""); // an unbound edit that takes no typing stays empty
         }

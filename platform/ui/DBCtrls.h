@@ -73,6 +73,9 @@ protected:
     // Lets the control take typing or not: read-only when set so or when the field cannot change.
     virtual void ShowReadOnly(bool readOnly) = 0;
     void UpdateReadOnly();
+    // The user is changing the value: puts the dataset into edit. False, with the field's value
+    // shown again, when the change cannot be made; an unbound control answers allowUnbound.
+    bool BeginUserChange(bool allowUnbound = true);
     // The field while a source is set (nullptr unbound), and its size in bytes when it holds text
     // (0 otherwise): typing is held to it, and messages name it when no label names the control.
     const TField* BoundField() const { return link_.DataSource() ? link_.Field() : nullptr; }

@@ -175,8 +175,7 @@ void TDBNumberEditEh::ButtonClicked() {
     if (style != ebsPlusEh && style != ebsMinusEh && style != ebsUpDownEh) {
         return;
     }
-    if (!link_.BeginUserEdit(true)) {
-        LoadField();
+    if (!BeginUserChange()) {
         return;
     }
     const TValue v = Value();
@@ -235,9 +234,7 @@ void TDBComboBoxEh::StoreField(TField* field) {
 }
 
 void TDBComboBoxEh::UserChanged() {
-    if (!link_.BeginUserEdit(true)) {
-        LoadField();
-    }
+    BeginUserChange();
 }
 
 int TDBComboBoxEh::ByteLimit() const {
@@ -378,8 +375,7 @@ void TDBDateTimeEditEh::LoadField() {
 }
 
 void TDBDateTimeEditEh::UserChanged() {
-    if (!link_.BeginUserEdit(true)) {
-        LoadField();
+    if (!BeginUserChange()) {
         return;
     }
     if (OnChange) {

@@ -304,8 +304,7 @@ void TDBLookupComboboxEh::LoadField() {
 }
 
 void TDBLookupComboboxEh::UserTyped() {
-    if (!link_.BeginUserEdit(true)) {
-        LoadField();
+    if (!BeginUserChange()) {
         return;
     }
     if (OnChange) {
@@ -318,8 +317,7 @@ void TDBLookupComboboxEh::UserPicked(int row) {
     if (row < 0 || row >= static_cast<int>(rows_.size())) {
         return;
     }
-    if (!link_.BeginUserEdit(true)) {
-        LoadField();
+    if (!BeginUserChange()) {
         return;
     }
     ShowString(rows_[static_cast<std::size_t>(row)].text);
