@@ -409,64 +409,35 @@ void TDataSet::NotifyStateChanged() {
               });
 }
 
-void TDataSet::NotifyDataSetReordered() {
+template <class LinkFn> void TDataSet::NotifyDataChange(LinkFn onLink, TField* field) {
     if (ControlsDisabled()) {
         return;
     }
-    Broadcast([](TDataLink* link) { link->DataSetReordered(); },
-              [](TDataSource* source) {
-                  if (source->OnDataChange) {
-                      source->OnDataChange(source, nullptr);
-                  }
-              });
+    Broadcast(onLink, [field](TDataSource* source) {
+        if (source->OnDataChange) {
+            source->OnDataChange(source, field);
+        }
+    });
+}
+
+void TDataSet::NotifyDataSetReordered() {
+    NotifyDataChange([](TDataLink* link) { link->DataSetReordered(); }, nullptr);
 }
 
 void TDataSet::NotifyDataSetChanged() {
-    if (ControlsDisabled()) {
-        return;
-    }
-    Broadcast([](TDataLink* link) { link->DataSetChanged(); },
-              [](TDataSource* source) {
-                  if (source->OnDataChange) {
-                      source->OnDataChange(source, nullptr);
-                  }
-              });
+    NotifyDataChange([](TDataLink* link) { link->DataSetChanged(); }, nullptr);
 }
 
 void TDataSet::NotifyScrolled() {
-    if (ControlsDisabled()) {
-        return;
-    }
-    Broadcast([](TDataLink* link) { link->DataSetScrolled(); },
-              [](TDataSource* source) {
-                  if (source->OnDataChange) {
-                      source->OnDataChange(source, nullptr);
-                  }
-              });
+    NotifyDataChange([](TDataLink* link) { link->DataSetScrolled(); }, nullptr);
 }
 
 void TDataSet::NotifyRecordChanged(TField* field) {
-    if (ControlsDisabled()) {
-        return;
-    }
-    Broadcast([field](TDataLink* link) { link->RecordChanged(field); },
-              [field](TDataSource* source) {
-                  if (source->OnDataChange) {
-                      source->OnDataChange(source, field);
-                  }
-              });
+    NotifyDataChange([field](TDataLink* link) { link->RecordChanged(field); }, field);
 }
 
 void TDataSet::NotifyLayoutChanged() {
-    if (ControlsDisabled()) {
-        return;
-    }
-    Broadcast([](TDataLink* link) { link->LayoutChanged(); },
-              [](TDataSource* source) {
-                  if (source->OnDataChange) {
-                      source->OnDataChange(source, nullptr);
-                  }
-              });
+    NotifyDataChange([](TDataLink* link) { link->LayoutChanged(); }, nullptr);
 }
 
 void TDataSet::RowsRearranged(bool sameRows) {

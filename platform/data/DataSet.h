@@ -257,6 +257,10 @@ private:
     void Fire(const TDataSetNotifyEvent& event);
     // Each enabled data source still attached, with its links still attached, in order.
     template <class LinkFn, class SourceFn> void Broadcast(LinkFn onLink, SourceFn onSource);
+    // A change of the data: each link hears it through onLink, each source's OnDataChange with the
+    // field whose value changed (nullptr: more than one value); nothing while controls are
+    // disabled.
+    template <class LinkFn> void NotifyDataChange(LinkFn onLink, TField* field);
     void TellLinksState(); // ActiveChanged / EditingChanged for what changed since last told
     // Moves to the row, or only sets the flags; runs the scroll events around it.
     void Scroll(int row, bool bof, bool eof);

@@ -467,22 +467,12 @@ TValue ConvertValue(const TValue& v, const TFieldDef& def) {
         }
         return v;
     case TFieldType::ftFloat:
-        if (text) {
-            if (isBlank(*text)) {
-                return {};
-            }
-            return textToFloat(*text);
-        }
-        if (const std::int64_t* i = std::get_if<std::int64_t>(&v)) {
-            return static_cast<double>(*i);
-        }
-        return v;
     case TFieldType::ftDateTime:
         if (text) {
             if (isBlank(*text)) {
                 return {};
             }
-            return StrToDateTime(*text);
+            return def.DataType == TFieldType::ftFloat ? textToFloat(*text) : StrToDateTime(*text);
         }
         if (const std::int64_t* i = std::get_if<std::int64_t>(&v)) {
             return static_cast<double>(*i);
