@@ -227,24 +227,12 @@ TControl* TBatchRunner::RequireControl(TForm* window, const std::string& name) c
 }
 
 TDBGridEh* TBatchRunner::GridOf(TForm* window) const {
-    // The grid the window handed to the search, else the first grid it has.
-    if (TDBGridEh* grid = main_.SearchGrid()) {
-        for (const QObject* o = grid; o; o = o->parent()) {
-            if (o == window) {
-                return grid;
-            }
-        }
-    }
-    TDBGridEh* first = nullptr;
-    WalkOwnedComponents(window, [&](TComponent* c) {
-        first = qobject_cast<TDBGridEh*>(c);
-        return first != nullptr;
-    });
-    if (!first) {
+    TDBGridEh* grid = main_.GridOf(window);
+    if (!grid) {
         throw Exception(gbk::fromUtf8("窗口" + windowLabel(window) +
                                       "没有可导出的表格：请打开有表格的窗口再导出。"));
     }
-    return first;
+    return grid;
 }
 
 void TBatchRunner::Require(const desk::TCommandOutcome& outcome, const char* action) const {

@@ -37,6 +37,7 @@ private:
     void RunAction(const TDeskAction& action);
     TForm* ActiveWindow() const;
     TControl* RequireControl(TForm* window, const std::string& name) const;
+    // The main window's grid of the window; an Exception when it has none.
     TDBGridEh* GridOf(TForm* window) const;
     // An Exception when the command was not done; its note, if any, goes to the log.
     void Require(const desk::TCommandOutcome& outcome, const char* action) const;

@@ -234,10 +234,6 @@ void TDeskMainForm::ResetSearch(QObject* grid) {
     }
 }
 
-TDBGridEh* TDeskMainForm::SearchGrid() const {
-    return searchGrid_.data();
-}
-
 bool TDeskMainForm::Search(const QString& text, bool next) {
     TDBGridEh* grid = searchGrid_.data();
     if (!grid || text.isEmpty()) {
@@ -380,15 +376,16 @@ QString TDeskMainForm::Note() const {
 
 // ---- The active grid: query note, export, print, copy, chart ---------------------------------
 
-TDBGridEh* TDeskMainForm::ActiveGrid() const {
-    TForm* window = ActiveMDIChild();
-    if (!window) {
-        return nullptr;
-    }
+TDBGridEh* TDeskMainForm::GridOf(TForm* window) const {
     if (searchGrid_ && ownsDeep(window, searchGrid_.data())) {
         return searchGrid_.data();
     }
     return window->findChild<TDBGridEh*>();
+}
+
+TDBGridEh* TDeskMainForm::ActiveGrid() const {
+    TForm* window = ActiveMDIChild();
+    return window ? GridOf(window) : nullptr;
 }
 
 void TDeskMainForm::RunQueryCommand() {

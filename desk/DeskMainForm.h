@@ -78,7 +78,6 @@ public:
     // One of the host's datasets by its name in contracts/Host.h; nullptr.
     TClientDataSetEx* HostDataSet(const char* name) const;
     TfcTreeView* SiteTree() const { return siteTree_; } // nullptr until wanted
-    TDBGridEh* SearchGrid() const;
     // Builds the menus, the toolbar with the search box and the status bar, once: as the window
     // is first shown with its updates on (so not in a batch run until it draws the window), or
     // when one of them is first wanted.
@@ -104,8 +103,10 @@ public:
     Q_INVOKABLE void ShowModuleNote(const QString& text);
     QString Note() const;
 
-    // The active window's grid: the one it handed to the search, else its first; nullptr.
-    TDBGridEh* ActiveGrid() const;
+    // The grid of the window: the one it handed to the search, else its first; nullptr.
+    TDBGridEh* GridOf(TForm* window) const;
+    TDBGridEh* ActiveGrid() const; // of the active window
+
     // Runs the active window's query, then tells the rows and the time, and redraws the chart.
     void RunQueryCommand();
     // The grid of the active window (or the grid given) to a file the user picks; the print
