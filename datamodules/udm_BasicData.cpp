@@ -42,11 +42,17 @@ Tdm_BasicData::Tdm_BasicData(TComponent* owner)
     applyDeploymentLogin(*temp);
 }
 
-void Tdm_BasicData::SetHostConnection(std::int32_t value) {
-    if (value == hostConnection_) {
+void Tdm_BasicData::SetHostConnection(std::int32_t value, TWindowUse use) {
+    hostConnection_ = value;
+    if (use == TWindowUse::Saves) {
+        saverSeen_ = true;
+    } else if (saverSeen_) {
+        return; // a report's connection is its own
+    }
+    if (value == dataConnection_) {
         return;
     }
-    hostConnection_ = value;
+    dataConnection_ = value;
     comm->BindConnection(value);
     comm1->BindConnection(value);
     comm2->BindConnection(value);

@@ -117,7 +117,9 @@ TfcTreeNode* Tfrm_EmployeeSelect::FindNodeContaining(TfcTreeView* Tree, const st
 
 void Tfrm_EmployeeSelect::FormCreate(TObject* Sender) {
     (void)Sender;
-    cdsdata->BindConnection(dm_BasicData ? dm_BasicData->HostConnection() : 0);
+    // The connection of the windows that save: a report window opened since the group window
+    // has its own, which may be a standby that lags.
+    cdsdata->BindConnection(dm_BasicData ? dm_BasicData->DataConnection() : 0);
     SelectedEmployeeCodes.clear();
 }
 

@@ -16,21 +16,22 @@ namespace {
 constexpr const char* kExecCaption = "DLL调用";
 constexpr std::size_t kSuffixLength = 3;
 
-// One row per window: its name, its class, and the class's instance variable (the open window or
-// nil). Names are compared exactly, in this order.
+// One row per window: its name, its class, what it does with its connection, and the class's
+// instance variable (the open window or nil). Names are compared exactly, in this order.
 struct TWindowRow {
     const char* WindowName;
     const char* ClassName;
+    TWindowUse Use;
     Tfrm_Basic* Instance;
 };
 
 std::array<TWindowRow, 6> windowTable = {{
-    {"frm_BasicBoot", "Tfrm_BasicBoot", nullptr},
-    {"frm_GroupMgrEx", "Tfrm_GroupMgrEx", nullptr},
-    {"frmFollowCarEmpRPT", "TfrmFollowCarEmpRPT", nullptr},
-    {"frm_ScanEmpRPT", "Tfrm_ScanEmpRPT", nullptr},
-    {"frm_TotalReceive", "Tfrm_TotalReceive", nullptr},
-    {"frm_StaEmpRPT", "Tfrm_StaEmpRPT", nullptr},
+    {"frm_BasicBoot", "Tfrm_BasicBoot", TWindowUse::Saves, nullptr},
+    {"frm_GroupMgrEx", "Tfrm_GroupMgrEx", TWindowUse::Saves, nullptr},
+    {"frmFollowCarEmpRPT", "TfrmFollowCarEmpRPT", TWindowUse::ReadsOnly, nullptr},
+    {"frm_ScanEmpRPT", "Tfrm_ScanEmpRPT", TWindowUse::ReadsOnly, nullptr},
+    {"frm_TotalReceive", "Tfrm_TotalReceive", TWindowUse::ReadsOnly, nullptr},
+    {"frm_StaEmpRPT", "Tfrm_StaEmpRPT", TWindowUse::ReadsOnly, nullptr},
 }};
 
 struct TRegisteredClass {
@@ -77,10 +78,14 @@ void discardWindow(Tfrm_Basic* window) noexcept {
     RunGuarded([window] { window->Free(); });
 }
 
+// The row of an exec name (the window name and its option characters); nullptr for none.
+TWindowRow* rowOfExecName(const std::string& name) {
+    return findRow(name.size() >= kSuffixLength ? name.substr(0, name.size() - kSuffixLength)
+                                                : std::string());
+}
+
 void openWindow(const std::string& name) {
-    const std::string windowName =
-        name.size() >= kSuffixLength ? name.substr(0, name.size() - kSuffixLength) : std::string();
-    TWindowRow* row = findRow(windowName);
+    TWindowRow* row = rowOfExecName(name);
     // A name of the table whose class this build does not bring counts as no window at all.
     TWindowFactory factory = row ? findFactory(row->ClassName) : nullptr;
     if (!factory) {
@@ -124,7 +129,8 @@ void ExecWindow(TApplication* application, TScreen* screen, const std::int32_t* 
     }
     // Outside the guard: an error while rebinding reaches the host.
     if (params && lastIndex >= 0 && dm_BasicData) {
-        dm_BasicData->SetHostConnection(params[0]);
+        const TWindowRow* row = windowName ? rowOfExecName(windowName) : nullptr;
+        dm_BasicData->SetHostConnection(params[0], row ? row->Use : TWindowUse::Saves);
     }
     try {
         openWindow(windowName ? std::string(windowName) : std::string());

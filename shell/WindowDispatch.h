@@ -1,6 +1,7 @@
 #pragma once
-// What exec does: take over the host's application and screen objects and its connection value,
-// then open the window of the given name, or bring the open one to the front. The window table
+// What exec does: take over the host's application and screen objects and its connection value
+// (a report window's apart: it may be a standby's, see Tdm_BasicData::DataConnection), then open
+// the window of the given name, or bring the open one to the front. The window table
 // names the six windows and their classes in a fixed order; each class attaches its factory with
 // RegisterWindowClass, so a folder that brings a window class needs no change here.
 #include <QMetaObject>
