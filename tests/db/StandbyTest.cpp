@@ -28,9 +28,9 @@ std::string One(db::Database& database, const std::string& sql) {
 class StandbyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* primary = std::getenv("VELMORA_PG_URL");
-        const char* standby = std::getenv("VELMORA_PG_STANDBY_URL");
-        if (!primary || !*primary || !standby || !*standby) {
+        std::string primary;
+        std::string standby;
+        if (!StandbyUrls(primary, standby)) {
             GTEST_SKIP() << "VELMORA_PG_URL and VELMORA_PG_STANDBY_URL are not set";
         }
         primary_ = db::OpenDatabase(primary);
@@ -39,16 +39,8 @@ protected:
         primary_->Execute("drop table if exists " + table_);
         primary_->Execute("create table " + table_ + " (N integer)");
         primary_->Execute("insert into " + table_ + " values (1), (2), (3)");
-        const std::string lsn =
-            One(*primary_, "select pg_catalog.pg_current_wal_insert_lsn()::text");
-        for (int i = 0; i < 200; ++i) {
-            if (One(*standby_, "select case when pg_catalog.pg_last_wal_replay_lsn() >= '" + lsn +
-                                   "'::pg_lsn then 'y' else 'n' end") == "y") {
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        FAIL() << "the standby did not replay the table";
+        ASSERT_TRUE(AwaitReplay(*standby_, CurrentLsn(*primary_)))
+            << "the standby did not replay the table";
     }
     void TearDown() override {
         if (primary_ && !table_.empty()) {

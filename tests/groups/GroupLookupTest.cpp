@@ -19,10 +19,7 @@
 #include "tests/support/Standby.h"
 
 #include <QTemporaryDir>
-#include <chrono>
-#include <cstdlib>
 #include <gtest/gtest.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -32,25 +29,12 @@ constexpr std::int32_t kStandby = 2;
 constexpr const char* kGroupWindow = "frm_GroupMgrEx000";
 constexpr const char* kReportWindow = "frm_ScanEmpRPT000";
 
-std::string WithDatabase(const std::string& url, const std::string& name) {
-    const std::size_t slash = url.rfind('/');
-    const std::size_t query = url.find('?', slash);
-    return url.substr(0, slash + 1) + name +
-           (query == std::string::npos ? std::string() : url.substr(query));
-}
-
-std::string FirstText(db::Database& database, const std::string& sql) {
-    const TDataPacket p = database.Query(sql);
-    const auto* text = std::get_if<std::string>(&p.Rows.at(0).at(0));
-    return text ? *text : std::string();
-}
-
 class GroupLookupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* primary = std::getenv("VELMORA_PG_URL");
-        const char* standby = std::getenv("VELMORA_PG_STANDBY_URL");
-        if (!primary || !*primary || !standby || !*standby) {
+        std::string primary;
+        std::string standby;
+        if (!StandbyUrls(primary, standby)) {
             GTEST_SKIP() << "VELMORA_PG_URL and VELMORA_PG_STANDBY_URL are not set";
         }
         server_ = db::OpenDatabase(primary);
@@ -65,16 +49,12 @@ protected:
         primary_->Execute("insert into TAB_EMPLOYEE_GROUP (GROUP_CODE, GROUP_NAME, GROUP_TYPE, "
                           "OWNER_SITE, SEND_CONFIRM_MONEY, CLASS_TYPE) values ('G01', '扫描一组', "
                           "'扫描组', '广州站', 0.5, '全部')");
-        const std::string lsn =
-            FirstText(*primary_, "select pg_catalog.pg_current_wal_insert_lsn()::text");
+        const std::string lsn = CurrentLsn(*primary_);
         standbyServer_ = OpenStandby(standby);
-        for (int i = 0; i < 200 && !Replayed(lsn); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        ASSERT_TRUE(Replayed(lsn)) << "the standby replays the schema";
-        standby_ = OpenStandby(WithDatabase(standby, name_).c_str());
+        ASSERT_TRUE(AwaitReplay(*standbyServer_, lsn)) << "the standby replays the schema";
+        standby_ = OpenStandby(WithDatabase(standby, name_));
         // From here on the standby stands still: an employee added now is on the primary only.
-        Replay(false);
+        SetReplay(*standbyServer_, false);
         paused_ = true;
         primary_->Execute("insert into TAB_EMPLOYEE (EMPLOYEE_CODE, EMPLOYEE_NAME, OWNER_SITE) "
                           "values ('1002', '李四', '广州站')");
@@ -83,7 +63,7 @@ protected:
     }
     void TearDown() override {
         if (paused_) {
-            Replay(true);
+            SetReplay(*standbyServer_, true);
         }
         ConnectionRegistry::Unregister(kPrimary);
         ConnectionRegistry::Unregister(kStandby);
@@ -92,16 +72,6 @@ protected:
         if (server_) {
             server_->Execute("drop database if exists " + name_ + " with (force)");
         }
-    }
-
-    bool Replayed(const std::string& lsn) {
-        return FirstText(*standbyServer_,
-                         "select case when pg_catalog.pg_last_wal_replay_lsn() >= '" + lsn +
-                             "'::pg_lsn then 'y' else 'n' end") == "y";
-    }
-    void Replay(bool on) {
-        standbyServer_->Query(on ? "select pg_catalog.pg_wal_replay_resume()::text"
-                                 : "select pg_catalog.pg_wal_replay_pause()::text");
     }
 
     std::shared_ptr<db::Database> primary_;

@@ -25,20 +25,13 @@ bool Has(const std::string& text, const char* part) {
     return text.find(part) != std::string::npos;
 }
 
-std::string WithDatabase(const std::string& url, const std::string& name) {
-    const std::size_t slash = url.rfind('/');
-    const std::size_t query = url.find('?', slash);
-    return url.substr(0, slash + 1) + name +
-           (query == std::string::npos ? std::string() : url.substr(query));
-}
-
 // A demo network in a database of its own on the primary, read on the standby once replayed.
 class GroupStandbyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* primary = std::getenv("VELMORA_PG_URL");
-        const char* standby = std::getenv("VELMORA_PG_STANDBY_URL");
-        if (!primary || !*primary || !standby || !*standby) {
+        std::string primary;
+        std::string standby;
+        if (!StandbyUrls(primary, standby)) {
             GTEST_SKIP() << "VELMORA_PG_URL and VELMORA_PG_STANDBY_URL are not set";
         }
         server_ = db::OpenDatabase(primary);
@@ -54,14 +47,8 @@ protected:
         options.ReferenceDate = {2024, 3, 15};
         options.ScansPerMonth = 600;
         demo::BuildDemoNetwork(*database, options);
-        const std::string lsn =
-            AsText(database->Query("select pg_catalog.pg_current_wal_insert_lsn()::text")
-                       .Rows.at(0)
-                       .at(0));
-        for (int i = 0; i < 200 && !Replayed(lsn); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        ASSERT_TRUE(Replayed(lsn)) << "the standby replays the demo network";
+        ASSERT_TRUE(AwaitReplay(*standbyServer_, CurrentLsn(*database)))
+            << "the standby replays the demo network";
     }
     void TearDown() override {
         if (standbyServer_) {
@@ -73,17 +60,7 @@ protected:
         }
     }
 
-    bool Replayed(const std::string& lsn) {
-        return AsText(standbyServer_
-                          ->Query("select case when pg_catalog.pg_last_wal_replay_lsn() >= '" +
-                                  lsn + "'::pg_lsn then 'y' else 'n' end")
-                          .Rows.at(0)
-                          .at(0)) == "y";
-    }
-    void Replay(bool on) {
-        standbyServer_->Query(on ? "select pg_catalog.pg_wal_replay_resume()::text"
-                                 : "select pg_catalog.pg_wal_replay_pause()::text");
-    }
+    void Replay(bool on) { SetReplay(*standbyServer_, on); }
 
     QStringList Args(const QStringList& actions) const {
         return QStringList{"--report-db", QString::fromStdString(standbyUrl_)} +
