@@ -125,17 +125,6 @@ std::string DatabaseErrorSummary(db::DatabaseErrorKind kind) {
     }
 }
 
-std::string ServerText(const db::DatabaseError& error) {
-    const auto* worded = dynamic_cast<const TDeskDatabaseError*>(&error);
-    std::string text = worded ? worded->ServerText() : error.Message;
-    if (!error.Statement().empty()) {
-        if (const std::size_t at = text.rfind("\nStatement: "); at != std::string::npos) {
-            text.erase(at);
-        }
-    }
-    return text;
-}
-
 std::string ErrorText(const std::exception& error) {
     if (const auto* database = dynamic_cast<const db::DatabaseError*>(&error)) {
         if (std::string damage = DamageText(*database); !damage.empty()) {
@@ -152,7 +141,7 @@ std::string ErrorText(const std::exception& error) {
 }
 
 std::string DatabaseErrorDetails(const db::DatabaseError& error) {
-    std::string details = "数据库的原文：\n" + gbk::toUtf8(ServerText(error));
+    std::string details = "数据库的原文：\n" + gbk::toUtf8(error.ServerText());
     if (!error.NativeCode().empty()) {
         details += "\n\n错误代码：" + gbk::toUtf8(error.NativeCode());
     }
@@ -167,7 +156,7 @@ std::string ErrorLogLine(const std::exception& error) {
     if (!database) {
         return gbk::toUtf8(error.what());
     }
-    const std::string server = gbk::toUtf8(ServerText(*database));
+    const std::string server = gbk::toUtf8(database->ServerText());
     return ErrorText(error) + (server.empty() ? "" : "（数据库的原文：" + server + "）");
 }
 

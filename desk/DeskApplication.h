@@ -17,18 +17,17 @@
 // Its message is both, so whoever reads only what() still learns everything.
 class TDeskDatabaseError : public db::DatabaseError {
 public:
-    // summary and the error's message GBK.
+    // summary and the error's message GBK. The database's text and the statement stay the
+    // error's own; the message reads the summary first.
     TDeskDatabaseError(std::string summary, const db::DatabaseError& error)
-        : db::DatabaseError(error.Kind(), summary + "\n" + error.Message, error.NativeCode(),
-                            error.Statement()),
-          summary_(std::move(summary)), serverText_(error.Message) {}
+        : db::DatabaseError(error), summary_(std::move(summary)) {
+        Message = summary_ + "\n" + error.Message;
+    }
 
     const std::string& Summary() const { return summary_; }
-    const std::string& ServerText() const { return serverText_; }
 
 private:
     std::string summary_;
-    std::string serverText_;
 };
 
 namespace desk {
@@ -39,8 +38,6 @@ std::string DatabaseErrorSummary(db::DatabaseErrorKind kind);
 // The text a box shows for an error (UTF-8): the summary of a database error, the message of any
 // other.
 std::string ErrorText(const std::exception& error);
-// The database's own text without the statement the back ends append to it (GBK).
-std::string ServerText(const db::DatabaseError& error);
 // The details of a database error (UTF-8): the database's text, its code and the statement.
 std::string DatabaseErrorDetails(const db::DatabaseError& error);
 // The one line of the batch log for an error (UTF-8, without the "error: " mark): for a database

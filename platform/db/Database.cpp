@@ -175,11 +175,15 @@ void Database::ApplyUpdates(const std::string& commandText, const std::vector<TF
             try {
                 rows = ExecuteBound(*statement);
             } catch (const DatabaseError& e) {
-                throw DatabaseError(e.Kind(),
-                                    e.Kind() == DatabaseErrorKind::DuplicateKey
-                                        ? builder.DuplicateKeyMessage(record, e.Message)
-                                        : builder.FailedMessage(record, e.Message),
-                                    e.NativeCode(), statement->Text);
+                DatabaseError failed(e.Kind(),
+                                     e.Kind() == DatabaseErrorKind::DuplicateKey
+                                         ? builder.DuplicateKeyMessage(record, e.ServerText())
+                                         : builder.FailedMessage(record, e.ServerText()),
+                                     e.NativeCode(), statement->Text);
+                if (!e.ShownStatement().empty()) {
+                    failed.ShowStatement(e.ShownStatement());
+                }
+                throw failed;
             }
             if (UpdateSqlBuilder::NeedsOneRow(record) && rows != 1) {
                 throw DatabaseError(DatabaseErrorKind::UpdateConflict,

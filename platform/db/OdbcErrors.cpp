@@ -81,8 +81,8 @@ DatabaseError OdbcDatabase::Failure(SQLSMALLINT type, SQLHANDLE handle, std::str
 void OdbcDatabase::Raise(DatabaseError error, StatementLog::Entry& entry,
                          std::string_view sql) const {
     entry.Failed(error.Message);
-    throw DatabaseError(error.Kind(), error.Message + "\nStatement: " + ShortenSql(sql),
-                        error.NativeCode(), std::string(sql));
+    DatabaseError raised(error.Kind(), error.Message, error.NativeCode(), std::string(sql));
+    throw raised.ShowStatement(ShortenSql(sql));
 }
 
 } // namespace db::odbc

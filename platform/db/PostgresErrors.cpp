@@ -42,8 +42,8 @@ void PostgresDatabase::Raise(DatabaseError error, StatementLog::Entry& entry,
     if (sql.empty()) {
         throw error;
     }
-    throw DatabaseError(error.Kind(), error.Message + "\nStatement: " + ShortenSql(sql),
-                        error.NativeCode(), std::string(sql));
+    DatabaseError raised(error.Kind(), error.Message, error.NativeCode(), std::string(sql));
+    throw raised.ShowStatement(ShortenSql(sql));
 }
 
 std::optional<DatabaseError> PostgresDatabase::Failure(const PGresult* r) const {

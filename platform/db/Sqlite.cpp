@@ -217,15 +217,15 @@ struct SqliteDatabase::Impl {
     }
 
     [[noreturn]] void Fail(std::string_view sql) const {
-        std::string message = sqlite3_errmsg(db);
-        if (!sql.empty()) {
-            message += "\nStatement: " + ShortenSql(sql);
-        }
+        const std::string message = sqlite3_errmsg(db);
         const int code = sqlite3_extended_errcode(db);
-        if ((code & 0xFF) == SQLITE_BUSY && busyCancelled) {
-            throw CancelledError(message, std::to_string(code), std::string(sql));
+        DatabaseError error = (code & 0xFF) == SQLITE_BUSY && busyCancelled
+                                  ? CancelledError(message, std::to_string(code), std::string(sql))
+                                  : SqliteError(message, code, std::string(sql));
+        if (!sql.empty()) {
+            error.ShowStatement(ShortenSql(sql));
         }
-        throw SqliteError(message, code, std::string(sql));
+        throw error;
     }
 
     sqlite3_stmt* Acquire(const std::string& sql) {
@@ -320,7 +320,8 @@ struct SqliteDatabase::Impl {
         if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
             std::string message = error ? error : sqlite3_errmsg(db);
             sqlite3_free(error);
-            throw SqliteError(message + "\nStatement: " + sql, sqlite3_extended_errcode(db), sql);
+            DatabaseError failed = SqliteError(message, sqlite3_extended_errcode(db), sql);
+            throw failed.ShowStatement(sql);
         }
     }
 
@@ -523,8 +524,13 @@ SqliteDatabase::SqliteDatabase(const std::string& path)
     }
 
     std::string error;
-    if (RegisterVelmoraDialect(impl_->db, &error) != SQLITE_OK) {
-        throw SqliteError(error, sqlite3_extended_errcode(impl_->db));
+    std::string statement;
+    if (RegisterVelmoraDialect(impl_->db, &error, &statement) != SQLITE_OK) {
+        DatabaseError failed = SqliteError(error, sqlite3_extended_errcode(impl_->db), statement);
+        if (!statement.empty()) {
+            failed.ShowStatement(statement);
+        }
+        throw failed;
     }
     Log().Connected(Url());
 }
@@ -713,10 +719,12 @@ void SqliteDatabase::ExecuteScript(const std::string& sql) {
             SQLITE_OK) {
             const std::string failed = ShortenSql(std::string_view(next, end - next));
             StatementLog::Entry entry(Log(), failed);
-            const std::string message =
-                std::string(sqlite3_errmsg(impl_->db)) + "\nStatement: " + failed;
-            entry.Failed(message);
-            throw SqliteError(message, sqlite3_extended_errcode(impl_->db), std::string(next, end));
+            DatabaseError error =
+                SqliteError(sqlite3_errmsg(impl_->db), sqlite3_extended_errcode(impl_->db),
+                            std::string(next, end));
+            error.ShowStatement(failed);
+            entry.Failed(error.Message);
+            throw error;
         }
         if (!st) {
             break; // only blanks and comments are left

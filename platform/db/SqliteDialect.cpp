@@ -375,7 +375,7 @@ void FnOsUser(sqlite3_context* ctx, int /*argc*/, sqlite3_value** /*argv*/) {
 
 } // namespace
 
-int RegisterVelmoraDialect(sqlite3* db, std::string* error) {
+int RegisterVelmoraDialect(sqlite3* db, std::string* error, std::string* statement) {
     struct Function {
         const char* name;
         int args;
@@ -416,7 +416,10 @@ int RegisterVelmoraDialect(sqlite3* db, std::string* error) {
     char* message = nullptr;
     const int rc = sqlite3_exec(db, dual, nullptr, nullptr, &message);
     if (rc != SQLITE_OK && error) {
-        *error = std::string(message ? message : sqlite3_errmsg(db)) + "\nStatement: " + dual;
+        *error = message ? message : sqlite3_errmsg(db);
+    }
+    if (rc != SQLITE_OK && statement) {
+        *statement = dual;
     }
     sqlite3_free(message);
     return rc;

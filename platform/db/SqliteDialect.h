@@ -11,7 +11,8 @@ struct sqlite3;
 
 namespace db {
 
-// SQLITE_OK, or SQLite's result code with its message in *error (when error is not null).
-int RegisterVelmoraDialect(sqlite3* db, std::string* error);
+// SQLITE_OK, or SQLite's result code with its message in *error (when error is not null) and,
+// when one of the dialect's statements failed, that statement in *statement (when not null).
+int RegisterVelmoraDialect(sqlite3* db, std::string* error, std::string* statement = nullptr);
 
 } // namespace db

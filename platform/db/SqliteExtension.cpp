@@ -12,8 +12,12 @@ extern "C" __attribute__((visibility("default"))) int
 sqlite3_velmorasqlite_init(sqlite3* db, char** errorOut, const sqlite3_api_routines* api) {
     SQLITE_EXTENSION_INIT2(api);
     std::string error;
-    const int rc = db::RegisterVelmoraDialect(db, &error);
+    std::string statement;
+    const int rc = db::RegisterVelmoraDialect(db, &error, &statement);
     if (rc != SQLITE_OK && errorOut) {
+        if (!statement.empty()) {
+            error += "\nStatement: " + statement;
+        }
         *errorOut = sqlite3_mprintf("%s", error.c_str());
     }
     return rc;

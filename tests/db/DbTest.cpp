@@ -560,6 +560,10 @@ TEST_P(DbTest, FailuresCarryTheDatabasesMessage) {
         EXPECT_EQ(e.Kind(), DatabaseErrorKind::StatementRejected);
         EXPECT_EQ(e.NativeCode(), Pg() ? "42P01" : "1"); // undefined table; SQLITE_ERROR
         EXPECT_EQ(e.Statement(), sql);
+        // The database's words and the statement are fields of their own; the message shows the
+        // statement after the words.
+        EXPECT_EQ(e.ServerText().find("Statement: "), std::string::npos) << e.ServerText();
+        EXPECT_EQ(e.Message, e.ServerText() + "\nStatement: " + sql);
     }
     EXPECT_THROW(db_->Execute("insert into TAB_SITE (NO_COLUMN) values ('x')"), DatabaseError);
     // A second statement is never run behind the first.
@@ -727,6 +731,10 @@ TEST_P(ChangeLogTest, ADuplicateKeyIsReported) {
                          : e.NativeCode() == "2067" || e.NativeCode() == "1555")
             << e.NativeCode();
         EXPECT_EQ(e.Statement().rfind("INSERT INTO TAB_EMPLOYEE_GROUP (", 0), 0u) << e.Statement();
+        // The save's words keep the database's and stay apart from the statement.
+        EXPECT_NE(e.ServerText().find("D01"), std::string::npos) << e.ServerText();
+        EXPECT_EQ(e.ServerText().find("Statement: "), std::string::npos) << e.ServerText();
+        EXPECT_EQ(e.Message, e.ServerText() + "\nStatement: " + e.ShownStatement());
     }
     EXPECT_EQ(cds.ChangeCount(), 1);
     EXPECT_EQ(Groups("GROUP_NAME"), Sorted({"东莞一组", "东莞二组"}));

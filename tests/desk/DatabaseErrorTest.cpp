@@ -18,9 +18,10 @@ using db::DatabaseErrorKind;
 
 // As the back ends raise it: the server's words, then the shortened statement.
 DatabaseError ServerError(DatabaseErrorKind kind, const std::string& code = "42P01") {
-    return DatabaseError(kind,
-                         "relation \"tab_site\" does not exist\nStatement: select * from tab_si...",
-                         code, "select * from tab_site where SITE_NAME = $1");
+    DatabaseError error(kind, "relation \"tab_site\" does not exist", code,
+                        "select * from tab_site where SITE_NAME = $1");
+    error.ShowStatement("select * from tab_si...");
+    return error;
 }
 
 std::string Utf8(const QString& text) {
@@ -81,10 +82,10 @@ TEST(DatabaseErrorDisplay, ASaveFailureKeepsItsWordsAndTheDatabaseDetails) {
 
 TEST(DatabaseErrorDisplay, TheBatchLogHasOneLinePerErrorWithoutTheStatement) {
     const int errors = DeskApp().ErrorCount();
-    DeskApp().HandleException(DatabaseError(DatabaseErrorKind::StatementRejected,
-                                            "syntax error at or near \"form\"\nLINE 1: select "
-                                            "form\nStatement: select form",
-                                            "42601", "select form"));
+    DatabaseError error(DatabaseErrorKind::StatementRejected,
+                        "syntax error at or near \"form\"\nLINE 1: select form", "42601",
+                        "select form");
+    DeskApp().HandleException(error.ShowStatement("select form"));
     EXPECT_EQ(TakeDeskLog(),
               "error: 语句被拒绝：数据库拒绝了这条查询或修改。请检查输入的条件，或把详细信息发给"
               "管理员。（数据库的原文：syntax error at or near \"form\" LINE 1: select form）\n");
