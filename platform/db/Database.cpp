@@ -124,6 +124,18 @@ int ConnectTimeout(int statementSeconds) {
     return statementSeconds > 0 ? std::min(statementSeconds, kLongest) : kLongest;
 }
 
+Exception MissingTableError(const std::string& table) {
+    return Exception(
+        gbk::fromUtf8("无法保存修改：数据库中没有表 ") + table +
+        gbk::fromUtf8("。请检查数据库地址是否指向本系统的数据库，或用 velmora-demo 建立它的表。"));
+}
+
+std::string BatchRowMismatch(std::size_t row, std::size_t values, std::size_t params) {
+    return gbk::fromUtf8("第 ") + std::to_string(row + 1) + gbk::fromUtf8(" 行有 ") +
+           std::to_string(values) + gbk::fromUtf8(" 个值，语句需要 ") + std::to_string(params) +
+           gbk::fromUtf8(" 个。请把这条信息告诉管理员。");
+}
+
 void Database::ExecuteScript(const std::string& sql) {
     for (const std::string& statement : SplitSqlScript(sql)) {
         Execute(statement);

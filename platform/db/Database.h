@@ -194,6 +194,11 @@ int TimeoutSetting(const char* variable);
 // The seconds a connection attempt may take: the statement time limit, and at most 10.
 int ConnectTimeout(int statementSeconds);
 
+// The refusal of a save into a table the database does not have.
+Exception MissingTableError(const std::string& table);
+// The refusal of a batch's row (counted from 0) that has values where its statement needs params.
+std::string BatchRowMismatch(std::size_t row, std::size_t values, std::size_t params);
+
 // Opens the database a URL names; an Exception for an unknown scheme or a failed connection.
 std::shared_ptr<Database> OpenDatabase(const std::string& url);
 

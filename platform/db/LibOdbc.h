@@ -41,6 +41,13 @@ struct LibOdbcApi {
 #define VELMORA_ODBC_POINTER(name) decltype(&::name) name = nullptr;
     VELMORA_ODBC_FUNCTIONS(VELMORA_ODBC_POINTER)
 #undef VELMORA_ODBC_POINTER
+
+    // Every function of the list from library (a SharedLibrary).
+    template <typename Library> void Resolve(Library& library) {
+#define VELMORA_ODBC_RESOLVE(name) library.Resolve(name, #name);
+        VELMORA_ODBC_FUNCTIONS(VELMORA_ODBC_RESOLVE)
+#undef VELMORA_ODBC_RESOLVE
+    }
 };
 
 // The table, loading libodbc.so.2 on the first call; an Exception (GBK) that says what to install

@@ -88,10 +88,7 @@ void OdbcDatabase::ExecuteBatch(const std::string& sql, const std::vector<TRow>&
             values.clear();
             for (std::size_t n = first; n < first + count; ++n) {
                 if (rows[n].size() != params) {
-                    const std::string problem =
-                        gbk::fromUtf8("第 ") + std::to_string(n + 1) + gbk::fromUtf8(" 行有 ") +
-                        std::to_string(rows[n].size()) + gbk::fromUtf8(" 个值，语句需要 ") +
-                        std::to_string(params) + gbk::fromUtf8(" 个。请把这条信息告诉管理员。");
+                    const std::string problem = BatchRowMismatch(n, rows[n].size(), params);
                     entry.Failed(problem);
                     throw Exception(problem);
                 }

@@ -197,9 +197,7 @@ const std::vector<TFieldDef>* OdbcDatabase::TableColumns(const std::string& tabl
 TableInfo OdbcDatabase::ApplyTable(const std::string& name) {
     const std::vector<TFieldDef>* columns = TableColumns(name);
     if (!columns) {
-        throw Exception(gbk::fromUtf8("无法保存修改：数据库中没有表 ") + name +
-                        gbk::fromUtf8("。请检查数据库地址是否指向本系统的数据库，或用 velmora-demo "
-                                      "建立它的表。"));
+        throw MissingTableError(name);
     }
     TableInfo info;
     info.Name = name;

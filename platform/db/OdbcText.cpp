@@ -12,6 +12,21 @@ namespace {
 
 constexpr unsigned long long kLongestColumn = 4000;
 
+// The character types, narrow and wide.
+bool IsText(short sqlType) {
+    switch (sqlType) {
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The position of the value of attribute key (upper-case) in a connection string, or npos.
 std::size_t FindAttribute(std::string_view text, std::string_view key, std::size_t from = 0) {
     const std::string upper = UpperAscii(text);
@@ -107,16 +122,12 @@ std::optional<Dialect> DialectOf(std::string_view dbmsName) {
 }
 
 bool IsOpen(const ColumnDescription& column) {
-    switch (column.SqlType) {
-    case SQL_CHAR:
-    case SQL_VARCHAR:
-    case SQL_LONGVARCHAR:
-    case SQL_WCHAR:
-    case SQL_WVARCHAR:
-    case SQL_WLONGVARCHAR:
+    if (IsText(column.SqlType)) {
         // No column of the module is longer than 4000 bytes (Oracle's VARCHAR2 limit); a longer
         // size is the driver's stand-in for "unknown" (8190 for PostgreSQL's text and literals).
         return column.Size == 0 || column.Size > kLongestColumn;
+    }
+    switch (column.SqlType) {
     case SQL_NUMERIC:
     case SQL_DECIMAL:
         // A number without precision: drivers report it as the widest they have (PostgreSQL's
@@ -129,15 +140,11 @@ bool IsOpen(const ColumnDescription& column) {
 
 postgres::ColumnType TypeOf(const ColumnDescription& column) {
     using postgres::ValueKind;
-    switch (column.SqlType) {
-    case SQL_CHAR:
-    case SQL_VARCHAR:
-    case SQL_LONGVARCHAR:
-    case SQL_WCHAR:
-    case SQL_WVARCHAR:
-    case SQL_WLONGVARCHAR:
+    if (IsText(column.SqlType)) {
         return {TFieldType::ftString, IsOpen(column) ? 0 : static_cast<int>(column.Size),
                 ValueKind::Text};
+    }
+    switch (column.SqlType) {
     case SQL_BIT:
     case SQL_TINYINT:
     case SQL_SMALLINT:

@@ -9,17 +9,6 @@
 
 namespace db::postgres {
 
-namespace {
-
-// A batch row that does not fit the statement.
-std::string WidthProblem(std::size_t row, std::size_t values, std::size_t params) {
-    return gbk::fromUtf8("第 ") + std::to_string(row + 1) + gbk::fromUtf8(" 行有 ") +
-           std::to_string(values) + gbk::fromUtf8(" 个值，语句需要 ") + std::to_string(params) +
-           gbk::fromUtf8(" 个。请把这条信息告诉管理员。");
-}
-
-} // namespace
-
 void PostgresDatabase::Undo() noexcept {
     try {
         Rollback();
@@ -80,7 +69,7 @@ void PostgresDatabase::CopyRows(const std::string& copy, std::size_t params,
     bool sent = true;
     for (std::size_t n = 0; n < rows.size() && sent && problem.empty(); ++n) {
         if (rows[n].size() != params) {
-            problem = WidthProblem(n, rows[n].size(), params);
+            problem = BatchRowMismatch(n, rows[n].size(), params);
             break;
         }
         for (std::size_t f = 0; f < params; ++f) {
@@ -134,7 +123,7 @@ void PostgresDatabase::ExecuteBatch(const std::string& sql, const std::vector<TR
         std::int64_t total = 0;
         for (std::size_t n = 0; n < rows.size(); ++n) {
             if (rows[n].size() != static_cast<std::size_t>(params)) {
-                const std::string problem = WidthProblem(n, rows[n].size(), params);
+                const std::string problem = BatchRowMismatch(n, rows[n].size(), params);
                 entry.Failed(problem);
                 throw Exception(problem);
             }

@@ -115,10 +115,7 @@ TableInfo PostgresDatabase::LoadTableInfo(const std::string& table) {
     const std::vector<TFieldDef>* columns = TableColumns(table);
     const std::optional<Oid> oid = TableOid(table);
     if (!columns || !oid) {
-        throw Exception(
-            gbk::fromUtf8("无法保存修改：数据库中没有表 ") + table +
-            gbk::fromUtf8(
-                "。请检查数据库地址是否指向本系统的数据库，或用 velmora-demo 建立它的表。"));
+        throw MissingTableError(table);
     }
     TableInfo info;
     info.Name = table;

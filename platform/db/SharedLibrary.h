@@ -3,6 +3,7 @@
 // SQLite never maps libpq and the libraries behind it (Kerberos, LDAP, TLS). A back end keeps one
 // SharedLibrary and a table of function pointers filled by Resolve; its calls go through the
 // table. The library stays loaded until the process ends, as connections may outlive any owner.
+#include <atomic>
 #include <string>
 
 namespace db {
@@ -35,6 +36,29 @@ private:
     std::string title_;
     std::string package_;
     void* handle_ = nullptr;
+};
+
+// A back end's table of a library's functions (Api: a pointer each, filled by its Resolve from a
+// SharedLibrary), filled on the first call of Get, which loads the library: soname, title and
+// package as SharedLibrary takes them. A Resolve that throws leaves the table unfilled, so the
+// next call tries again.
+template <typename Api> class FunctionTable {
+public:
+    static const Api& Get(const char* soname, const char* title, const char* package) {
+        static SharedLibrary library(soname, title, package);
+        static const Api api = [] {
+            Api filled;
+            filled.Resolve(library);
+            loaded_ = true;
+            return filled;
+        }();
+        return api;
+    }
+    // True once the table has been filled.
+    static bool Loaded() { return loaded_; }
+
+private:
+    static inline std::atomic<bool> loaded_{false};
 };
 
 } // namespace db

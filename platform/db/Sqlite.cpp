@@ -813,10 +813,7 @@ TableInfo SqliteDatabase::ApplyTable(const std::string& name) {
     RefuseWhileRunning();
     const TableInfo* info = impl_->Table(name);
     if (!info) {
-        throw Exception(
-            gbk::fromUtf8("无法保存修改：数据库中没有表 ") + name +
-            gbk::fromUtf8(
-                "。请检查数据库地址是否指向本系统的数据库，或用 velmora-demo 建立它的表。"));
+        throw MissingTableError(name);
     }
     TableInfo named = *info;
     named.Name = name;
