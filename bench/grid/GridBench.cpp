@@ -17,6 +17,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/ui/grid/DBGridEh.h"
 #include "platform/ui/grid/GridView.h"
+#include "platform/ui/grid/VectorState.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -170,24 +171,28 @@ void BM_OpenGridWithoutSums(benchmark::State& state) {
 }
 
 // The four footer sums in one exact pass over plain columns: the integers as int64, the floats
-// compensated as Neumaier does.
+// compensated as Neumaier does. Qt's item views leave the vector registers in a state that slows
+// such a pass; like the grid before its sums, the pass clears it first.
+// One compensated step (Neumaier) on a sum and its lost part, both kept in registers.
+inline void AddCompensated(double& sum, double& lost, double x) {
+    const double t = sum + x;
+    lost += std::fabs(sum) >= std::fabs(x) ? (sum - t) + x : (x - t) + sum;
+    sum = t;
+}
+
 std::array<double, 4> PlainSums(const TBenchRows& rows) {
+    ClearUpperVectorState();
     std::int64_t sendPieces = 0, comePieces = 0;
-    double weights[2] = {0, 0}, lost[2] = {0, 0};
-    const auto add = [&weights, &lost](int k, double x) {
-        const double t = weights[k] + x;
-        lost[k] +=
-            std::fabs(weights[k]) >= std::fabs(x) ? (weights[k] - t) + x : (x - t) + weights[k];
-        weights[k] = t;
-    };
-    for (std::size_t i = 0; i < rows.SendPieces.size(); ++i) {
+    double sendWeight = 0, sendLost = 0, comeWeight = 0, comeLost = 0;
+    const std::size_t n = rows.SendPieces.size();
+    for (std::size_t i = 0; i < n; ++i) {
         sendPieces += rows.SendPieces[i];
-        add(0, rows.SendWeights[i]);
+        AddCompensated(sendWeight, sendLost, rows.SendWeights[i]);
         comePieces += rows.ComePieces[i];
-        add(1, rows.ComeWeights[i]);
+        AddCompensated(comeWeight, comeLost, rows.ComeWeights[i]);
     }
-    return {static_cast<double>(sendPieces), weights[0] + lost[0], static_cast<double>(comePieces),
-            weights[1] + lost[1]};
+    return {static_cast<double>(sendPieces), sendWeight + sendLost, static_cast<double>(comePieces),
+            comeWeight + comeLost};
 }
 
 // The baseline of the open: a plain scroll area over the same dataset that draws the texts of the
@@ -270,6 +275,7 @@ void BM_SumFields(benchmark::State& state) {
     TBenchRows& rows = Rows(Count(state));
     const std::vector<int> fields(std::begin(kSumFields), std::end(kSumFields));
     for (auto _ : state) {
+        ClearUpperVectorState(); // as the grid does before it asks
         benchmark::DoNotOptimize(rows.DataSet.SumFields(fields));
     }
 }

@@ -8,7 +8,9 @@
 #include "tests/support/Values.h"
 
 #include <QApplication>
+#include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QTest>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -592,6 +594,41 @@ TEST_F(GridTest, ADoubleClickOnTheBorderFitsTheColumnAndCutTextsShowInATip) {
     EXPECT_EQ(tipAt(0), QString()) << "the fitted text shows whole";
     grid_->Columns()->Items(0)->SetWidth(30);
     EXPECT_EQ(tipAt(0), QString("WWWWWWWWWW"));
+}
+
+// The grid draws plain cells' texts itself; they look as Qt's item painting draws them: a view
+// whose style goes by another name sends every cell through that painting, and shows the same
+// pixels (left, right and centred texts, one cut to fit, Chinese, empty, several lines; the current
+// and the selected rows; enabled and disabled).
+TEST_F(GridTest, PlainCellsLookAsTheStylesItemPaintingDrawsThem) {
+    ds_->SetPacket({Fields(),
+                    {{S("A text far wider than its column"), I(-12), F(1234567.125)},
+                     {S("张三丰"), I(7), F(0.5)},
+                     {S(""), I(1), TValue()},
+                     {S("两行\n文字"), I(22), F(3)},
+                     {S("Li"), I(0), F(-2.75)}}});
+    grid_->Columns()->Items(0)->SetWidth(70);
+    grid_->Columns()->Items(1)->SetAlignment(taCenter);
+    grid_->Columns()->Items(2)->SetDisplayFormat("#,##0.00");
+    grid_->SelectedRows()->Select(ds_->RowBookmark(3), true);
+    ds_->SetRecNo(2);
+    TGridView* view = grid_->View();
+    const auto shot = [view] {
+        QApplication::processEvents();
+        return view->grab().toImage();
+    };
+    const QImage lean = shot();
+    grid_->Widget()->setEnabled(false);
+    const QImage leanDisabled = shot();
+    grid_->Widget()->setEnabled(true);
+
+    auto* reference = new QProxyStyle(QStyleFactory::create("fusion"));
+    reference->setParent(view);
+    view->setStyle(reference);
+    EXPECT_EQ(shot(), lean);
+    grid_->Widget()->setEnabled(false);
+    EXPECT_EQ(shot(), leanDisabled);
+    EXPECT_NE(lean, leanDisabled) << "the disabled colours show";
 }
 
 // The designs give their widths for the 9-point 宋体: a six-digit money total, an eight-digit

@@ -1,5 +1,7 @@
 #include "platform/ui/grid/GridFooter.h"
 
+#include "platform/ui/grid/GridCellText.h"
+
 #include <QHeaderView>
 #include <QPaintEvent>
 #include <QPainter>
@@ -47,7 +49,7 @@ QSize TGridFooterView::sizeHint() const {
 void TGridFooterView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.fillRect(event->rect(), palette().button());
-    const QPen line(palette().color(QPalette::Mid));
+    const QColor line = palette().color(QPalette::Mid);
     const int rowH = RowHeight();
     // Cells scrolled past the left edge of the data area are cut there, as the data cells are.
     p.setClipRect(QRect(offset_, 0, width() - offset_, height()));
@@ -61,15 +63,16 @@ void TGridFooterView::paintEvent(QPaintEvent* event) {
         for (int row = 0; row < rowCount_; ++row) {
             const QRect cell(left, row * rowH, w, rowH);
             p.fillRect(cell, color_);
-            p.setPen(line);
-            p.drawLine(cell.topRight(), cell.bottomRight());
-            p.drawLine(cell.bottomLeft(), cell.bottomRight());
+            p.fillRect(QRect(cell.right(), cell.top(), 1, cell.height()), line);
+            p.fillRect(QRect(cell.left(), cell.bottom(), cell.width(), 1), line);
             const TGridFooterCell c = Cell ? Cell(logical, row) : TGridFooterCell();
             if (!c.Text.isEmpty()) {
                 const QRect textRect = cell.adjusted(3, 0, -3, 0);
                 p.setPen(palette().color(QPalette::WindowText));
-                p.drawText(textRect, static_cast<int>(c.Alignment),
-                           fontMetrics().elidedText(c.Text, Qt::ElideRight, textRect.width()));
+                if (!DrawTextLine(p, textRect, c.Text, c.Alignment, font(), Qt::ElideRight)) {
+                    p.drawText(textRect, static_cast<int>(c.Alignment),
+                               fontMetrics().elidedText(c.Text, Qt::ElideRight, textRect.width()));
+                }
             }
         }
     }

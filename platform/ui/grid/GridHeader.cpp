@@ -1,5 +1,6 @@
 #include "platform/ui/grid/GridHeader.h"
 
+#include "platform/ui/grid/GridCellText.h"
 #include "platform/ui/grid/GridColumns.h"
 #include "platform/ui/grid/GridModel.h"
 
@@ -143,8 +144,10 @@ void TGridHeaderView::PaintCell(QPainter& p, const TGridTitleCell& cell, int log
         textRect.setRight(textRect.right() - kMarkerWidth);
     }
     p.setPen(palette().color(QPalette::ButtonText));
-    p.drawText(textRect, Qt::AlignCenter,
-               fontMetrics().elidedText(cell.Text, Qt::ElideRight, textRect.width()));
+    if (!DrawTextLine(p, textRect, cell.Text, Qt::AlignCenter, font(), Qt::ElideRight)) {
+        p.drawText(textRect, Qt::AlignCenter,
+                   fontMetrics().elidedText(cell.Text, Qt::ElideRight, textRect.width()));
+    }
 
     if (marker != smNoneEh) {
         // A small triangle: down for ascending, up for descending; the key's rank beside it when

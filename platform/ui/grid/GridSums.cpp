@@ -2,6 +2,7 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/ui/grid/GridColumns.h"
+#include "platform/ui/grid/VectorState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,7 @@ double TDBGridEhSumList::Sum(int fieldIndex) {
     });
     std::sort(fields.begin(), fields.end());
     fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
+    ClearUpperVectorState();
     const std::vector<double> sums = dataSet_->SumFields(fields);
     for (std::size_t k = 0; k < fields.size() && k < sums.size(); ++k) {
         sums_[fields[k]] = sums[k];
@@ -50,6 +52,7 @@ double TDBGridEhSumList::ShownSum(int fieldIndex, int decimals) {
         return it->second;
     }
     // Whole units add up exactly; a value too large for them adds as it is.
+    ClearUpperVectorState();
     std::int64_t units = 0;
     double rest = 0;
     const int n = dataSet_->RecordCount();

@@ -1,5 +1,7 @@
 #include "platform/ui/grid/GridView.h"
 
+#include "platform/ui/grid/GridCellText.h"
+
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -48,11 +50,11 @@ protected:
         const int top = view_->TopRow();
         const int rows = view_->RowCount();
         const int current = view_->currentIndex().row();
+        const QColor line = palette().color(QPalette::Mid);
         for (int row = top, y = 0; row < rows && y < height(); ++row, y += h) {
             const QRect cell(0, y, width(), h);
-            p.setPen(palette().color(QPalette::Mid));
-            p.drawLine(cell.topRight(), cell.bottomRight());
-            p.drawLine(cell.bottomLeft(), cell.bottomRight());
+            p.fillRect(QRect(cell.right(), cell.top(), 1, cell.height()), line);
+            p.fillRect(QRect(cell.left(), cell.bottom(), cell.width(), 1), line);
             if (row == current) {
                 const QPoint c = cell.center();
                 QPainterPath tri;
@@ -450,6 +452,15 @@ void TGridView::paintEvent(QPaintEvent* event) {
     const int grid = showGrid_ ? 1 : 0;
     const QModelIndex current = currentIndex();
     const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
+    // The rows that look marked (selected, or the current one) go through the delegate; the rest
+    // are plain text, which the cell painter draws as the style would.
+    std::vector<char> marked;
+    for (int row = first; row <= last; ++row) {
+        marked.push_back(row == current.row() || (IsRowSelected && IsRowSelected(row)));
+    }
+    const TGridCellText cellText(option, this);
+    const QColor lineColor = QColor::fromRgba(
+        static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
     int right = 0; // of the last column painted, for the row lines
     for (int v = 0; v < header_->count() && first <= last; ++v) {
         const int col = header_->logicalIndex(v);
@@ -459,28 +470,36 @@ void TGridView::paintEvent(QPaintEvent* event) {
             continue;
         }
         right = std::max(right, x + w);
+        // The grid's model aligns a whole column alike.
+        const auto alignment = static_cast<Qt::Alignment>(
+            model()->index(first, col, rootIndex()).data(Qt::TextAlignmentRole).toInt());
+        cellText.Begin(painter);
         for (int row = first; row <= last; ++row) {
             const QModelIndex index = model()->index(row, col, rootIndex());
             option.rect = QRect(x, (row - top) * h, w - grid, h - grid);
+            if (!marked[static_cast<std::size_t>(row - first)] &&
+                cellText.Paint(painter, option.rect, index.data().toString(), alignment)) {
+                continue;
+            }
             option.state = state;
             if (focus && index == current) {
                 option.state |= QStyle::State_HasFocus;
             }
             style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &option, &painter, this);
             itemDelegateForIndex(index)->paint(&painter, option, index);
+            cellText.Begin(painter);
         }
         if (showGrid_) {
-            painter.setPen(QColor::fromRgba(static_cast<QRgb>(
-                style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this))));
-            painter.drawLine(x + w - 1, (first - top) * h, x + w - 1, (last - top + 1) * h - 1);
+            // A line one pixel wide is a rectangle, which the painter fills faster than it draws
+            // a line with a pen.
+            painter.fillRect(QRect(x + w - 1, (first - top) * h, 1, (last - first + 1) * h),
+                             lineColor);
         }
     }
     if (showGrid_ && first <= last) {
-        painter.setPen(QColor::fromRgba(
-            static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this))));
+        const int left = std::max(0, area.left());
         for (int row = first; row <= last; ++row) {
-            const int y = (row - top + 1) * h - 1;
-            painter.drawLine(std::max(0, area.left()), y, right - 1, y);
+            painter.fillRect(QRect(left, (row - top + 1) * h - 1, right - left, 1), lineColor);
         }
     }
 }
