@@ -125,6 +125,10 @@ std::string DatabaseErrorSummary(db::DatabaseErrorKind kind) {
     }
 }
 
+TModuleText ServerText(const db::DatabaseError& error) {
+    return TModuleText(error.ServerText());
+}
+
 std::string ErrorText(const std::exception& error) {
     if (const auto* database = dynamic_cast<const db::DatabaseError*>(&error)) {
         if (std::string damage = DamageText(*database); !damage.empty()) {
@@ -132,7 +136,7 @@ std::string ErrorText(const std::exception& error) {
         }
     }
     if (const auto* worded = dynamic_cast<const TDeskDatabaseError*>(&error)) {
-        return gbk::toUtf8(worded->Summary());
+        return worded->Summary().Utf8();
     }
     if (const auto* database = dynamic_cast<const db::DatabaseError*>(&error)) {
         return DatabaseErrorSummary(database->Kind());
@@ -141,7 +145,7 @@ std::string ErrorText(const std::exception& error) {
 }
 
 std::string DatabaseErrorDetails(const db::DatabaseError& error) {
-    std::string details = "数据库的原文：\n" + gbk::toUtf8(error.ServerText());
+    std::string details = "数据库的原文：\n" + ServerText(error).Utf8();
     if (!error.NativeCode().empty()) {
         details += "\n\n错误代码：" + gbk::toUtf8(error.NativeCode());
     }
@@ -156,8 +160,8 @@ std::string ErrorLogLine(const std::exception& error) {
     if (!database) {
         return gbk::toUtf8(error.what());
     }
-    const std::string server = gbk::toUtf8(database->ServerText());
-    return ErrorText(error) + (server.empty() ? "" : "（数据库的原文：" + server + "）");
+    const TModuleText server = ServerText(*database);
+    return ErrorText(error) + (server.Empty() ? "" : "（数据库的原文：" + server.Utf8() + "）");
 }
 
 std::unique_ptr<QMessageBox> DatabaseErrorBox(const db::DatabaseError& error,

@@ -5,6 +5,7 @@
 // modal dialog is closed with Cancel at once. A database error is shown by what the dispatcher can
 // do about it, in Chinese; the database's own words and the statement are its details.
 #include "platform/db/DatabaseError.h"
+#include "platform/text/ModuleText.h"
 #include "platform/ui/Forms.h"
 
 #include <QMessageBox>
@@ -17,17 +18,17 @@
 // Its message is both, so whoever reads only what() still learns everything.
 class TDeskDatabaseError : public db::DatabaseError {
 public:
-    // summary and the error's message GBK. The database's text and the statement stay the
-    // error's own; the message reads the summary first.
-    TDeskDatabaseError(std::string summary, const db::DatabaseError& error)
+    // The database's text and the statement stay the error's own; the message reads the summary
+    // first.
+    TDeskDatabaseError(TModuleText summary, const db::DatabaseError& error)
         : db::DatabaseError(error), summary_(std::move(summary)) {
-        Message = summary_ + "\n" + error.Message;
+        Message = summary_.Gbk() + "\n" + error.Message;
     }
 
-    const std::string& Summary() const { return summary_; }
+    const TModuleText& Summary() const { return summary_; }
 
 private:
-    std::string summary_;
+    TModuleText summary_;
 };
 
 namespace desk {
@@ -35,6 +36,9 @@ namespace desk {
 // The short Chinese text of a database error (UTF-8): what happened and what to do. A kind this
 // desk does not know yet gets a general one.
 std::string DatabaseErrorSummary(db::DatabaseErrorKind kind);
+// What the database said, as the module's text it is: GBK, the server's words inside the
+// module's wording where a back end adds some.
+TModuleText ServerText(const db::DatabaseError& error);
 // The text a box shows for an error (UTF-8): the summary of a database error, the message of any
 // other.
 std::string ErrorText(const std::exception& error);

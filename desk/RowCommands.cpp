@@ -265,23 +265,25 @@ TCommandOutcome SaveRows(QObject* window) {
         const auto* database = dynamic_cast<const db::DatabaseError*>(&e);
         if (database) {
             if (const std::optional<TModuleText> refused = refusedSave(dataSet, *database)) {
-                throw TDeskDatabaseError(refused->Gbk(), *database);
+                throw TDeskDatabaseError(*refused, *database);
             }
         }
         if (isConflict(e)) {
             const TModuleText rows = changedRows(window, dataSet);
             throw TDeskDatabaseError(
-                gbk::fromUtf8("保存失败：") +
+                TModuleText(
+                    gbk::fromUtf8("保存失败：") +
                     (rows.Empty() ? ""
                                   : gbk::fromUtf8("记录（") + rows.Gbk() + gbk::fromUtf8("）")) +
                     gbk::fromUtf8(
                         "在您读取之后已被其他用户修改或删除，本次未保存任何修改。未保存的修改仍然"
                         "保留在窗口中：请记下您的修改，关闭并重新打开窗口以读取最新数据，"
-                        "再重新录入修改并保存。"),
+                        "再重新录入修改并保存。")),
                 *database);
         }
         if (database) {
-            throw TDeskDatabaseError(gbk::fromUtf8("保存失败：" + saveAdvice(e)), *database);
+            throw TDeskDatabaseError(TModuleText::FromUtf8("保存失败：" + saveAdvice(e)),
+                                     *database);
         }
         // The advice begins a sentence of its own: a message that ends one already keeps one stop.
         std::string message = e.Message;

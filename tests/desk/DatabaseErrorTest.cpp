@@ -69,7 +69,7 @@ TEST(DatabaseErrorDisplay, DetailsLeaveOutWhatTheDatabaseDidNotSay) {
 }
 
 TEST(DatabaseErrorDisplay, ASaveFailureKeepsItsWordsAndTheDatabaseDetails) {
-    const TDeskDatabaseError save(gbk::fromUtf8("保存失败：数据库拒绝了修改。"),
+    const TDeskDatabaseError save(TModuleText::FromUtf8("保存失败：数据库拒绝了修改。"),
                                   ServerError(DatabaseErrorKind::DuplicateKey, "23505"));
     EXPECT_EQ(save.Kind(), DatabaseErrorKind::DuplicateKey);
     EXPECT_EQ(gbk::toUtf8(save.Message).rfind("保存失败：数据库拒绝了修改。\nrelation", 0), 0u);
