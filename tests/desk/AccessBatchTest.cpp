@@ -176,27 +176,18 @@ TEST_F(AccessTest, EachRoleChangesItsOwnSitesGroupAndTheRecordSaysWhoWhenAndWhat
 TEST_F(AccessTest, ASaveOfAGroupOfASiteTheRoleMayNotChangeIsRefusedByTheServer) {
     const auto [code, old] = FirstGroup(a.Site);
     // A loads and changes the group; meanwhile the administrator gives the site to B.
-    QProcess desk;
     QProcessEnvironment env = DeskEnvironment(QDir::tempPath());
     env.insert("PGPASSWORD", QString::fromStdString(a.Password));
-    desk.setProcessEnvironment(env);
-    desk.start(VELMORA_DESK,
-               DeskBatchArgs(QString::fromStdString(UrlOf(a.Name, DatabaseName())), a.Site,
-                             {"--open", "frm_GroupMgrEx000", "--edit", "--set",
-                              "edtRemark=越权修改", "--post", "--wait", "--save"}));
-    ASSERT_TRUE(desk.waitForStarted());
-    QByteArray early;
-    while (!early.contains("--wait") && desk.state() == QProcess::Running) {
-        desk.waitForReadyRead(1000);
-        early += desk.readAllStandardError();
-    }
-    ASSERT_TRUE(early.contains("--wait")) << early.toStdString();
+    TWaitingDesk desk;
+    ASSERT_TRUE(
+        desk.Start(env, DeskBatchArgs(QString::fromStdString(UrlOf(a.Name, DatabaseName())), a.Site,
+                                      {"--open", "frm_GroupMgrEx000", "--edit", "--set",
+                                       "edtRemark=越权修改", "--post", "--wait", "--save"})))
+        << desk.Said();
     database->Execute("update TAB_DESK_USER_SITE set USER_NAME = '" + b.Name +
                       "' where USER_NAME = '" + a.Name + "'");
-    desk.write("\n");
-    desk.closeWriteChannel();
-    TDeskRun run = FinishDesk(desk);
-    run.Err = early.toStdString() + run.Err;
+    desk.Resume();
+    const TDeskRun run = desk.Finish();
 
     EXPECT_EQ(run.Status, 1);
     EXPECT_TRUE(Has(run.Err, ("不能修改班组 " + code).c_str())) << "names the group: " << run.Err;

@@ -2,7 +2,6 @@
 
 #include "platform/ui/WinApi.h"
 
-#include <QCoreApplication>
 #include <QTest>
 
 void UiTest::SetUp() {
@@ -33,18 +32,4 @@ TForm* UiTest::NewChild(const char* name) {
     form->SetFormStyle(fsMDIChild);
     form->KeyPreview = true;
     return form;
-}
-
-void UiTest::ShowAndActivate(TForm* form) {
-    form->Show();
-    QWidget* window = form->Widget()->window();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-}
-
-void UiTest::Pump() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
 }

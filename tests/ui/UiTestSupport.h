@@ -3,6 +3,7 @@
 // form that is shown and active.
 #include "platform/ui/Forms.h"
 #include "tests/support/TestApplication.h"
+#include "tests/support/Widgets.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -14,10 +15,6 @@ protected:
 
     // An MDI child of the main form, not shown yet.
     TForm* NewChild(const char* name);
-    // Shows the form (a child or a normal one) and waits until its window is active.
-    void ShowAndActivate(TForm* form);
-    // Lets queued work (Release, deferred deletes) run.
-    void Pump();
 
     std::unique_ptr<TTestApplication> app;
     std::unique_ptr<TScreen> screen;
