@@ -720,11 +720,7 @@ void TDataSet::Post() {
         }
     }
     InternalPost();
-    modified_ = false;
-    SetState(TDataSetState::dsBrowse);
-    bof_ = eof_ = IsEmpty();
-    NotifyDataSetChanged();
-    Fire(AfterPost);
+    EndEdit(AfterPost);
 }
 
 void TDataSet::Cancel() {
@@ -733,11 +729,15 @@ void TDataSet::Cancel() {
     }
     Fire(BeforeCancel);
     InternalCancel();
+    EndEdit(AfterCancel);
+}
+
+void TDataSet::EndEdit(const TDataSetNotifyEvent& after) {
     modified_ = false;
     SetState(TDataSetState::dsBrowse);
     bof_ = eof_ = IsEmpty();
     NotifyDataSetChanged();
-    Fire(AfterCancel);
+    Fire(after);
 }
 
 void TDataSet::Delete() {

@@ -253,6 +253,8 @@ private:
     friend class TDataSource;
     void SetState(TDataSetState state);
     void BeginInsert(bool appending);
+    // The end of a post or a cancel: back to browsing the rows, the links told, then after.
+    void EndEdit(const TDataSetNotifyEvent& after);
     void CheckCanModify() const;
     void Fire(const TDataSetNotifyEvent& event);
     // Each enabled data source still attached, with its links still attached, in order.

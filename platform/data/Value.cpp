@@ -23,26 +23,22 @@ class Writer {
 public:
     explicit Writer(std::string& out) : out_(out) {}
     void U8(std::uint8_t v) { out_.push_back(static_cast<char>(v)); }
-    void U32(std::uint32_t v) {
-        char b[4];
-        for (int i = 0; i < 4; ++i) {
-            b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-        }
-        out_.append(b, 4);
-    }
-    void U64(std::uint64_t v) {
-        char b[8];
-        for (int i = 0; i < 8; ++i) {
-            b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-        }
-        out_.append(b, 8);
-    }
+    void U32(std::uint32_t v) { Unsigned(v); }
+    void U64(std::uint64_t v) { Unsigned(v); }
     void Bytes(std::string_view s) {
         U32(static_cast<std::uint32_t>(s.size()));
         out_.append(s);
     }
 
 private:
+    template <typename T> void Unsigned(T v) {
+        char b[sizeof(T)];
+        for (std::size_t i = 0; i < sizeof(T); ++i) {
+            b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        }
+        out_.append(b, sizeof(T));
+    }
+
     std::string& out_;
 };
 
@@ -64,24 +60,8 @@ public:
         Need(1);
         return static_cast<std::uint8_t>(*p_++);
     }
-    std::uint32_t U32() {
-        Need(4);
-        std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) {
-            v |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(p_[i])) << (8 * i);
-        }
-        p_ += 4;
-        return v;
-    }
-    std::uint64_t U64() {
-        Need(8);
-        std::uint64_t v = 0;
-        for (int i = 0; i < 8; ++i) {
-            v |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(p_[i])) << (8 * i);
-        }
-        p_ += 8;
-        return v;
-    }
+    std::uint32_t U32() { return Unsigned<std::uint32_t>(); }
+    std::uint64_t U64() { return Unsigned<std::uint64_t>(); }
     std::string Bytes() {
         std::uint32_t n = U32();
         Need(n);
@@ -97,6 +77,16 @@ public:
     }
 
 private:
+    template <typename T> T Unsigned() {
+        Need(sizeof(T));
+        T v = 0;
+        for (std::size_t i = 0; i < sizeof(T); ++i) {
+            v |= static_cast<T>(static_cast<std::uint8_t>(p_[i])) << (8 * i);
+        }
+        p_ += sizeof(T);
+        return v;
+    }
+
     const char* p_;
     const char* end_;
 };

@@ -3,6 +3,8 @@
 // as libpq is (LibPq.h): a desk on SQLite or PostgreSQL never loads libodbc.so.2. The types and
 // constants are sql.h's own; LibOdbcCalls.h turns the back end's plain SQL... calls into calls
 // through the table.
+#include "platform/db/SharedLibrary.h"
+
 #include <sql.h>
 #include <sqlext.h>
 
@@ -38,16 +40,7 @@
 namespace db {
 
 struct LibOdbcApi {
-#define VELMORA_ODBC_POINTER(name) decltype(&::name) name = nullptr;
-    VELMORA_ODBC_FUNCTIONS(VELMORA_ODBC_POINTER)
-#undef VELMORA_ODBC_POINTER
-
-    // Every function of the list from library (a SharedLibrary).
-    template <typename Library> void Resolve(Library& library) {
-#define VELMORA_ODBC_RESOLVE(name) library.Resolve(name, #name);
-        VELMORA_ODBC_FUNCTIONS(VELMORA_ODBC_RESOLVE)
-#undef VELMORA_ODBC_RESOLVE
-    }
+    VELMORA_FUNCTION_TABLE(VELMORA_ODBC_FUNCTIONS)
 };
 
 // The table, loading libodbc.so.2 on the first call; an Exception (GBK) that says what to install

@@ -5,9 +5,11 @@
 // plain PQ... calls into calls through it.
 //
 // Another client library is reached the same way: a SharedLibrary (SharedLibrary.h), a list of
-// its functions as below, a table of them whose Resolve fills it, got through FunctionTable on
+// its functions as below, a table of them (VELMORA_FUNCTION_TABLE), got through FunctionTable on
 // first use and, for code written against the library's header, a header of call macros such as
 // LibPqCalls.h.
+#include "platform/db/SharedLibrary.h"
+
 #include <libpq-fe.h>
 
 // Every libpq function the back end calls. One that is missing here fails to link, as the program
@@ -79,16 +81,7 @@
 namespace db {
 
 struct LibPqApi {
-#define VELMORA_LIBPQ_POINTER(name) decltype(&::name) name = nullptr;
-    VELMORA_LIBPQ_FUNCTIONS(VELMORA_LIBPQ_POINTER)
-#undef VELMORA_LIBPQ_POINTER
-
-    // Every function of the list from library (a SharedLibrary).
-    template <typename Library> void Resolve(Library& library) {
-#define VELMORA_LIBPQ_RESOLVE(name) library.Resolve(name, #name);
-        VELMORA_LIBPQ_FUNCTIONS(VELMORA_LIBPQ_RESOLVE)
-#undef VELMORA_LIBPQ_RESOLVE
-    }
+    VELMORA_FUNCTION_TABLE(VELMORA_LIBPQ_FUNCTIONS)
 };
 
 // The table, loading libpq.so.5 on the first call; an Exception (GBK) that says what to install

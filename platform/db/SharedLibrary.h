@@ -38,6 +38,17 @@ private:
     void* handle_ = nullptr;
 };
 
+// The members of a table of a library's functions, from the list macro of the functions
+// (FUNCTIONS(X) naming each as X(name)): a pointer of each one's own type, and Resolve, which
+// fills every pointer from a SharedLibrary. A struct of them is the Api of FunctionTable below.
+#define VELMORA_FUNCTION_POINTER(name) decltype(&::name) name = nullptr;
+#define VELMORA_FUNCTION_RESOLVE(name) library.Resolve(name, #name);
+#define VELMORA_FUNCTION_TABLE(FUNCTIONS)                                                          \
+    FUNCTIONS(VELMORA_FUNCTION_POINTER)                                                            \
+    template <typename Library> void Resolve(Library& library) {                                   \
+        FUNCTIONS(VELMORA_FUNCTION_RESOLVE)                                                        \
+    }
+
 // A back end's table of a library's functions (Api: a pointer each, filled by its Resolve from a
 // SharedLibrary), filled on the first call of Get, which loads the library: soname, title and
 // package as SharedLibrary takes them. A Resolve that throws leaves the table unfilled, so the

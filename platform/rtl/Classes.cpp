@@ -26,9 +26,7 @@ int TList::Add(void* item) {
 }
 
 void TList::Insert(int index, void* item) {
-    if (index < 0 || index > Count()) {
-        indexError(index);
-    }
+    checkIndex(index, Count() + 1); // after the last is a place too
     items_.insert(items_.begin() + index, item);
 }
 
@@ -65,9 +63,7 @@ int TStringList::Add(const std::string& s) {
 }
 
 void TStringList::Insert(int index, const std::string& s) {
-    if (index < 0 || index > Count()) {
-        indexError(index);
-    }
+    checkIndex(index, Count() + 1); // after the last is a place too
     items_.insert(items_.begin() + index, s);
 }
 
