@@ -1,5 +1,7 @@
 #include "desk/DeskChart.h"
 
+#include "desk/EdgePanel.h"
+
 #include "desk/GridSheet.h"
 #include "desk/ReportChart.h"
 #include "platform/rtl/Exception.h"
@@ -14,13 +16,9 @@ TDeskChart::TDeskChart(std::shared_ptr<IConnection> connection)
     : connection_(std::move(connection)) {}
 
 void TDeskChart::Build(TForm* main) {
-    side_ = new TPanel(main);
-    side_->SetBevelOuter(bvNone);
-    side_->SetParent(main);
-    side_->SetAlign(alRight);
+    const auto [side, layout] = NewEdgePanel(main, alRight, 2);
+    side_ = side;
     side_->SetWidth(460);
-    auto* layout = new QVBoxLayout(side_->Widget());
-    layout->setContentsMargins(2, 2, 2, 2);
     panel_ = new TReportChartPanel(side_->Widget());
     layout->addWidget(panel_);
     side_->SetVisible(false);

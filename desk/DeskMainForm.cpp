@@ -4,6 +4,7 @@
 #include "contracts/Host.h"
 #include "desk/DeskApplication.h"
 #include "desk/DeskIcons.h"
+#include "desk/EdgePanel.h"
 #include "desk/GridCopy.h"
 #include "desk/GridCsv.h"
 #include "desk/GridPrint.h"
@@ -606,13 +607,7 @@ void TDeskMainForm::EnsureChrome() {
 }
 
 void TDeskMainForm::BuildMenus() {
-    auto* top = new TPanel(this);
-    top->SetBevelOuter(bvNone);
-    top->SetParent(this);
-    top->SetAlign(alTop);
-    auto* topLayout = new QVBoxLayout(top->Widget());
-    topLayout->setContentsMargins(0, 0, 0, 0);
-    topLayout->setSpacing(0);
+    const auto [top, topLayout] = NewEdgePanel(this, alTop);
     auto* menuBar = new QMenuBar(top->Widget());
     auto* toolBar = new QToolBar(top->Widget());
     toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

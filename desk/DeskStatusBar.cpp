@@ -1,5 +1,7 @@
 #include "desk/DeskStatusBar.h"
 
+#include "desk/EdgePanel.h"
+
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -12,12 +14,7 @@ constexpr int kNoteMs = 8000;
 } // namespace
 
 void TDeskStatusBar::Build(TForm* main, const QString& site, const QString& database) {
-    auto* bottom = new TPanel(main);
-    bottom->SetBevelOuter(bvNone);
-    bottom->SetParent(main);
-    bottom->SetAlign(alBottom);
-    auto* layout = new QVBoxLayout(bottom->Widget());
-    layout->setContentsMargins(0, 0, 0, 0);
+    const auto [bottom, layout] = NewEdgePanel(main, alBottom);
     bar_ = new QStatusBar(bottom->Widget());
     bar_->setSizeGripEnabled(false);
     layout->addWidget(bar_);

@@ -79,9 +79,7 @@ void SplitListItems(const std::string& list, TStringList& items) {
 template <class T>
 T* newControl(TComponent* owner, TWinControl* parent, const char* name, int left, int top,
               int width, int height = 21) {
-    auto* control = new T(owner);
-    control->SetName(name);
-    control->SetParent(parent);
+    auto* control = NewControl<T>(owner, parent, name);
     control->SetBounds(left, top, width, height);
     return control;
 }
