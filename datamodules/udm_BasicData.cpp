@@ -3,6 +3,7 @@
 #include "contracts/SocketConnection.h"
 #include "datamodules/ModuleSettings.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/rtl/Component.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/text/Gbk.h"
 
@@ -23,17 +24,13 @@ void applyDeploymentLogin(TSocketConnectionEx& connection) {
     connection.SetLoginPassword(gbk::fromQString(qEnvironmentVariable("VELMORA_SERVER_PASSWORD")));
 }
 
-TClientDataSetEx* makeDataSet(TComponent* owner, const char* name) {
-    auto* dataSet = new TClientDataSetEx(owner);
-    dataSet->SetName(name);
-    return dataSet;
-}
-
 } // namespace
 
 Tdm_BasicData::Tdm_BasicData(TComponent* owner)
-    : TDataModule(owner), temp(new TSocketConnectionEx(this)), comm(makeDataSet(this, "comm")),
-      comm1(makeDataSet(this, "comm1")), comm2(makeDataSet(this, "comm2")) {
+    : TDataModule(owner), temp(new TSocketConnectionEx(this)),
+      comm(NewComponent<TClientDataSetEx>(this, "comm")),
+      comm1(NewComponent<TClientDataSetEx>(this, "comm1")),
+      comm2(NewComponent<TClientDataSetEx>(this, "comm2")) {
     SetName("dm_BasicData");
     temp->SetName("temp");
     temp->ServerGUID = "{BC5C4BED-0B86-46A0-ACD7-B03EAF3608BE}";

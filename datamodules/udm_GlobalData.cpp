@@ -3,30 +3,17 @@
 #include "contracts/Host.h"
 #include "datamodules/pas_Func.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/rtl/Component.h"
 
 Tdm_GlobalData* dm_GlobalData = nullptr;
 
-namespace {
-
-TClientDataSetEx* makeDataSet(TComponent* owner, const char* name) {
-    auto* dataSet = new TClientDataSetEx(owner);
-    dataSet->SetName(name);
-    return dataSet;
-}
-
-TDataSource* makeSource(TComponent* owner, const char* name) {
-    auto* source = new TDataSource(owner);
-    source->SetName(name);
-    return source;
-}
-
-} // namespace
-
 Tdm_GlobalData::Tdm_GlobalData(TComponent* owner)
-    : TDataModule(owner), ds_AllSite(makeSource(this, "ds_AllSite")),
-      cdsAllSite(makeDataSet(this, "cdsAllSite")), ds_site(makeSource(this, "ds_site")),
-      cdssite(makeDataSet(this, "cdssite")), ds_employee(makeSource(this, "ds_employee")),
-      employee(makeDataSet(this, "employee")) {
+    : TDataModule(owner), ds_AllSite(NewComponent<TDataSource>(this, "ds_AllSite")),
+      cdsAllSite(NewComponent<TClientDataSetEx>(this, "cdsAllSite")),
+      ds_site(NewComponent<TDataSource>(this, "ds_site")),
+      cdssite(NewComponent<TClientDataSetEx>(this, "cdssite")),
+      ds_employee(NewComponent<TDataSource>(this, "ds_employee")),
+      employee(NewComponent<TClientDataSetEx>(this, "employee")) {
     SetName("dm_GlobalData");
     // The order holds for whatever data is assigned later; the copy brings its own fields.
     cdsAllSite->SetIndexFieldNames("SUPERIOR_FINANCE_CENTER");

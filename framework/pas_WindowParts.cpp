@@ -105,14 +105,11 @@ TDBLookupComboboxEh* NewEmployeeLookup(TComponent* owner, TWinControl* parent, c
 }
 
 TClientDataSetEx* NewRemoteDataSet(TComponent* owner, const char* name) {
-    auto* dataSet = new TClientDataSetEx(owner);
-    dataSet->SetName(name);
-    return dataSet;
+    return NewComponent<TClientDataSetEx>(owner, name);
 }
 
 TDataSource* NewDataSource(TComponent* owner, const char* name, TDataSet* dataSet) {
-    auto* source = new TDataSource(owner);
-    source->SetName(name);
+    auto* source = NewComponent<TDataSource>(owner, name);
     source->SetDataSet(dataSet);
     return source;
 }

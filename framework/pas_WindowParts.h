@@ -23,8 +23,7 @@ class TDataView;
 // A control of the class, named and on its parent: what every factory here begins with.
 template <class TControl>
 TControl* NewControl(TComponent* owner, TWinControl* parent, const char* name) {
-    auto* control = new TControl(owner);
-    control->SetName(name);
+    auto* control = NewComponent<TControl>(owner, name);
     control->SetParent(parent);
     return control;
 }

@@ -45,8 +45,7 @@ std::string loginSiteLiteral() {
 
 Tfrm_EmployeeSelect::Tfrm_EmployeeSelect(TComponent* owner)
     : Tfrm_Picker(owner, "frm_EmployeeSelect", kCaption, 386, 388) {
-    cdsdata = new TClientDataSetEx(this);
-    cdsdata->SetName("cdsdata");
+    cdsdata = NewComponent<TClientDataSetEx>(this, "cdsdata");
 }
 
 std::string Tfrm_EmployeeSelect::BuildEmployeeSql() {

@@ -34,6 +34,14 @@ private:
     std::vector<TComponent*> components_;
 };
 
+// A component of the class, owned by owner and named: what every factory of components begins
+// with.
+template <class TKind> TKind* NewComponent(TComponent* owner, const char* name) {
+    auto* component = new TKind(owner);
+    component->SetName(name);
+    return component;
+}
+
 // Visits every component the owner owns, depth first (a component before those it owns), until
 // visit returns true; true when it did.
 template <class Visit> bool WalkOwnedComponents(const TComponent* owner, const Visit& visit) {
