@@ -232,8 +232,8 @@ int RunDesk(const TDeskOptions& options, TDeskApplication& app) {
             auto mark = std::make_shared<desk::TSaveMark>();
             auto primary = std::make_shared<desk::TPrimaryConnection>(database, mark);
             auto routed = std::make_shared<desk::TReportConnection>(reports, primary, mark);
-            routed->OnLag = [&app, &main](const std::string& note) {
-                tellDatabaseNote(main, app, TModuleText(note));
+            routed->OnLag = [&app, &main](const TModuleText& note) {
+                tellDatabaseNote(main, app, note);
             };
             ConnectionRegistry::Register(kConnectionValue, primary);
             ConnectionRegistry::Register(kReportConnectionValue, routed);

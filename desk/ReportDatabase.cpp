@@ -46,9 +46,9 @@ std::string Text(const TValue& value) {
 
 } // namespace
 
-std::string ReportLagNote() {
-    return gbk::fromUtf8("报表数据可能滞后：刚才保存的修改 2 秒内还没有到达报表服务器，这次查询的"
-                         "数字可能还不含它们。请稍后重新查询。");
+TModuleText ReportLagNote() {
+    return TModuleText::FromUtf8("报表数据可能滞后：刚才保存的修改 2 秒内还没有到达报表服务器，"
+                                 "这次查询的数字可能还不含它们。请稍后重新查询。");
 }
 
 std::shared_ptr<db::Database> OpenReportDatabase(const std::string& url,

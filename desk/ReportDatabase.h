@@ -3,6 +3,7 @@
 // there, the group window's reads and every save to the primary. A report right after a save of
 // the same desk waits until the standby has replayed that save.
 #include "platform/db/Database.h"
+#include "platform/text/ModuleText.h"
 
 #include <chrono>
 #include <functional>
@@ -57,8 +58,8 @@ public:
     TReportConnection(std::shared_ptr<db::Database> reports,
                       std::shared_ptr<TPrimaryConnection> primary, std::shared_ptr<TSaveMark> mark);
 
-    // Told (GBK) once for a save the standby had not replayed within kMaxWait.
-    std::function<void(const std::string& note)> OnLag;
+    // Told once for a save the standby had not replayed within kMaxWait.
+    std::function<void(const TModuleText& note)> OnLag;
 
     TDataPacket Query(const std::string& sql) override;
     bool QueryInto(const std::string& sql, std::vector<TFieldDef>& fields,
@@ -78,6 +79,6 @@ private:
 };
 
 // The note of a report that may not show the desk's last save.
-std::string ReportLagNote();
+TModuleText ReportLagNote();
 
 } // namespace desk
