@@ -1,5 +1,7 @@
 #include "desk/GridPrint.h"
+#include "desk/ModuleLibrary.h"
 #include "desk/PdfTextLayer.h"
+#include "desk/PrintDialogs.h"
 
 #include "platform/rtl/Exception.h"
 #include "platform/text/Gbk.h"
@@ -9,12 +11,11 @@
 #include "platform/ui/grid/GridPrint.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QLibrary>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QSaveFile>
 #include <algorithm>
 #include <cmath>
@@ -243,10 +244,53 @@ double columnsWidthMm(const TGridSheet& sheet) {
     return px / kScreenDpi * 25.4;
 }
 
+struct TPrintDialogs {
+    desk::TPrintDialogFunction Preview = nullptr;
+    desk::TPrintDialogFunction Print = nullptr;
+};
+
 QPageLayout layoutFor(const TGridSheet& sheet, const TGridPrintSettings& settings) {
     const QPageSize size(QPageSize::A4);
     return QPageLayout(size, ChooseOrientation(sheet, settings, size), settings.Margins,
                        QPageLayout::Millimeter);
+}
+
+TPrintDialogs loadPrintDialogs() {
+    const std::string fileName = desk::LibraryFileName(desk::kPrintLibraryName);
+    std::string searched;
+    const QString file = desk::FindLibraryIn(
+        desk::ModuleSearchDirs(QCoreApplication::applicationDirPath().toStdString()), fileName,
+        searched);
+    if (file.isEmpty()) {
+        throw Exception(gbk::fromUtf8("找不到打印组件 " + fileName + "（已查找：" + searched +
+                                      "），无法打印。请重新安装本程序，或把 VELMORA_MODULE_DIR "
+                                      "设为模块所在的文件夹。"));
+    }
+    QLibrary library(file);
+    if (!library.load()) {
+        throw Exception(
+            gbk::fromQString(QStringLiteral("无法加载打印组件 %1：%2。请安装 Qt 打印支持（软件包 "
+                                            "libqt6printsupport6）后重试，或把这条信息告诉管理员。")
+                                 .arg(file, library.errorString())));
+    }
+    const auto resolve = [&](const char* symbol) {
+        auto function = reinterpret_cast<desk::TPrintDialogFunction>(library.resolve(symbol));
+        if (!function) {
+            throw Exception(
+                gbk::fromQString(QStringLiteral("打印组件 %1 不完整（%2）。请重新安装本程序。")
+                                     .arg(file, library.errorString())));
+        }
+        return function;
+    };
+    // The library stays loaded until the process ends: QLibrary's destructor does not unload.
+    return {resolve(desk::kPrintPreviewSymbol), resolve(desk::kPrintWithDialogSymbol)};
+}
+
+// The dialogs, loading the library on the first call; a throwing load leaves them unset, so the
+// next print tries again.
+const TPrintDialogs& PrintDialogs() {
+    static const TPrintDialogs dialogs = loadPrintDialogs();
+    return dialogs;
 }
 
 } // namespace
@@ -341,23 +385,14 @@ void WriteGridPdf(const TGridSheet& sheet, const TGridPrintSettings& settings,
 
 void ShowPrintPreview(const TGridSheet& sheet, const TGridPrintSettings& settings,
                       QWidget* parent) {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(layoutFor(sheet, settings));
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setWindowTitle(QStringLiteral("打印预览 - %1").arg(sheet.Caption));
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
-        RunGuarded([&] { PrintGridSheet(sheet, settings, target); });
-    });
-    dialog.resize(1000, 760);
-    dialog.exec();
+    PrintDialogs().Preview(layoutFor(sheet, settings), sheet.Caption, parent,
+                           [&](QPagedPaintDevice* printer) {
+                               RunGuarded([&] { PrintGridSheet(sheet, settings, printer); });
+                           });
 }
 
 void PrintWithDialog(const TGridSheet& sheet, const TGridPrintSettings& settings, QWidget* parent) {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(layoutFor(sheet, settings));
-    QPrintDialog dialog(&printer, parent);
-    dialog.setWindowTitle(QStringLiteral("打印 - %1").arg(sheet.Caption));
-    if (dialog.exec() == QDialog::Accepted) {
-        PrintGridSheet(sheet, settings, &printer);
-    }
+    PrintDialogs().Print(
+        layoutFor(sheet, settings), sheet.Caption, parent,
+        [&](QPagedPaintDevice* printer) { PrintGridSheet(sheet, settings, printer); });
 }

@@ -6,6 +6,7 @@
 #include "platform/text/ModuleText.h"
 
 #include <QLibrary>
+#include <QString>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,12 +17,20 @@ class TScreen;
 
 namespace desk {
 
-// The module's file name on this platform: libVelmora.so, Velmora.dll, libVelmora.dylib.
+// The file name of the shared library of that base name on this platform: for Velmora
+// libVelmora.so, Velmora.dll, libVelmora.dylib.
+std::string LibraryFileName(const std::string& name);
+// The module's file name on this platform.
 std::string ModuleFileName();
 
 // Where the desk looks for the module, in this order: beside the executable, in ../lib next to
 // its folder, then in $VELMORA_MODULE_DIR (when set).
 std::vector<std::string> ModuleSearchDirs(const std::string& exeDir);
+
+// The file in the first of the folders that has it; empty when none has it, with the folders
+// searched in searched (comma-separated, UTF-8) for the error.
+QString FindLibraryIn(const std::vector<std::string>& dirs, const std::string& fileName,
+                      std::string& searched);
 
 class TModuleLibrary {
 public:

@@ -14,14 +14,19 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/grid/DBGridEh.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPdfWriter>
+#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -278,6 +283,48 @@ TEST_F(ReportGrid, PagesTurnToLandscapeAndContinueWideColumnsAndLongTables) {
             EXPECT_LE(pages, 8);
         }
     }
+}
+
+// The dialogs come from the print library, loaded on the first print or preview from where the
+// module is; while it cannot be found, each try says where it looked, and a later try loads it.
+TEST_F(ReportGrid, PrintDialogsComeFromThePrintLibraryLoadedOnFirstUse) {
+    TGridSheet sheet = ReadGridSheet(&grid_);
+    sheet.Caption = QString::fromUtf8("扫描组报表");
+    const TGridPrintSettings settings;
+    unsetenv("VELMORA_MODULE_DIR");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            ShowPrintPreview(sheet, settings, nullptr);
+            FAIL() << "no print library should be found beside the tests";
+        } catch (const Exception& e) {
+            const std::string text = gbk::toUtf8(e.Message);
+            EXPECT_TRUE(text.starts_with("找不到打印组件 libvelmora_desk_print.so（已查找："))
+                << text;
+            EXPECT_TRUE(text.ends_with("或把 VELMORA_MODULE_DIR 设为模块所在的文件夹。")) << text;
+        }
+    }
+
+    setenv("VELMORA_MODULE_DIR", VELMORA_MODULE_DIR, 1);
+    QString title;
+    int pages = -1;
+    const auto readAndClose = [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_TRUE(dialog);
+        title = dialog->windowTitle();
+        if (const auto* preview = dialog->findChild<QPrintPreviewWidget*>()) {
+            pages = preview->pageCount();
+        }
+        qobject_cast<QDialog*>(dialog)->reject();
+    };
+    QTimer::singleShot(0, readAndClose);
+    ShowPrintPreview(sheet, settings, nullptr);
+    EXPECT_EQ(title, QString::fromUtf8("打印预览 - 扫描组报表"));
+    EXPECT_EQ(pages, 1);
+
+    QTimer::singleShot(0, readAndClose);
+    PrintWithDialog(sheet, settings, nullptr); // rejected: nothing printed
+    EXPECT_EQ(title, QString::fromUtf8("打印 - 扫描组报表"));
+    unsetenv("VELMORA_MODULE_DIR");
 }
 
 TEST_F(ReportGrid, GroupBarsSumTheAmountPerGroupSplitByMemberLargestFirst) {
