@@ -41,8 +41,9 @@ std::string sqlitePath(const std::string& url) {
     return path;
 }
 
+// The module's tables must be there; what an older version lacks is added (one check for both).
 void requireTables(db::Database& database, const std::string& url) {
-    if (!demo::HasDemoTables(database)) {
+    if (!demo::OpenModuleSchema(database)) {
         throw Exception(gbk::fromUtf8("数据库“" + url +
                                       "”中没有员工班组和扫描表；请用 velmora-demo --db " + url +
                                       " 创建它们，或不带 --db 启动以使用演示数据库。"));
@@ -233,8 +234,8 @@ std::shared_ptr<db::Database> OpenDemoDatabase(const std::string& path,
     const auto openComplete = [&]() -> std::shared_ptr<db::Database> {
         try {
             std::shared_ptr<db::Database> database = db::OpenDatabase("sqlite:" + path);
-            if (demo::HasDemoTables(*database)) {
-                demo::UpgradeSchema(*database); // the record of changes, in a demo made before it
+            // The record of changes is added to a demo made before it.
+            if (demo::OpenModuleSchema(*database)) {
                 return database;
             }
         } catch (const db::DatabaseError& e) {
@@ -298,7 +299,6 @@ std::shared_ptr<db::Database> OpenNamedDatabase(const std::string& url) {
     try {
         std::shared_ptr<db::Database> database = db::OpenDatabase(url);
         requireTables(*database, database->Url());
-        demo::UpgradeSchema(*database);
         return database;
     } catch (const db::DatabaseError& e) {
         if (const std::string damage = DamageText(e); !damage.empty()) {

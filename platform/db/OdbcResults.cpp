@@ -184,8 +184,13 @@ const std::vector<TFieldDef>* OdbcDatabase::TableColumns(const std::string& tabl
             try {
                 Run("select * from " + table + " where 1=2", nullptr, &p);
                 defs = std::move(p.Fields);
-            } catch (const DatabaseError&) {
-                // no such table
+            } catch (const DatabaseError& e) {
+                describing_ = false;
+                // A refusal is no such table; a lost connection or a timeout is no answer, and
+                // nothing to remember.
+                if (e.Kind() != DatabaseErrorKind::StatementRejected) {
+                    throw;
+                }
             }
             describing_ = false;
         }

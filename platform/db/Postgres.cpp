@@ -137,8 +137,19 @@ void PostgresDatabase::Setup() {
     if (pooled_ && timeout_ > 0) {
         settings_.emplace_back("statement_timeout", timeoutLocal_);
     }
-    for (const std::string& statement : SessionStatements()) {
-        Run(statement, nullptr);
+    if (pooled_) {
+        // Each becomes a "set local" of the wrapping (RunPooled), sent with every transaction.
+        for (const std::string& statement : SessionStatements()) {
+            Run(statement, nullptr);
+        }
+    } else {
+        // One round trip: the settings as one simple query.
+        std::string text;
+        for (const std::string& statement : SessionStatements()) {
+            text += statement + ";";
+        }
+        StatementLog::Entry entry(Log(), text);
+        Check(Exec(text, entry).get(), entry, text);
     }
     EnsureDialect({[this](const std::string& sql) { Run(sql, nullptr); },
                    [this](const std::string& sql) -> std::optional<std::string> {

@@ -84,23 +84,32 @@ const std::vector<TFieldDef>* PostgresDatabase::TableColumns(const std::string& 
     auto it = columns_.find(key);
     if (it == columns_.end()) {
         std::optional<std::vector<TFieldDef>> defs;
-        if (const auto oid = TableOid(table)) {
-            const std::vector<TValue> params = {static_cast<std::int64_t>(*oid)};
-            // A domain column reads as its base type, as results report it.
+        if (IsPlainSqlName(table)) {
+            // One round trip: the table's oid (null when there is no such table; a row without a
+            // column for a table without columns) and its columns. A domain column reads as its
+            // base type, as results report it.
+            const std::vector<TValue> params = {table};
             const Result r = Run(
-                "select a.attname, case when t.typtype = 'd' then t.typbasetype else a.atttypid "
-                "end, case when t.typtype = 'd' then t.typtypmod else a.atttypmod end "
-                "from pg_catalog.pg_attribute a join pg_catalog.pg_type t on t.oid = a.atttypid "
-                "where a.attrelid = $1 and a.attnum > 0 and not a.attisdropped order by a.attnum",
+                "select c.oid, a.attname, case when t.typtype = 'd' then t.typbasetype else "
+                "a.atttypid end, case when t.typtype = 'd' then t.typtypmod else a.atttypmod end "
+                "from (select pg_catalog.to_regclass($1)::oid as oid) c "
+                "left join (pg_catalog.pg_attribute a join pg_catalog.pg_type t "
+                "on t.oid = a.atttypid) on a.attrelid = c.oid and a.attnum > 0 "
+                "and not a.attisdropped order by a.attnum",
                 &params);
-            defs.emplace();
-            for (int row = 0; row < PQntuples(r.get()); ++row) {
+            if (PQntuples(r.get()) > 0 && !PQgetisnull(r.get(), 0, 0)) {
+                defs.emplace();
+            }
+            for (int row = 0; defs && row < PQntuples(r.get()); ++row) {
+                if (PQgetisnull(r.get(), row, 1)) {
+                    continue;
+                }
                 std::uint32_t type = 0;
                 int typmod = -1;
-                ParseNumber(PQgetvalue(r.get(), row, 1), type);
-                ParseNumber(PQgetvalue(r.get(), row, 2), typmod);
+                ParseNumber(PQgetvalue(r.get(), row, 2), type);
+                ParseNumber(PQgetvalue(r.get(), row, 3), typmod);
                 const ColumnType t = TypeOf(type, typmod);
-                defs->push_back({PQgetvalue(r.get(), row, 0), t.type,
+                defs->push_back({PQgetvalue(r.get(), row, 1), t.type,
                                  t.type == TFieldType::ftString
                                      ? (t.size > 0 ? t.size : kDefaultStringSize)
                                      : 0});

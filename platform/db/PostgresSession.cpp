@@ -99,9 +99,11 @@ $f$)sql",
     R"sql(create operator velmora.!~~~ (function = velmora.gbk_not_like, leftarg = text, rightarg = text))sql",
 };
 
+// pg_description directly: obj_description costs a fresh session a millisecond of catalog reads.
 constexpr const char* kDialectVersionSql =
-    "select pg_catalog.obj_description(oid, 'pg_namespace') from pg_catalog.pg_namespace "
-    "where nspname = 'velmora'";
+    "select d.description from pg_catalog.pg_description d "
+    "where d.objoid = pg_catalog.to_regnamespace('velmora') "
+    "and d.classoid = 'pg_catalog.pg_namespace'::pg_catalog.regclass and d.objsubid = 0";
 
 constexpr std::string_view kDialectPrefix = "velmora dialect ";
 

@@ -31,8 +31,11 @@ private:
 struct Source {
     std::string alias; // empty when none
     std::string table; // empty for a subquery
-    std::vector<ResultColumn> columns;
-    bool known = true; // false for a table the database does not have
+    // A table's columns are asked for when an item first needs them (Parser::Columns): a
+    // count(1) over a catalog view needs no description of the view.
+    mutable std::vector<ResultColumn> columns;
+    mutable bool known = true;    // false for a table the database does not have
+    mutable bool pending = false; // a table whose columns have not been asked for yet
 };
 
 struct Scope {
@@ -290,15 +293,7 @@ private:
                 source.table += "." + TokenName(Peek(1));
                 pos_ += 2;
             }
-            if (const std::vector<TFieldDef>* defs = columns_ ? columns_(source.table) : nullptr) {
-                for (const TFieldDef& d : *defs) {
-                    ResultColumn c = Typed(d.DataType, d.Size);
-                    c.Name = d.Name;
-                    source.columns.push_back(c);
-                }
-            } else {
-                source.known = false;
-            }
+            source.pending = true;
         } else {
             throw ParseError{};
         }
@@ -327,7 +322,7 @@ private:
         // leaves the count of the result unknown.
         if (e - b == 1 && tokens_[b].IsSymbol("*")) {
             for (const Source& s : scope.sources) {
-                if (!s.known) {
+                if (!Columns(s).known) {
                     throw ParseError{};
                 }
                 out.insert(out.end(), s.columns.begin(), s.columns.end());
@@ -336,7 +331,7 @@ private:
         }
         if (e - b == 3 && tokens_[b + 1].IsSymbol(".") && tokens_[b + 2].IsSymbol("*")) {
             const Source* s = FindSource(scope, TokenName(tokens_[b]));
-            if (!s || !s->known) {
+            if (!s || !Columns(*s).known) {
                 throw ParseError{};
             }
             out.insert(out.end(), s->columns.begin(), s->columns.end());
@@ -538,8 +533,25 @@ private:
         return ResultColumn{};
     }
 
-    static ResultColumn FindColumn(const Source& src, const std::string& name) {
-        for (const ResultColumn& c : src.columns) {
+    // The source, its table's columns read first if they have not been yet.
+    const Source& Columns(const Source& source) const {
+        if (source.pending) {
+            source.pending = false;
+            if (const std::vector<TFieldDef>* defs = columns_ ? columns_(source.table) : nullptr) {
+                for (const TFieldDef& d : *defs) {
+                    ResultColumn c = Typed(d.DataType, d.Size);
+                    c.Name = d.Name;
+                    source.columns.push_back(c);
+                }
+            } else {
+                source.known = false;
+            }
+        }
+        return source;
+    }
+
+    ResultColumn FindColumn(const Source& src, const std::string& name) const {
+        for (const ResultColumn& c : Columns(src).columns) {
             if (EqualsNoCase(c.Name, name)) {
                 return c;
             }

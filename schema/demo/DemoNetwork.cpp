@@ -43,11 +43,12 @@ TValue Hundredths(std::int64_t v) {
     return TValue{static_cast<double>(v) / 100.0};
 }
 
-std::int64_t CountOf(const TDataPacket& packet) {
-    if (packet.Rows.empty() || packet.Rows[0].empty()) {
+// The first row's value in that column as a count; 0 without it.
+std::int64_t CountOf(const TDataPacket& packet, std::size_t column = 0) {
+    if (packet.Rows.empty() || packet.Rows[0].size() <= column) {
         return 0;
     }
-    const TValue& v = packet.Rows[0][0];
+    const TValue& v = packet.Rows[0][column];
     if (auto i = std::get_if<std::int64_t>(&v)) {
         return *i;
     }
@@ -471,8 +472,19 @@ const std::string& SchemaScript(const std::string& backend) {
     throw Exception("没有数据库类型“" + backend + "”的建表脚本");
 }
 
-bool HasDemoTables(db::Database& database) {
-    const bool sqlite = database.Dialect() == "sqlite";
+namespace {
+
+// What a database holds of the module, told by one statement: any of its tables, and the record
+// of changes that a database made by an older version lacks (the trigger that writes it, on
+// SQLite). On a server a table counts as information_schema.tables would show it: in the first
+// schema of the search path, and one this role has some right on; pg_class tells that without
+// the view's cost.
+struct SchemaState {
+    bool Tables = false;
+    bool History = false;
+};
+
+std::string SchemaStateSql(bool sqlite, bool withHistory) {
     std::string names;
     for (const char* table : kTables) {
         std::string name = table;
@@ -483,29 +495,41 @@ bool HasDemoTables(db::Database& database) {
         }
         names += (names.empty() ? "'" : ",'") + name + "'";
     }
-    const std::string sql =
-        sqlite ? "select count(1) from sqlite_master where type='table' and upper(name) in (" +
-                     names + ")"
-               : "select count(1) from information_schema.tables where "
-                 "table_schema=current_schema() and table_name in (" +
-                     names + ")";
-    return CountOf(database.Query(sql)) > 0;
+    if (sqlite) {
+        return "select (select count(1) from sqlite_master where type='table' and upper(name) in "
+               "(" +
+               names + "))" +
+               (withHistory ? ", (select count(1) from sqlite_master where type='trigger' and "
+                              "name='TAB_EMPLOYEE_GROUP_RECORD_U')"
+                            : "");
+    }
+    return "select count(1) filter (where c.relname <> 'tab_employee_group_history')" +
+           std::string(withHistory
+                           ? ", count(1) filter (where c.relname = 'tab_employee_group_history')"
+                           : "") +
+           " from pg_catalog.pg_class c where c.relnamespace = "
+           "pg_catalog.to_regnamespace(pg_catalog.current_schema()) and c.relname in (" +
+           names +
+           ",'tab_employee_group_history') and c.relkind in ('r', 'v', 'f', 'p') and "
+           "(pg_catalog.pg_has_role(c.relowner, 'USAGE') or pg_catalog.has_table_privilege(c.oid, "
+           "'SELECT, INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER') or "
+           "pg_catalog.has_any_column_privilege(c.oid, 'SELECT, INSERT, UPDATE, REFERENCES'))";
 }
 
-void UpgradeSchema(db::Database& database) {
+SchemaState ReadSchemaState(db::Database& database, bool withHistory) {
+    const TDataPacket rows =
+        database.Query(SchemaStateSql(database.Dialect() == "sqlite", withHistory));
+    return {CountOf(rows, 0) > 0, withHistory && CountOf(rows, 1) > 0};
+}
+
+bool Upgradable(const std::string& dialect) {
+    return dialect == "sqlite" || dialect == "postgresql";
+}
+
+// Adds the part of the DDL after "-- access" unless another connection has meanwhile.
+void AddRecordOfChanges(db::Database& database) {
     const std::string dialect = database.Dialect();
-    if (dialect != "sqlite" && dialect != "postgresql") {
-        return; // an Oracle server gets its script from the site's administrator
-    }
     const bool sqlite = dialect == "sqlite";
-    const std::string present =
-        sqlite ? "select count(1) from sqlite_master where type='trigger' and "
-                 "name='TAB_EMPLOYEE_GROUP_RECORD_U'"
-               : "select count(1) from information_schema.tables where "
-                 "table_schema=current_schema() and table_name='tab_employee_group_history'";
-    if (CountOf(database.Query(present)) > 0) {
-        return;
-    }
     const std::string& script = SchemaScript(dialect);
     const std::string access = script.substr(script.find("\n-- access"));
     database.Begin();
@@ -514,7 +538,7 @@ void UpgradeSchema(db::Database& database) {
             // Desks of the owner connecting together take turns.
             database.Execute("select pg_catalog.pg_advisory_xact_lock(5649486601839106)");
         }
-        if (CountOf(database.Query(present)) == 0) {
+        if (!ReadSchemaState(database, true).History) {
             database.ExecuteScript(access);
         }
         database.Commit();
@@ -531,6 +555,30 @@ void UpgradeSchema(db::Database& database) {
                         "身份用桌面连接一次数据库，它们会自动建立。\n" +
                         e.Message);
     }
+}
+
+} // namespace
+
+bool HasDemoTables(db::Database& database) {
+    return ReadSchemaState(database, false).Tables;
+}
+
+void UpgradeSchema(db::Database& database) {
+    if (!Upgradable(database.Dialect())) {
+        return; // an Oracle server gets its script from the site's administrator
+    }
+    if (!ReadSchemaState(database, true).History) {
+        AddRecordOfChanges(database);
+    }
+}
+
+bool OpenModuleSchema(db::Database& database) {
+    const bool upgradable = Upgradable(database.Dialect());
+    const SchemaState state = ReadSchemaState(database, upgradable);
+    if (state.Tables && upgradable && !state.History) {
+        AddRecordOfChanges(database);
+    }
+    return state.Tables;
 }
 
 std::string CentralSiteName() {

@@ -56,6 +56,9 @@ void UpgradeSchema(db::Database& database);
 // True when the database already has the module's tables.
 bool HasDemoTables(db::Database& database);
 
+// HasDemoTables, followed when true by UpgradeSchema, with one statement for both checks.
+bool OpenModuleSchema(db::Database& database);
+
 // GBK names the demo data is built around: the central site and a normal site that has every
 // kind of group, outlets below it and duplicate employee names.
 std::string CentralSiteName();

@@ -147,6 +147,35 @@ TEST(SelectList, UnknownsAreReportedNotGuessed) {
     EXPECT_TRUE(Analyze("update t set a = 1").empty());
 }
 
+// A table is described only when an item needs its columns: each description is a round trip
+// to a server, and a count over a catalog view needs none.
+TEST(SelectList, TablesAreDescribedOnlyWhenAnItemNeedsThem) {
+    const struct {
+        const char* sql;
+        std::vector<std::string> described;
+    } cases[] = {
+        {"select count(1) from tab_scan_send a, tab_employee_group b", {}},
+        {"select count(1), (select count(1) from tab_scan_send) from dual", {}},
+        {"select b.GROUP_NAME, count(1) from tab_scan_send a, tab_employee_group b",
+         {"tab_employee_group"}},
+        {"select SCAN_MAN from tab_scan_send a, tab_employee_group b", {"tab_scan_send"}},
+        {"select * from tab_scan_send a, tab_employee_group b",
+         {"tab_scan_send", "tab_employee_group"}},
+        {"select a.*, a.PIECE from tab_scan_send a", {"tab_scan_send"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> described;
+        AnalyzeSelectList(c.sql, [&](const std::string& table) -> const std::vector<TFieldDef>* {
+            described.push_back(table);
+            auto it = Tables().find(UpperAscii(table));
+            return it == Tables().end() ? nullptr : &it->second;
+        });
+        EXPECT_EQ(described, c.described) << c.sql;
+    }
+    ExpectColumns("select b.GROUP_NAME, count(1) n from tab_scan_send a, tab_employee_group b",
+                  {{"GROUP_NAME", TFieldType::ftString, 50}, {"n", TFieldType::ftInteger, 0}});
+}
+
 // Nesting up to the limit is read; one level more and the reader gives up (the database then
 // types the column) instead of running out of stack. Each query and each parenthesis, sign or
 // CASE is one level.
