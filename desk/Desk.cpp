@@ -172,12 +172,6 @@ std::optional<TModuleText> chooseSite(const TDeskOptions& options, db::Database&
         names.push_back(site.Name);
     }
     const std::vector<TModuleText> usable = desk::UsableSites(account, names);
-    std::vector<desk::TLoginSite> sites;
-    for (const desk::TLoginSite& site : all) {
-        if (std::find(usable.begin(), usable.end(), site.Name) != usable.end()) {
-            sites.push_back(site);
-        }
-    }
     if (!options.Site.empty()) {
         const TModuleText wanted = TModuleText::FromUtf8(options.Site);
         for (const desk::TLoginSite& site : all) {
@@ -189,6 +183,13 @@ std::optional<TModuleText> chooseSite(const TDeskOptions& options, db::Database&
         throw Exception(
             gbk::fromUtf8("未知的网点“" + options.Site +
                           "”：数据库中没有这个名称的网点（名称须完全一致）；请检查 --site。"));
+    }
+    // The login dialog offers the usable sites only.
+    std::vector<desk::TLoginSite> sites;
+    for (const desk::TLoginSite& site : all) {
+        if (std::find(usable.begin(), usable.end(), site.Name) != usable.end()) {
+            sites.push_back(site);
+        }
     }
     QSettings settings("velmora", "desk");
     const QString last = settings.value("login/site").toString();
@@ -256,8 +257,26 @@ int RunDesk(const TDeskOptions& options, TDeskApplication& app) {
             tellDatabaseNote(main, app, TModuleText(note));
         });
         app.SetMainForm(main);
-        main->Publish();
-        if (app.Batch()) {
+        // The module reads the published session as it loads. A batch run does both with its
+        // first window of the module, as it loads any library only when it uses it; a desk with
+        // a window does both as it starts, so a module that cannot load shows at once.
+        bool published = false;
+        const auto publish = [&] {
+            if (!published) {
+                main->Publish();
+                published = true;
+            }
+        };
+        const auto loadModule = [&] {
+            publish();
+            if (!module.Loaded()) {
+                module.Load(
+                    desk::ModuleSearchDirs(QCoreApplication::applicationDirPath().toStdString()));
+            }
+        };
+        if (!app.Batch()) {
+            publish();
+        } else {
             // Nobody looks: the window is shown, so its controls count as visible and take the
             // focus, but not painted (no fonts rendered, no icons decoded) unless an action
             // draws it.
@@ -273,8 +292,11 @@ int RunDesk(const TDeskOptions& options, TDeskApplication& app) {
         }
         QCoreApplication::processEvents();
 
-        module.Load(desk::ModuleSearchDirs(QCoreApplication::applicationDirPath().toStdString()));
-        const auto open = [&module, reportsApart](const TModuleText& execName) {
+        if (!app.Batch()) {
+            loadModule();
+        }
+        const auto open = [&module, &loadModule, reportsApart](const TModuleText& execName) {
+            loadModule();
             const bool report = reportsApart && desk::IsReportWindow(execName);
             module.Exec(Application, Screen, report ? kReportConnectionValue : kConnectionValue,
                         execName);

@@ -299,6 +299,20 @@ TEST_F(BatchTest, ADamagedDemoDatabaseIsReportedAndRebuiltOnlyOnRequest) {
     EXPECT_EQ(RunDesk(env, args).Status, 0);
 }
 
+// A batch run loads the module with its first window: a run that opens none logs in without it,
+// and one that opens a window where no module can be found says where it looked.
+TEST_F(BatchTest, TheModuleIsLoadedWithTheFirstWindow) {
+    const QString desk = DeskIn(home_->filePath("no-module/bin"));
+    const QProcessEnvironment env = DeskEnvironment(home_->path()); // no VELMORA_MODULE_DIR
+    const TDeskRun login = RunDesk(env, {"--batch", "--site", "广州天河"}, desk);
+    EXPECT_EQ(login.Status, 0) << login.Err;
+    EXPECT_EQ(login.Err, "");
+    const TDeskRun open =
+        RunDesk(env, {"--batch", "--site", "广州天河", "--open", "frm_BasicBoot000"}, desk);
+    EXPECT_EQ(open.Status, 1);
+    EXPECT_TRUE(Has(open.Err, "找不到模块 libVelmora.so（已查找：")) << open.Err;
+}
+
 // A batch run has no status bar to read: a settings file set aside is told in its log, and the
 // window still opens and saves its layout into a new file.
 TEST_F(BatchTest, ASettingsFileSetAsideIsToldInTheLog) {
