@@ -1,15 +1,17 @@
 # Shared by the benchmark scripts (sourced, not run): wall times of whole commands, and the median
 # and spread of a list of figures.
 
-now() { date +%s.%N; }
+# The clock is bash's own: a fork of date(1) at each end of a run would add a millisecond to both
+# sides of every pair and bring their ratio towards 1. The decimal point follows the locale.
+now() { printf '%s' "${EPOCHREALTIME/,/.}"; }
 is_number() { [[ $1 =~ ^[0-9]+([.][0-9]+)?$ ]]; }
 
 # Wall time of one run of the command, in seconds; nothing when the command fails.
 time_once() {
     local start end
-    start=$(now)
+    start=${EPOCHREALTIME/,/.}
     "$@" >/dev/null || return 0
-    end=$(now)
+    end=${EPOCHREALTIME/,/.}
     awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }'
 }
 
