@@ -79,8 +79,10 @@ TEST_F(StandbyTest, AReadCancelledForTheReplayRunsOnceMore) {
 }
 
 TEST_F(StandbyTest, AReadCancelledTwiceSaysWhatToDo) {
-    // The first run is cancelled about 1.3 s in, the second one 1 s after the second lock.
-    std::thread locker = LockAt({std::chrono::milliseconds(300), std::chrono::milliseconds(2300)});
+    // A lock every second: whenever the second run starts, a lock's replay cancels it 1 s later,
+    // however late the first cancel came on a loaded machine.
+    std::thread locker = LockAt({std::chrono::milliseconds(300), std::chrono::milliseconds(1300),
+                                 std::chrono::milliseconds(2300), std::chrono::milliseconds(3300)});
     std::string message;
     try {
         standby_->Query("select count(*) from " + table_ + ", pg_catalog.pg_sleep(4) as s");
