@@ -7,6 +7,7 @@
 #include "platform/text/Gbk.h"
 #include "schema/demo/DemoNetwork.h"
 #include "tests/support/DeskBatch.h"
+#include "tests/support/ScratchDatabase.h"
 
 #include <QDir>
 #include <QProcess>
@@ -40,9 +41,7 @@ protected:
         server_ = db::OpenDatabase(base_);
         const std::string id = std::to_string(getpid());
         name_ = "velmora_access_" + id;
-        server_->Execute("drop database if exists " + name_);
-        server_->Execute("create database " + name_ +
-                         " template template0 encoding 'SQL_ASCII' lc_collate 'C' lc_ctype 'C'");
+        CreateScratchDatabase(*server_, name_);
         database = db::OpenDatabase(UrlOf("velmora", name_));
         demo::DemoOptions options;
         options.ReferenceDate = {2024, 3, 15};
@@ -67,7 +66,7 @@ protected:
         if (!server_) {
             return;
         }
-        server_->Execute("drop database if exists " + name_);
+        DropScratchDatabase(*server_, name_);
         for (const TRole* role : {&a, &b, &c}) {
             if (!role->Name.empty()) {
                 server_->Execute("drop role if exists " + role->Name);

@@ -7,6 +7,7 @@
 #include "platform/text/Gbk.h"
 #include "schema/demo/DemoNetwork.h"
 #include "tests/support/DeskBatch.h"
+#include "tests/support/ScratchDatabase.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -345,14 +346,8 @@ protected:
         const char* direct = std::getenv("VELMORA_PG_DIRECT_URL");
         server_ = db::OpenDatabase(direct && *direct ? direct : url);
         name_ = "velmora_groups_" + std::to_string(getpid());
-        server_->Execute("drop database if exists " + name_);
-        server_->Execute("create database " + name_ +
-                         " template template0 encoding 'SQL_ASCII' lc_collate 'C' lc_ctype 'C'");
-        std::string base = url;
-        const std::size_t slash = base.rfind('/');
-        const std::size_t query = base.find('?', slash);
-        url_ = base.substr(0, slash + 1) + name_ +
-               (query == std::string::npos ? std::string() : base.substr(query));
+        CreateScratchDatabase(*server_, name_);
+        url_ = WithDatabase(url, name_);
         database = db::OpenDatabase(url_);
         demo::DemoOptions options;
         options.ReferenceDate = {2024, 3, 15};
@@ -362,7 +357,7 @@ protected:
     void TearDown() override {
         database.reset();
         if (server_) {
-            server_->Execute("drop database if exists " + name_ + " with (force)");
+            DropScratchDatabase(*server_, name_);
         }
     }
 

@@ -39,9 +39,7 @@ protected:
         }
         server_ = db::OpenDatabase(primary);
         name_ = "velmora_lookup_" + std::to_string(getpid());
-        server_->Execute("drop database if exists " + name_ + " with (force)");
-        server_->Execute("create database " + name_ +
-                         " template template0 encoding 'SQL_ASCII' lc_collate 'C' lc_ctype 'C'");
+        CreateScratchDatabase(*server_, name_);
         primary_ = db::OpenDatabase(WithDatabase(primary, name_));
         primary_->ExecuteScript(demo::SchemaScript("postgresql"));
         primary_->Execute("insert into TAB_EMPLOYEE (EMPLOYEE_CODE, EMPLOYEE_NAME, OWNER_SITE) "
@@ -70,7 +68,7 @@ protected:
         standby_.reset();
         primary_.reset();
         if (server_) {
-            server_->Execute("drop database if exists " + name_ + " with (force)");
+            DropScratchDatabase(*server_, name_);
         }
     }
 

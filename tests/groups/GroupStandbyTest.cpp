@@ -37,9 +37,7 @@ protected:
         server_ = db::OpenDatabase(primary);
         standbyServer_ = OpenStandby(standby);
         name_ = "velmora_standby_" + std::to_string(getpid());
-        server_->Execute("drop database if exists " + name_ + " with (force)");
-        server_->Execute("create database " + name_ +
-                         " template template0 encoding 'SQL_ASCII' lc_collate 'C' lc_ctype 'C'");
+        CreateScratchDatabase(*server_, name_);
         url_ = WithDatabase(primary, name_);
         standbyUrl_ = WithDatabase(standby, name_);
         database = db::OpenDatabase(url_);
@@ -56,7 +54,7 @@ protected:
         }
         database.reset();
         if (server_) {
-            server_->Execute("drop database if exists " + name_ + " with (force)");
+            DropScratchDatabase(*server_, name_);
         }
     }
 

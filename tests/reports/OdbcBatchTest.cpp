@@ -5,6 +5,7 @@
 #include "platform/text/Gbk.h"
 #include "schema/demo/DemoNetwork.h"
 #include "tests/support/DeskBatch.h"
+#include "tests/support/ScratchDatabase.h"
 
 #include <QFile>
 #include <cstdlib>
@@ -28,17 +29,11 @@ protected:
         }
         std::shared_ptr<db::Database> server = db::OpenDatabase(pg);
         name_ = "velmora_odbc_batch_" + std::to_string(getpid());
-        server->Execute("drop database if exists " + name_);
-        server->Execute("create database " + name_ +
-                        " template template0 encoding 'SQL_ASCII' lc_collate 'C' lc_ctype 'C'");
+        CreateScratchDatabase(*server, name_);
         server_ = new std::shared_ptr<db::Database>(server);
         // The same database through both: the URL's database replaced, and the data source's
         // overridden by the connection string.
-        std::string base = pg;
-        const std::size_t slash = base.rfind('/');
-        const std::size_t query = base.find('?', slash);
-        pgUrl_ = base.substr(0, slash + 1) + name_ +
-                 (query == std::string::npos ? std::string() : base.substr(query));
+        pgUrl_ = WithDatabase(pg, name_);
         const std::string target = std::string(odbc).substr(std::string("odbc:").size());
         odbcUrl_ = "odbc:" + (target.find('=') == std::string::npos ? "DSN=" + target : target) +
                    ";Database=" + name_;
@@ -50,7 +45,7 @@ protected:
     }
     static void TearDownTestSuite() {
         if (server_) {
-            (*server_)->Execute("drop database if exists " + name_);
+            DropScratchDatabase(**server_, name_);
             delete server_;
             server_ = nullptr;
         }

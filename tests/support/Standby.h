@@ -2,6 +2,7 @@
 // What the tests on a hot standby share.
 #include "platform/db/Database.h"
 #include "platform/rtl/Exception.h"
+#include "tests/support/ScratchDatabase.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -20,14 +21,6 @@ inline bool StandbyUrls(std::string& primary, std::string& standby) {
     primary = p;
     standby = s;
     return true;
-}
-
-// The URL naming another database of the same server, its parameters kept.
-inline std::string WithDatabase(const std::string& url, const std::string& name) {
-    const std::size_t slash = url.rfind('/');
-    const std::size_t query = url.find('?', slash);
-    return url.substr(0, slash + 1) + name +
-           (query == std::string::npos ? std::string() : url.substr(query));
 }
 
 // The standby, once it has replayed the dialect the primary's first connection installed.
